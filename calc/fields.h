@@ -1,0 +1,55 @@
+// The 23 inputs and the 9 results of a calculation, described once for every
+// face of the program (the window, the command-line tool, reports).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "calc/root_stresses.h"
+
+namespace firtree {
+
+struct InputField {
+  std::string_view name;         // RootInputs member name, e.g. "Rho"
+  double RootInputs::*member;
+  std::string_view control;      // the window's input field, e.g. "Edit1"
+  std::string_view captionControl;  // the label beside it, e.g. "Label2"
+  std::string_view caption;      // the caption exactly as the window shows it (UTF-8)
+  std::string_view unit;         // unit in plain text, e.g. "kg/m3", "" for counts
+  std::string_view defaultText;  // the text the field starts with
+  int tabOrder;                  // 0..24 among the window's focusable controls
+};
+
+struct ResultField {
+  std::string_view name;         // RootStresses member name, e.g. "SectionTension"
+  double RootStresses::*member;
+  std::string_view control;      // the window's result field, e.g. "Label40"
+  std::string_view captionControl;
+  std::string_view caption;      // (UTF-8)
+};
+
+// In read order: the order in which the fields are converted and assigned.
+extern const std::array<InputField, 23> kInputFields;
+// In display (and write) order.
+extern const std::array<ResultField, 9> kResultFields;
+
+// nullptr when no input has that (case-sensitive) name.
+const InputField* FindInputField(std::string_view name);
+const ResultField* FindResultField(std::string_view name);
+
+// Converts one input text with ParseInputValue and assigns it, rounded to
+// double, to its member: EConvertError for a text that is no number,
+// EOverflow for a number beyond the double range.
+void AssignInputValue(RootInputs& inputs, const InputField& field,
+                      std::string_view text, char mark);
+
+// Converts all 23 inputs in read order, asking textOf for each field's text
+// only when its turn comes; the first failure ends the conversion.
+RootInputs ConvertInputTexts(
+    const std::function<std::string_view(const InputField&)>& textOf, char mark);
+
+// The inputs of the default texts (each converted with "." as the mark).
+RootInputs DefaultRootInputs();
+
+}  // namespace firtree

@@ -1,0 +1,46 @@
+// Conversion between the texts a user types or reads and numbers.
+//
+// ParseInputValue reads the text of an input field:
+//   "  12.5  " -> 12.5      ".E5" -> 0        "1E" -> 1
+//   "0,15"     -> EConvertError "'0,15' is not a valid floating point value"
+//                 (when the decimal mark is ".")
+// FormatResultValue writes a result with up to 15 significant digits:
+//   61515612.587010100 -> "61515612.5870101"
+//   0.000099999        -> "9.9999E-5"
+//   999999999999999.5  -> "1E15"
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "calc/extended.h"
+
+namespace firtree {
+
+// The program's one decimal separator, "." until LoadDecimalMark reads the
+// user's. Only LoadDecimalMark writes it; the conversions without an explicit
+// mark read its current value. It belongs to the user-interface thread.
+extern char DecimalMark;
+
+// Sets DecimalMark from the decimal separator of the user's numeric locale
+// (LC_ALL, LC_NUMERIC, LANG), without touching the process's C locale. A
+// separator of more than one byte, or none, gives ".". Never fails.
+void LoadDecimalMark();
+
+// The separator LoadDecimalMark would choose, without setting it.
+char LocaleDecimalMark();
+
+// Converts an input text; fails with EConvertError for a text that is not a
+// number, or whose value overflows the extended range.
+Extended ParseInputValue(std::string_view text, char mark);
+Extended ParseInputValue(std::string_view text);
+
+// Converts a result to its display text. Never fails.
+std::string FormatResultValue(double value, char mark);
+std::string FormatResultValue(double value);
+
+// Scales x by 10^n in extended (n > 0 multiplies, n < 0 divides) by the
+// method both conversions share: 10^a, then 10^(32b), then 10^(512c).
+Extended ScaleByPowerOfTen(Extended x, int n);
+
+}  // namespace firtree

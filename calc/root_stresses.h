@@ -1,0 +1,96 @@
+// The strength check of a fir-tree blade root: nine stresses from 23 inputs
+// in 34 fixed steps, evaluated in extended precision.
+#pragma once
+
+#include "calc/extended.h"
+
+namespace firtree {
+
+// The 23 input quantities, in the order in which the fields are read.
+struct RootInputs {
+  double Rho;    // density of the root's metal, kg/m3
+  double n;      // turbine speed, 1/min
+  double Cl;     // centrifugal force of the blade, N
+  double Cb;     // centrifugal force of the band shroud, N
+  double Cp;     // centrifugal force of the lacing wire, N
+  double Zl;     // number of blades
+  double Nz;     // number of teeth on one side of the root
+  double Pu;     // steam force on the blade, N
+  double B2;     // width of the root, m
+  double a;      // thickness of the root at section I-I, m
+  double Rk;     // radius, m
+  double Alpha;  // angle of the toothed part, degrees
+  double S;      // spacing of the teeth, m
+  double d;      // height of a tooth, m
+  double L;      // height of the part of width t above section I-I, m
+  double L1;     // height of the root above section I-I, m
+  double e1;     // thickness of a tooth at its base, m
+  double e2;     // thickness of a tooth at its tip, m
+  double R;      // radius R at the tooth, m
+  double r;      // radius r at the tooth, m
+  double Gap;    // clearance in the joint, m
+  double Ll;     // blade length, m
+  double t;      // width of the root's upper part, m
+};
+
+// The nine stresses in pascals, in display order.
+struct RootStresses {
+  double SectionTension;
+  double SectionBending;
+  double SectionTotal;
+  double ToothBending;
+  double ToothShear;
+  double ToothCrushing;
+  double FirstPairBending;
+  double FirstPairShear;
+  double FirstPairCrushing;
+};
+
+// The 25 intermediate quantities, each the result of one step. All are
+// doubles except ToothAngle and ToothedHeight, which stay extended.
+struct RootIntermediates {
+  double AngularSpeed;         // step 1
+  double RotationFactor;       // step 2
+  double CentreRadius;         // step 3
+  double UpperArea;            // step 4
+  double UpperForce;           // step 5
+  double SectionForce;         // step 6
+  double SectionModulus;       // step 8
+  double ToothModulus;         // step 11
+  double BearingWidth;         // step 12
+  double BendingArm;           // step 13
+  double ThicknessDifference;  // step 14
+  Extended ToothAngle;         // step 15
+  double ToothAngleTangent;    // step 16
+  double ShearOffset;          // step 17
+  double ShearWidth;           // step 18
+  double ToothArea;            // step 19
+  double ToothedLength;        // step 20
+  Extended ToothedHeight;      // step 21
+  double HalfAngleTangent;     // step 22
+  double BaseWidth;            // step 23
+  double RootArea;             // step 24
+  double RootForce;            // step 25
+  double TeethForce;           // step 26
+  double ToothForce;           // step 27
+  double ToothMoment;          // step 28
+};
+
+// What one calculation went through, for reports. Steps 1..completedSteps ran;
+// when the calculation failed, step completedSteps + 1 is the one that failed.
+// Quantities of steps that did not run stay zero.
+struct CalculationRecord {
+  int completedSteps = 0;
+  RootIntermediates intermediates{};
+  RootStresses stresses{};
+};
+
+inline constexpr int kCalculationSteps = 34;
+
+// Computes the nine stresses, or fails at the first faulting operation with
+// EZeroDivide, EInvalidOp or EOverflow. Keeps no state. When record is given
+// it is filled as the steps run, failures included.
+RootStresses CalculateRootStresses(const RootInputs& inputs,
+                                   CalculationRecord* record = nullptr);
+
+}  // namespace firtree
