@@ -1,0 +1,1 @@
+#include "calc/root_stresses.h"
