@@ -7,6 +7,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
 
@@ -121,6 +122,10 @@ TEST_P(Failures, FailAtTheFirstFaultingStep) {
     EXPECT_STREQ(e.ClassName(), c.failureClass);
     EXPECT_STREQ(e.what(), c.message);
     EXPECT_EQ(record.completedSteps + 1, c.failingStep);
+    // Reports name the divisor of a failing division from the step table.
+    if (std::string(c.failureClass) != "EOverflow") {
+      EXPECT_FALSE(kCalculationStepTable.at(c.failingStep - 1).divisor.empty());
+    }
   }
 }
 
@@ -202,6 +207,23 @@ TEST(Record, IsResetByEachCalculation) {
   EXPECT_THROW(CalculateRootStresses(in, &record), EOverflow);
   EXPECT_EQ(record.completedSteps, 1);
   EXPECT_EQ(record.intermediates.UpperArea, 0.0);
+}
+
+TEST(StepTable, ValuesFollowTheRecord) {
+  CalculationRecord record;
+  const RootStresses s = CalculateRootStresses(Defaults(), &record);
+  for (const CalculationStep& step : kCalculationStepTable) {
+    SCOPED_TRACE(step.number);
+    EXPECT_EQ(&step - kCalculationStepTable.data() + 1, step.number);
+    EXPECT_NE(StepValue(record, step.number), 0.0L);
+    if (step.stress) {
+      const ResultField* field = FindResultField(step.quantity);
+      ASSERT_NE(field, nullptr);
+      EXPECT_EQ(static_cast<double>(StepValue(record, step.number)), s.*field->member);
+    }
+  }
+  EXPECT_EQ(StepValue(record, 15), record.intermediates.ToothAngle);
+  EXPECT_EQ(StepValue(record, 28), record.intermediates.ToothMoment);
 }
 
 TEST(StoreAsDouble, RoundsAndDetectsOverflow) {
