@@ -14,6 +14,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   # a display for screenshots and window checks
   xvfb xauth x11-utils
+  # driving the window under Xvfb: a window manager to close it, key presses, screenshots
+  openbox wmctrl xdotool imagemagick
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
 )
