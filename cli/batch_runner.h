@@ -1,0 +1,23 @@
+// Runs one design per CSV row and streams one output row per input row.
+//
+// The header names input columns (RootInputs member names) in any order and
+// any subset; a column not given keeps its default text. Output rows come out
+// in input order as each design is done, so memory stays flat.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "cli/output_options.h"
+
+namespace firtree::cli {
+
+// options.format is Csv or Json. Returns 0 when every row was run (failed
+// designs are reported in their rows), 2 for a missing or bad header, a
+// malformed row or unreadable input, with a message to err naming the source
+// and the line.
+int RunBatch(std::istream& in, const std::string& source, const OutputOptions& options,
+             std::ostream& out, std::ostream& err);
+
+}  // namespace firtree::cli

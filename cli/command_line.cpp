@@ -1,0 +1,185 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "calc/fields.h"
+#include "calc/number_text.h"
+#include "cli/batch_runner.h"
+#include "cli/single_runner.h"
+
+namespace firtree::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string InputsHelp() {
+  std::size_t nameWidth = 0;
+  std::size_t unitWidth = 0;
+  std::size_t defaultWidth = 0;
+  for (const InputField& field : kInputFields) {
+    nameWidth = std::max(nameWidth, field.name.size());
+    unitWidth = std::max(unitWidth, field.unit.size());
+    defaultWidth = std::max(defaultWidth, field.defaultText.size());
+  }
+  auto padded = [](std::string_view text, std::size_t width) {
+    return std::string(text) + std::string(width - text.size() + 2, ' ');
+  };
+  std::ostringstream help;
+  help << "Inputs, in the order they are read (NAME, unit, default text, caption in the window):\n";
+  for (const InputField& field : kInputFields) {
+    help << "  " << padded(field.name, nameWidth) << padded(field.unit, unitWidth)
+         << padded(field.defaultText, defaultWidth) << field.caption << '\n';
+  }
+  return help.str();
+}
+
+const char* const kRulesHelp = R"(
+A TEXT is read exactly as the window reads its field, with the decimal mark
+(--decimal-mark, by default the one of your locale). Inputs not given keep
+their default texts. Results are stresses in pascals.
+
+Batch (--csv FILE, or --csv - for standard input): RFC 4180 CSV whose header
+names input columns, in any order and any subset. Cells are input texts as
+typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
+(doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
+blank lines are skipped (write "" for an empty cell in a one-column file).
+Every row must have as many cells as the header: a row that has not stops the
+run at that line with status 2 (the rows before it have been written).
+Output, one row per input row in input order: csv gives the input cells, the
+nine results and an error column (the message of a design that failed, its
+results empty); json gives JSON Lines {"inputs", "results", "values"} or
+{"inputs", "error": {"class", "message"}}.
+
+Exit status: 0 done (in a batch, failed designs are reported in their rows);
+1 the one design failed (its message on standard error); 2 usage error,
+unreadable input or a malformed CSV (the message names the line and column).
+)";
+
+std::string CheckDecimalMark(const std::string& text) {
+  if (text.size() != 1) return "the decimal mark must be one character";
+  const char c = text[0];
+  if (c < '!' || c > '~' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' ||
+      c == 'E') {
+    return "the decimal mark must be a printable ASCII character other than a digit, a "
+           "sign or E";
+  }
+  return {};
+}
+
+std::string CheckAssignment(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return "expected NAME=TEXT, got \"" + text + "\"";
+  const std::string name = text.substr(0, equals);
+  if (FindInputField(name) == nullptr) {
+    return "unknown input name \"" + name + "\" (input names are listed by --help)";
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+  CLI::App app{"Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
+               "of one design, or of every row of a CSV file.",
+               "firtree-calc"};
+  app.get_formatter()->column_width(30);
+  app.footer(InputsHelp() + kRulesHelp);
+
+  std::optional<std::string> markText;
+  std::string formatText;
+  bool exact = false;
+  std::optional<std::string> csvPath;
+  std::vector<std::string> assignmentTexts;
+
+  app.add_option("--decimal-mark", markText,
+                 "Decimal mark of input texts and results (default: your locale's)")
+      ->type_name("C")
+      ->check(CLI::Validator(
+          [](std::string& text) { return CheckDecimalMark(text); }, "C", "DecimalMark"));
+  app.add_option("--format", formatText,
+                 "Output: text (one design only, the default there), csv (the batch "
+                 "default) or json")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"text", "csv", "json"}));
+  app.add_flag("--exact", exact,
+               "Write results as the shortest text that reads back as the same double "
+               "(mark '.'), not the 15-digit display text");
+  CLI::Option* csvOption =
+      app.add_option("--csv", csvPath, "Run every row of this CSV file (- for standard input)")
+          ->type_name("FILE|-")
+          ->check(CLI::IsMember({"-"}) | CLI::ExistingFile);
+  app.add_option("assignments", assignmentTexts, "Input texts of the one design")
+      ->type_name("NAME=TEXT ...")
+      ->check(CLI::Validator(
+          [](std::string& text) { return CheckAssignment(text); }, "NAME=TEXT", "Assignment"))
+      ->excludes(csvOption);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error, out, err);
+    return status == 0 ? 0 : kUsageError;
+  }
+
+  std::vector<InputAssignment> assignments;
+  for (const std::string& text : assignmentTexts) {
+    const std::size_t equals = text.find('=');
+    const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
+    for (const InputAssignment& earlier : assignments) {
+      if (earlier.field == field) {
+        err << "firtree-calc: input \"" << field->name << "\" is given more than once\n";
+        return kUsageError;
+      }
+    }
+    assignments.push_back({field, text.substr(equals + 1)});
+  }
+
+  OutputOptions options;
+  options.mark = markText ? (*markText)[0] : LocaleDecimalMark();
+  options.exact = exact;
+  if (formatText == "json") {
+    options.format = OutputFormat::Json;
+  } else if (formatText == "csv" || (formatText.empty() && csvPath)) {
+    options.format = OutputFormat::Csv;
+  } else if (csvPath) {
+    err << "firtree-calc: --format text is for one design; a batch writes csv or json\n";
+    return kUsageError;
+  }
+
+  int status = 0;
+  if (csvPath) {
+    if (*csvPath == "-") {
+      status = RunBatch(in, "standard input", options, out, err);
+    } else {
+      std::ifstream file(*csvPath, std::ios::binary);
+      if (!file) {
+        err << "firtree-calc: " << *csvPath << ": cannot be opened: " << std::strerror(errno)
+            << '\n';
+        return kUsageError;
+      }
+      status = RunBatch(file, *csvPath, options, out, err);
+    }
+  } else {
+    status = RunSingleDesign(assignments, options, out, err);
+  }
+
+  out.flush();
+  if (!out) {
+    err << "firtree-calc: the output cannot be written\n";
+    return kUsageError;
+  }
+  return status;
+}
+
+}  // namespace firtree::cli

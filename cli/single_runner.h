@@ -1,0 +1,24 @@
+// Runs one design given as NAME=TEXT assignments and writes its nine results.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "calc/fields.h"
+#include "cli/output_options.h"
+
+namespace firtree::cli {
+
+struct InputAssignment {
+  const InputField* field;
+  std::string text;
+};
+
+// Inputs not assigned keep their default texts. Writes the results to out and
+// returns 0; on a failure writes its message to err, exactly as the window
+// shows it, writes nothing to out and returns 1.
+int RunSingleDesign(const std::vector<InputAssignment>& assignments,
+                    const OutputOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace firtree::cli

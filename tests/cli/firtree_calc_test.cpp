@@ -1,0 +1,423 @@
+// Runs the built firtree-calc as a user would and checks what it prints and
+// the exit status.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "calc/fields.h"
+#include "cli/csv_reader.h"
+
+namespace firtree::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class FirtreeCalcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "firtree-calc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const char* name : {"/in", "/out", "/err", "/rows.csv"}) {
+      std::remove((dir_ + name).c_str());
+    }
+    rmdir(dir_.c_str());
+  }
+
+  std::string Path(const char* name) const { return dir_ + name; }
+
+  // Runs firtree-calc with args, input on its standard input, and the
+  // environment env (by default the C locale, whose decimal mark is ".").
+  RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::vector<std::string>& env = {"LC_ALL=C"}) {
+    WriteFile(Path("/in"), input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, Path("/in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, Path("/out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, Path("/err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(FIRTREE_CALC_EXE)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, FIRTREE_CALC_EXE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << FIRTREE_CALC_EXE;
+      return result;
+    }
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    result.out = ReadFile(Path("/out"));
+    result.err = ReadFile(Path("/err"));
+    return result;
+  }
+
+  std::string dir_;
+};
+
+// The default design: display texts, and the doubles that --exact must give.
+struct DefaultResult {
+  const char* name;
+  const char* display;
+  double value;
+};
+
+const DefaultResult kDefaultResults[] = {
+    {"SectionTension", "61515612.5870101", 61515612.587010100},
+    {"SectionBending", "19400000", 19400000},
+    {"SectionTotal", "80915612.5870101", 80915612.587010100},
+    {"ToothBending", "95682507.5104416", 95682507.510441646},
+    {"ToothShear", "31696068.740519", 31696068.740518972},
+    {"ToothCrushing", "42667784.8430063", 42667784.843006313},
+    {"FirstPairBending", "191365015.020883", 191365015.02088329},
+    {"FirstPairShear", "25356854.9924152", 25356854.992415179},
+    {"FirstPairCrushing", "34134227.874405", 34134227.874405049},
+};
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::istringstream in(text);
+  CsvReader reader(in);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> cells;
+  while (reader.Next(cells)) records.push_back(cells);
+  return records;
+}
+
+std::vector<nlohmann::json> ReadJsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+TEST_F(FirtreeCalcTest, PrintsTheDefaultDesignAsAnAlignedTable) {
+  const RunResult run = Run({"--decimal-mark", "."});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  std::string expected;
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    const std::string name = kDefaultResults[i].name;
+    const std::string display = kDefaultResults[i].display;
+    expected += name + std::string(17 - name.size() + 2, ' ') +
+                std::string(16 - display.size(), ' ') + display + " Pa  " +
+                std::string(kResultFields[i].caption) + "\n";
+  }
+  EXPECT_EQ(run.out, expected);
+  EXPECT_THAT(run.out, HasSubstr("SectionTension     61515612.5870101 Pa  "
+                                 "Напряжение растяжения в сечении I  I (Па)\n"));
+}
+
+TEST_F(FirtreeCalcTest, CsvOfOneDesignHasTheResultNamesAndTheirTexts) {
+  const RunResult run = Run({"--decimal-mark", ".", "--format", "csv"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = ReadCsv(run.out);
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[0].size(), 9u);
+  ASSERT_EQ(records[1].size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(kDefaultResults[i].name);
+    EXPECT_EQ(records[0][i], kDefaultResults[i].name);
+    EXPECT_EQ(records[1][i], kDefaultResults[i].display);
+  }
+}
+
+TEST_F(FirtreeCalcTest, ExactTextsReadBackAsTheSameDoubles) {
+  const RunResult run = Run({"--decimal-mark", ",", "--exact", "--format", "csv",
+                             "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012", "d=0,01",
+                             "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005", "R=0,002",
+                             "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = ReadCsv(run.out);
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[1].size(), 9u);
+  for (std::size_t i = 0; i < 9; ++i) {
+    SCOPED_TRACE(kDefaultResults[i].name);
+    const std::string& text = records[1][i];
+    EXPECT_EQ(text.find(','), std::string::npos) << "exact texts use '.'";
+    char* end = nullptr;
+    EXPECT_EQ(std::strtod(text.c_str(), &end), kDefaultResults[i].value) << text;
+    EXPECT_EQ(*end, '\0');
+  }
+}
+
+TEST_F(FirtreeCalcTest, WritesResultsWithTheDecimalMark) {
+  const RunResult run = Run({"--decimal-mark", ",", "--format", "csv", "B2=0,15", "a=0,04",
+                             "Rk=0,625", "S=0,012", "d=0,01", "L=0,015", "L1=0,03",
+                             "e1=0,01", "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005",
+                             "Ll=0,74", "t=0,06"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto records = ReadCsv(run.out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][0], "61515612,5870101");
+  EXPECT_EQ(records[1][1], "19400000");
+}
+
+TEST_F(FirtreeCalcTest, JsonOfOneDesignGivesTextsAndRoundTripValues) {
+  const RunResult run = Run({"--decimal-mark", ".", "--format", "json", "Nz=4", "Rho=7850"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = ReadJsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& design = lines[0];
+  EXPECT_EQ(design["inputs"], (nlohmann::json{{"Nz", "4"}, {"Rho", "7850"}}));
+  EXPECT_FALSE(design.contains("error"));
+  for (const DefaultResult& result : kDefaultResults) {
+    SCOPED_TRACE(result.name);
+    EXPECT_EQ(design["results"][result.name], result.display);
+    EXPECT_EQ(design["values"][result.name].get<double>(), result.value);
+  }
+}
+
+struct FailureCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST_F(FirtreeCalcTest, AFailedDesignWritesTheWindowsMessageAndExitsOne) {
+  const FailureCase cases[] = {
+      {{"e1=0"}, "Floating point division by zero\n"},
+      {{"--decimal-mark", ".", "B2=0,15"}, "'0,15' is not a valid floating point value\n"},
+      {{"Rho=1e305"}, "Floating point overflow\n"},
+      {{"Alpha=1e22"}, "Invalid floating point operation\n"},
+      {{"n=1E0500"}, "Floating point overflow\n"},
+      {{"Cl="}, "'' is not a valid floating point value\n"},
+      {{"Cl= 1,5 "}, "' 1,5 ' is not a valid floating point value\n"},
+      // The first text in read order fails first, whatever the argument order.
+      {{"e1=0", "Rho=x"}, "'x' is not a valid floating point value\n"},
+      // Where the mark is ',' the default texts with '.' fail, the first at B2.
+      {{"--decimal-mark", ","}, "'0.15' is not a valid floating point value\n"},
+      {{"--format", "json", "e1=0"}, "Floating point division by zero\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
+  const UsageCase cases[] = {
+      {{"Foo=1"}, "unknown input name \"Foo\""},
+      {{"rho=1"}, "unknown input name \"rho\""},
+      {{"Rho=1", "n=2", "Rho=3"}, "firtree-calc: input \"Rho\" is given more than once\n"},
+      {{"Rho"}, "expected NAME=TEXT, got \"Rho\""},
+      {{"--decimal-mark", "ab"}, "the decimal mark must be one character"},
+      {{"--decimal-mark", "5"}, "other than a digit"},
+      {{"--format", "xml"}, "xml"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"--csv", "/nonexistent/rows.csv"}, "/nonexistent/rows.csv"},
+      {{"--csv", "-", "Rho=1"}, "excludes"},
+      {{"--csv", "-", "--format", "text"}, "a batch writes csv or json"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args, "Rho\n1\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST_F(FirtreeCalcTest, HelpListsEveryInputWithUnitAndDefaultText) {
+  const RunResult run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const InputField& field : kInputFields) {
+    SCOPED_TRACE(std::string(field.name));
+    bool found = false;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string name;
+      words >> name;
+      if (name != field.name) continue;
+      found = line.find(field.unit) != std::string::npos &&
+              line.find(" " + std::string(field.defaultText) + " ") != std::string::npos &&
+              line.find(field.caption) != std::string::npos;
+      break;
+    }
+    EXPECT_TRUE(found) << run.out;
+  }
+}
+
+const char* const kBatchInput =
+    "e1,Rho\r\n"
+    "0.01,7850\r\n"
+    "0,7850\r\n"
+    "\"0,15\",7850\r\n"
+    "0.01,\"1e305\"\r\n";
+
+TEST_F(FirtreeCalcTest, BatchCsvReportsEachRowsResultsOrFailure) {
+  const RunResult run = Run({"--decimal-mark", ".", "--csv", "-"}, kBatchInput);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "e1,Rho,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
+            "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error\n"
+            "0.01,7850,61515612.5870101,19400000,80915612.5870101,95682507.5104416,"
+            "31696068.740519,42667784.8430063,191365015.020883,25356854.9924152,"
+            "34134227.874405,\n"
+            "0,7850,,,,,,,,,,Floating point division by zero\n"
+            "\"0,15\",7850,,,,,,,,,,\"'0,15' is not a valid floating point value\"\n"
+            "0.01,1e305,,,,,,,,,,Floating point overflow\n");
+}
+
+TEST_F(FirtreeCalcTest, BatchReadsAFileAsItReadsStandardInput) {
+  WriteFile(Path("/rows.csv"), kBatchInput);
+  const RunResult fromFile = Run({"--decimal-mark", ".", "--csv", Path("/rows.csv")});
+  const RunResult fromStdin = Run({"--decimal-mark", ".", "--csv", "-"}, kBatchInput);
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.out, fromStdin.out);
+}
+
+TEST_F(FirtreeCalcTest, BatchJsonLinesCarryInputsAndResultsOrError) {
+  const RunResult run =
+      Run({"--decimal-mark", ".", "--csv", "-", "--format", "json", "--exact"}, kBatchInput);
+  EXPECT_EQ(run.status, 0);
+  const auto lines = ReadJsonLines(run.out);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["inputs"], (nlohmann::json{{"e1", "0.01"}, {"Rho", "7850"}}));
+  EXPECT_FALSE(lines[0].contains("error"));
+  EXPECT_EQ(std::strtod(lines[0]["results"]["ToothBending"].get<std::string>().c_str(), nullptr),
+            95682507.510441646);
+  EXPECT_EQ(lines[0]["values"]["ToothBending"].get<double>(), 95682507.510441646);
+
+  const struct {
+    std::size_t line;
+    const char* cls;
+    const char* message;
+  } failures[] = {
+      {1, "EZeroDivide", "Floating point division by zero"},
+      {2, "EConvertError", "'0,15' is not a valid floating point value"},
+      {3, "EOverflow", "Floating point overflow"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.line);
+    EXPECT_FALSE(lines[f.line].contains("results"));
+    EXPECT_EQ(lines[f.line]["error"],
+              (nlohmann::json{{"class", f.cls}, {"message", f.message}}));
+  }
+  EXPECT_EQ(lines[2]["inputs"]["e1"], "0,15");
+}
+
+TEST_F(FirtreeCalcTest, BatchWritesOneRowForEveryInputRow) {
+  std::string input = "Zl,\"Alpha\",B2\n";
+  for (int i = 0; i < 1000; ++i) {
+    if (i % 7 == 0) {
+      input += "0,30,0.15\n";  // fails: division by zero
+    } else if (i % 11 == 0) {
+      input += "\"9\n2\",30,0.15\r\n";  // a quoted line break: invalid text
+    } else {
+      input += std::to_string(50 + i) + ",\"" + std::to_string(i % 60) + "\",\"0.15\"\n";
+    }
+  }
+  const RunResult csv = Run({"--decimal-mark", ".", "--csv", "-"}, input);
+  EXPECT_EQ(csv.status, 0);
+  const auto records = ReadCsv(csv.out);
+  ASSERT_EQ(records.size(), 1001u);
+  EXPECT_EQ(records[1][0], "0");
+  EXPECT_EQ(records[1].back(), "Floating point division by zero");
+  EXPECT_EQ(records[12][0], "9\n2");
+  EXPECT_EQ(records[12].back(), "'9\n2' is not a valid floating point value");
+  EXPECT_EQ(records[1000][0], "1049");
+
+  const RunResult json = Run({"--decimal-mark", ".", "--csv", "-", "--format", "json"}, input);
+  EXPECT_EQ(json.status, 0);
+  const auto lines = ReadJsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1000u);
+  EXPECT_EQ(lines[999]["inputs"]["Zl"], "1049");
+}
+
+struct MalformedBatch {
+  const char* name;
+  std::string input;
+  const char* message;
+  const char* rowsWritten;  // output before the problem stopped the run
+};
+
+TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndColumn) {
+  const std::string header =
+      "Rho,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
+      "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error\n";
+  const MalformedBatch cases[] = {
+      {"unterminated quote", "Rho\n7850\n\"7850\n1\n",
+       "firtree-calc: standard input: line 3, column 1: quoted cell is not closed before the "
+       "end of the input\n",
+       ""},
+      {"unknown column", "Rho,Speed\n1,2\n",
+       "firtree-calc: standard input: line 1, column 2: unknown column name \"Speed\" (input "
+       "names are listed by --help)\n",
+       ""},
+      {"repeated column", "e1,Rho,\"e1\"\n1,2,3\n",
+       "firtree-calc: standard input: line 1, column 3: repeated column name \"e1\" (first in "
+       "column 1)\n",
+       ""},
+      {"empty column name", "Rho,\n1,2\n",
+       "firtree-calc: standard input: line 1, column 2: unknown column name \"\" (input names "
+       "are listed by --help)\n",
+       ""},
+      {"row with too many cells", "Rho\n-1\n1,2\n",
+       "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", "-1"},
+      {"quote inside a cell", "Rho\n78\"50\n",
+       "firtree-calc: standard input: line 2, column 3: quote inside an unquoted cell\n", ""},
+      {"no header", "\n\n", "firtree-calc: standard input: no header line\n", ""},
+  };
+  for (const MalformedBatch& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run({"--decimal-mark", ".", "--csv", "-"}, c.input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.message);
+    if (*c.rowsWritten != '\0') {
+      const auto records = ReadCsv(run.out);
+      ASSERT_EQ(records.size(), 2u);
+      EXPECT_EQ(records[1][0], c.rowsWritten);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace firtree::cli
