@@ -1,1 +1,386 @@
 #include "calc/number_text.h"
+
+#include <fpu_control.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "calc/errors.h"
+
+namespace firtree {
+
+char DecimalMark = '.';
+
+char LocaleDecimalMark() {
+  // A locale object of our own: the process's C locale stays as it is.
+  locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return '.';
+  const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+  char mark = '.';
+  if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') mark = radix[0];
+  freelocale(loc);
+  return mark;
+}
+
+void LoadDecimalMark() { DecimalMark = LocaleDecimalMark(); }
+
+namespace {
+
+// Powers of ten for ScaleByPowerOfTen. Each entry is the decimal literal of its
+// power, which the compiler rounds to the nearest extended value; 10^0..10^27
+// are exact, the rest are within half a unit in the last place.
+
+// 10^a for a = 0..31.
+constexpr Extended kUnits[32] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
+    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
+    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+
+// 10^(32b) for b = 1..15, at index b - 1.
+constexpr Extended kThirtyTwos[15] = {1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
+                                      1e192L, 1e224L, 1e256L, 1e288L, 1e320L,
+                                      1e352L, 1e384L, 1e416L, 1e448L, 1e480L};
+
+// 10^(512c) for c = 1..9, at index c - 1.
+constexpr Extended kFiveTwelves[9] = {1e512L,  1e1024L, 1e1536L, 1e2048L, 1e2560L,
+                                      1e3072L, 1e3584L, 1e4096L, 1e4608L};
+
+constexpr int kScaleLimit = 5120;
+
+// The x87 control word the conversions compute under: every exception masked,
+// 64-bit significand, round to nearest.
+constexpr fpu_control_t kWorkingControlWord =
+    _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM |
+    _FPU_MASK_PM | _FPU_EXTENDED | _FPU_RC_NEAREST;
+
+// Runs the enclosed arithmetic with every fault silent, at 64-bit precision,
+// rounding to nearest, whatever mode the caller uses; on every way out, the
+// caller's mode comes back with all status flags cleared, so no flag raised
+// here can trip a caller whose traps are unmasked.
+class WorkingFloatingPointMode {
+ public:
+  WorkingFloatingPointMode() {
+    std::fegetenv(&saved_);
+    _FPU_GETCW(saved_control_word_);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    fpu_control_t working = kWorkingControlWord;
+    _FPU_SETCW(working);
+  }
+  ~WorkingFloatingPointMode() {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // Restoring the saved environment would bring back the caller's flags:
+    // clear them in the copy first (x87 status word and SSE control/status).
+    saved_.__status_word &= ~static_cast<unsigned short>(0x80FF);
+    saved_.__mxcsr &= ~0x3Fu;
+    std::fesetenv(&saved_);
+    _FPU_SETCW(saved_control_word_);
+  }
+  WorkingFloatingPointMode(const WorkingFloatingPointMode&) = delete;
+  WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
+
+ private:
+  fenv_t saved_;
+  fpu_control_t saved_control_word_;
+};
+
+[[noreturn]] void FailInvalidText(std::string_view text) {
+  std::string message;
+  message.reserve(text.size() + 40);
+  message += '\'';
+  message += text;
+  message += "' is not a valid floating point value";
+  throw EConvertError(std::move(message));
+}
+
+// Format's arithmetic only ever raises the inexact flag, so it runs under the
+// caller's mode whenever that already computes at 64-bit precision, rounds to
+// nearest and keeps inexact silent (the program's own mode does); otherwise
+// the control word is set for the duration and put back with flags cleared.
+class PrecisionGuard {
+ public:
+  PrecisionGuard() {
+    _FPU_GETCW(saved_);
+    constexpr fpu_control_t kRelevant = 0xF00 | _FPU_MASK_PM;
+    constexpr fpu_control_t kWanted = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_PM;
+    changed_ = (saved_ & kRelevant) != kWanted;
+    if (changed_) {
+      fpu_control_t working = kWorkingControlWord;
+      _FPU_SETCW(working);
+    }
+  }
+  ~PrecisionGuard() {
+    if (changed_) {
+      __asm__ volatile("fnclex");
+      _FPU_SETCW(saved_);
+    }
+  }
+  PrecisionGuard(const PrecisionGuard&) = delete;
+  PrecisionGuard& operator=(const PrecisionGuard&) = delete;
+
+ private:
+  fpu_control_t saved_;
+  bool changed_;
+};
+
+// An estimate of k, the integer with 10^(k-1) <= |v| < 10^k, from the binary
+// exponent and the significand taken as a straight line between powers of
+// two (log2(1+f) >= f, so it errs low, and only within 0.03 decades of a power
+// of ten). The caller corrects a miss by one.
+int EstimateDecimalExponent(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  int e;
+  if (biased == 0) {  // subnormal: normalise the significand
+    const int top = 63 - std::countl_zero(fraction);
+    e = -1074 + top;
+    fraction = (fraction << (52 - top)) & ((std::uint64_t{1} << 52) - 1);
+  } else {
+    e = biased - 1023;
+  }
+  const double log2_low = e + static_cast<double>(fraction) * 0x1p-52;
+  return static_cast<int>(std::floor(log2_low * 0.30102999566398119521)) + 1;
+}
+
+// Rounds 0 <= x < 2^63 to the nearest integer, ties to even: adding 2^63 puts
+// the units digit at the last bit of the 64-bit significand, whose bits are
+// then 2^63 + the integer.
+std::uint64_t RoundToInteger(Extended x) {
+  const Extended stored = x + 0x1p63L;
+  std::uint64_t significand;
+  std::memcpy(&significand, &stored, sizeof significand);
+  return significand - (std::uint64_t{1} << 63);
+}
+
+// Writes 0 <= d < 10^15 as exactly 15 digits.
+void WriteFifteenDigits(std::uint64_t d, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint32_t high = static_cast<std::uint32_t>(d / 100000000u);  // 7 digits
+  std::uint32_t low = static_cast<std::uint32_t>(d % 100000000u);   // 8 digits
+  for (int i = 14; i >= 8; i -= 2) {
+    const std::uint32_t pair = low % 100;
+    low /= 100;
+    out[i - 1] = kPairs[2 * pair];
+    out[i] = kPairs[2 * pair + 1];
+  }
+  for (int i = 6; i >= 1; i -= 2) {
+    const std::uint32_t pair = high % 100;
+    high /= 100;
+    out[i - 1] = kPairs[2 * pair];
+    out[i] = kPairs[2 * pair + 1];
+  }
+  out[0] = static_cast<char>('0' + high);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+Extended ScaleByPowerOfTen(Extended x, int n) {
+  if (n == 0) return x;
+  if (n >= kScaleLimit) {
+    if (x == 0 || std::isnan(x)) return x;
+    return std::copysign(std::numeric_limits<Extended>::infinity(), x);
+  }
+  if (n <= -kScaleLimit) return x * 0.0L;
+  const bool up = n > 0;
+  const unsigned m = static_cast<unsigned>(up ? n : -n);
+  const unsigned a = m % 32;
+  const unsigned b = (m / 32) % 16;
+  const unsigned c = m / 512;
+  if (up) {
+    if (a != 0) x = x * kUnits[a];
+    if (b != 0) x = x * kThirtyTwos[b - 1];
+    if (c != 0) x = x * kFiveTwelves[c - 1];
+  } else {
+    if (a != 0) x = x / kUnits[a];
+    if (b != 0) x = x / kThirtyTwos[b - 1];
+    if (c != 0) x = x / kFiveTwelves[c - 1];
+  }
+  return x;
+}
+
+Extended ParseInputValue(std::string_view text, char mark) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+
+  // The digits of the number, integer and fraction together, go into one
+  // accumulator. Up to 19 digits the extended accumulator is exact, so those
+  // are gathered as an integer; later digits continue in extended, one
+  // rounded multiplication and one rounded addition per digit.
+  constexpr std::uint64_t kExactLimit = 1000000000000000000u;  // 10^18
+  std::uint64_t exact = 0;
+  Extended accumulator = 0;
+  bool in_extended = false;
+  bool took_number = false;
+  std::int64_t fraction_digits = 0;
+  // Digits that arrive after the integer limit have to keep their order, so
+  // the switch to extended happens once and for all.
+  auto take_digit = [&](unsigned digit) {
+    if (!in_extended) {
+      if (exact < kExactLimit) {
+        exact = exact * 10 + digit;
+        return;
+      }
+      accumulator = static_cast<Extended>(exact);
+      in_extended = true;
+    }
+    accumulator = accumulator * 10.0L;
+    accumulator = accumulator + static_cast<Extended>(digit);
+  };
+
+  WorkingFloatingPointMode mode;
+
+  while (p != end && IsDigit(*p)) {
+    take_digit(static_cast<unsigned>(*p - '0'));
+    took_number = true;
+    ++p;
+  }
+  if (p != end && *p == mark) {
+    ++p;
+    took_number = true;
+    while (p != end && IsDigit(*p)) {
+      take_digit(static_cast<unsigned>(*p - '0'));
+      ++fraction_digits;
+      ++p;
+    }
+  }
+  if (!took_number) FailInvalidText(text);
+
+  int exponent = 0;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      exponent_negative = *p == '-';
+      ++p;
+    }
+    // Reading stops right after the digit that brings the value to 500.
+    while (p != end && IsDigit(*p) && exponent < 500) {
+      exponent = exponent * 10 + (*p - '0');
+      ++p;
+    }
+    if (exponent_negative) exponent = -exponent;
+  }
+  while (p != end && *p == ' ') ++p;
+  if (p != end) FailInvalidText(text);
+
+  if (!in_extended) accumulator = static_cast<Extended>(exact);
+  if (std::isinf(accumulator)) FailInvalidText(text);
+
+  std::int64_t decimal_exponent = exponent - fraction_digits;
+  if (decimal_exponent < -kScaleLimit) decimal_exponent = -kScaleLimit;
+  Extended value = ScaleByPowerOfTen(accumulator, static_cast<int>(decimal_exponent));
+  if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
+  return negative ? -value : value;
+}
+
+Extended ParseInputValue(std::string_view text) { return ParseInputValue(text, DecimalMark); }
+
+std::string FormatResultValue(double value, char mark) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+
+  const bool negative = std::signbit(value);
+  const Extended magnitude = std::fabs(static_cast<Extended>(value));
+  std::uint64_t n = 0;
+  int k = EstimateDecimalExponent(value);
+  {
+    PrecisionGuard guard;
+    // The estimate may miss k by one near a power of ten; N then lands a
+    // factor of ten outside [10^17, 10^18] and k is moved towards it.
+    for (int attempt = 0;; ++attempt) {
+      const Extended scaled = ScaleByPowerOfTen(magnitude, 18 - k);
+      if (scaled > 1e18L + 0.5L && attempt < 3) {
+        ++k;
+      } else if (scaled < 1e17L - 0.5L && attempt < 3) {
+        --k;
+      } else {
+        n = RoundToInteger(scaled);
+        break;
+      }
+    }
+  }
+  if (n == 1000000000000000000u) {
+    n /= 10;
+    ++k;
+  }
+
+  // The cut to 15 digits looks at N alone: digits 16 to 18 of 500 or more
+  // round up.
+  std::uint64_t digits = n / 1000;
+  if (n % 1000 >= 500) ++digits;
+  if (digits == 1000000000000000u) {
+    digits = 100000000000000u;
+    ++k;
+  }
+  char digit_text[16];
+  WriteFifteenDigits(digits, digit_text);
+  int m = 15;
+  while (digit_text[m - 1] == '0') --m;
+
+  char out[32];
+  char* p = out;
+  if (negative) *p++ = '-';
+  if (k >= 1 && k <= 15) {
+    if (m <= k) {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
+      p += k;
+    } else {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
+      p += k;
+      *p++ = mark;
+      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
+      p += m - k;
+    }
+  } else if (k >= -3 && k <= 0) {
+    *p++ = '0';
+    *p++ = mark;
+    for (int i = 0; i < -k; ++i) *p++ = '0';
+    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
+    p += m;
+  } else {
+    *p++ = digit_text[0];
+    if (m > 1) {
+      *p++ = mark;
+      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
+      p += m - 1;
+    }
+    *p++ = 'E';
+    int e = k - 1;
+    if (e < 0) {
+      *p++ = '-';
+      e = -e;
+    }
+    char exponent_text[4];
+    int len = 0;
+    do {
+      exponent_text[len++] = static_cast<char>('0' + e % 10);
+      e /= 10;
+    } while (e != 0);
+    while (len > 0) *p++ = exponent_text[--len];
+  }
+  return std::string(out, static_cast<std::size_t>(p - out));
+}
+
+std::string FormatResultValue(double value) { return FormatResultValue(value, DecimalMark); }
+
+}  // namespace firtree

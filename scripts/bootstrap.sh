@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev
   # libraries of the calculation tools and the tests
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # locale sources, compiled by the decimal-mark tests with localedef
+  locales
   # fonts with Cyrillic glyphs for the window's fallbacks
   fonts-dejavu-core fonts-liberation
   # a display for screenshots and window checks

@@ -1,0 +1,593 @@
+#include "calc/number_text.h"
+
+#include <fpu_control.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calc/errors.h"
+#include "calc/extended.h"
+
+namespace firtree {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr Extended kInfL = std::numeric_limits<Extended>::infinity();
+// Bit 6 of the x87 control word always reads back as one.
+constexpr fpu_control_t kReservedBit = 0x40;
+
+std::string Quoted(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
+
+// ---------------------------------------------------------------------------
+// ParseInputValue
+
+struct ParseCase {
+  std::string text;
+  char mark;
+  Extended value;  // expected extended value (sign included)
+};
+
+void ExpectSameExtended(Extended expected, Extended actual) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual));
+    return;
+  }
+  EXPECT_EQ(expected, actual);
+  EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << "sign of zero";
+}
+
+void CheckParses(const std::vector<ParseCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\" mark '" + std::string(1, c.mark) + "'");
+    try {
+      ExpectSameExtended(c.value, ParseInputValue(c.text, c.mark));
+    } catch (const EConvertError& e) {
+      ADD_FAILURE() << "unexpected failure: " << e.what();
+    }
+  }
+}
+
+void CheckRejects(const std::vector<std::string>& texts, char mark) {
+  for (const auto& text : texts) {
+    SCOPED_TRACE("text \"" + text + "\" mark '" + std::string(1, mark) + "'");
+    try {
+      const Extended v = ParseInputValue(text, mark);
+      ADD_FAILURE() << "accepted, value " << static_cast<double>(v);
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(Quoted(text), e.Message());
+      EXPECT_STREQ("EConvertError", e.ClassName());
+    }
+  }
+}
+
+TEST(ParseInputValueTest, PlainNumbers) {
+  CheckParses({
+      {"7850", '.', 7850},
+      {"0.15", '.', 15.0L / 100.0L},
+      {"  12.5  ", '.', 12.5L},
+      {"+5", '.', 5},
+      {"1.5e3", '.', 1500},
+      {"1.5E+3", '.', 1500},
+      {"15E2", '.', 1500},
+      {"1.e3", '.', 1000},
+      {".5", '.', 0.5L},
+      {"5.", '.', 5},
+      {"-110437183.045677", '.', -110437183045677.0L / 1e6L},
+      {"0,15", ',', 15.0L / 100.0L},
+      {"7850", ',', 7850},
+      {"-1,5E-7", ',', -15.0L / 1e8L},
+  });
+}
+
+TEST(ParseInputValueTest, ZeroAndNegativeZero) {
+  CheckParses({
+      {"0", '.', 0.0L},
+      {"-0", '.', -0.0L},
+      {".", '.', 0.0L},
+      {".E5", '.', 0.0L},
+      {"-.", '.', -0.0L},
+      {"0E4999", '.', 0.0L},
+      {"-0.000", '.', -0.0L},
+      {",", ',', 0.0L},
+  });
+}
+
+TEST(ParseInputValueTest, ExponentWithoutDigitsAndLeadingZeros) {
+  CheckParses({
+      {"1E", '.', 1},
+      {"1e+", '.', 1},
+      {"1E-", '.', 1},
+      {"1e0000000000000003", '.', 1000},
+      {"1E0500", '.', ScaleByPowerOfTen(1, 500)},
+      {"25e-1", '.', 2.5L},
+  });
+}
+
+TEST(ParseInputValueTest, ExtendedRangeLimits) {
+  CheckParses({
+      {"1E4932", '.', ScaleByPowerOfTen(1, 4932)},
+      {"1e-400", '.', ScaleByPowerOfTen(1, -400)},
+      {"1E-4999", '.', 0.0L},
+      {"-1E-4999", '.', -0.0L},
+  });
+  // Just below the largest extended value still fits.
+  EXPECT_TRUE(std::isfinite(ParseInputValue("1.1897e4932", '.')));
+  CheckRejects({"2E4932", "1E4999", "1.2e4932", "-2E4932"}, '.');
+}
+
+TEST(ParseInputValueTest, AccumulatorOverflowIsInvalidEvenAfterTheMark) {
+  // 5000 digits, almost all after the mark: the value would be 1.111..., but
+  // the accumulator that gathers the digits overflows on the way.
+  std::string text = "1." + std::string(4999, '1');
+  CheckRejects({text}, '.');
+  // With fewer digits the same shape is fine.
+  const std::string short_text = "1." + std::string(40, '1');
+  EXPECT_NEAR(1.1111111111111111111L, ParseInputValue(short_text, '.'), 1e-18L);
+  // Leading zeros add nothing to the accumulator.
+  const std::string zeros = "0." + std::string(6000, '0') + "1";
+  EXPECT_EQ(0.0L, ParseInputValue(zeros, '.'));
+}
+
+TEST(ParseInputValueTest, ExponentReadingStopsAtFiveHundred) {
+  CheckRejects({"1E5000", "1E-5000", "1e50000", "1E4990"}, '.');
+  CheckParses({
+      {"1E499", '.', ScaleByPowerOfTen(1, 499)},
+      {"1E-499", '.', ScaleByPowerOfTen(1, -499)},
+      {"1E500", '.', ScaleByPowerOfTen(1, 500)},
+      {"1E-500", '.', ScaleByPowerOfTen(1, -500)},
+      {"1E0000499", '.', ScaleByPowerOfTen(1, 499)},
+  });
+}
+
+TEST(ParseInputValueTest, InvalidSyntax) {
+  CheckRejects({"", "   ", "0,15", " 1,5 ", "1 000", "- 5", "--5", "+-5", "1 E5", "1E 5",
+                "1.5.", "1..5", "INF", "NAN", "inf", "0x10", "E5", "e5", "+", "-", "+E5",
+                "1E+-5", "1e5.", "1,000.5", "12a", "\xA0" "5", "5\xA0"},
+               '.');
+  CheckRejects({"0.15", "1.5", "7850.", "1,,5"}, ',');
+}
+
+TEST(ParseInputValueTest, OnlySpacesAreBlanks) {
+  CheckRejects({"\t12.5", "12.5\t", " \t12.5", "12.5\n", "\r12", "\v1", "\f1"}, '.');
+  CheckParses({{"     -12.5", '.', -12.5L}, {"12.5      ", '.', 12.5L}});
+}
+
+TEST(ParseInputValueTest, MessageKeepsTheTextByteForByte) {
+  const std::string text = std::string("'12\0x' \xC0\xFF", 9);
+  try {
+    ParseInputValue(text, '.');
+    FAIL() << "accepted";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ("'" + text + "' is not a valid floating point value", e.Message());
+  }
+}
+
+TEST(ParseInputValueTest, AccumulatorRoundsEachStepBeyondNineteenDigits) {
+  // 20 and more digits: each multiplication by ten and each addition is rounded
+  // to extended; the result is the same as doing so step by step.
+  const std::vector<std::string> texts = {
+      "12345678901234567890123", "99999999999999999999", "18446744073709551617",
+      "0.123456789012345678901234567", "314159265358979323846264338327950288"};
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    Extended acc = 0;
+    int after_mark = -1;
+    for (char c : text) {
+      if (c == '.') {
+        after_mark = 0;
+        continue;
+      }
+      acc = acc * 10.0L;
+      acc = acc + static_cast<Extended>(c - '0');
+      if (after_mark >= 0) ++after_mark;
+    }
+    const Extended expected =
+        after_mark > 0 ? ScaleByPowerOfTen(acc, -after_mark) : acc;
+    EXPECT_EQ(expected, ParseInputValue(text, '.'));
+  }
+}
+
+TEST(ParseInputValueTest, AssignmentToDouble) {
+  struct Row {
+    std::string text;
+    std::optional<double> stored;  // nullopt: the assignment overflows
+  };
+  const std::vector<Row> rows = {
+      {"0.15", 0.15},
+      {"1e-400", 0.0},
+      {"1E-4999", 0.0},
+      {"4.9406564584124654e-324", 4.9406564584124654e-324},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      // Between the largest double and the next rounding boundary.
+      {"1.7976931348623158e308", 1.7976931348623157e308},
+      {"1E0500", std::nullopt},
+      {"1E4932", std::nullopt},
+      {"1.8e308", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const Extended v = ParseInputValue(row.text, '.');
+    if (row.stored) {
+      EXPECT_EQ(*row.stored, StoreAsDouble(v));
+    } else {
+      try {
+        StoreAsDouble(v);
+        ADD_FAILURE() << "no overflow";
+      } catch (const EOverflow& e) {
+        EXPECT_STREQ("Floating point overflow", e.what());
+      }
+    }
+  }
+}
+
+TEST(ParseInputValueTest, UsesDecimalMarkByDefault) {
+  const char saved = DecimalMark;
+  DecimalMark = ',';
+  EXPECT_EQ(15.0L / 100.0L, ParseInputValue("0,15"));
+  EXPECT_THROW(ParseInputValue("0.15"), EConvertError);
+  DecimalMark = '.';
+  EXPECT_EQ(15.0L / 100.0L, ParseInputValue("0.15"));
+  DecimalMark = saved;
+}
+
+// The caller's floating-point mode comes back unchanged, with no flag set,
+// even when the conversion overflowed or failed; traps stay quiet inside.
+TEST(ParseInputValueTest, RestoresTheCallersFloatingPointMode) {
+  fpu_control_t original;
+  _FPU_GETCW(original);
+  const std::vector<fpu_control_t> modes = {
+      0x037F,  // all masked
+      0x1332,  // invalid, zero divide and overflow unmasked
+      0x027F,  // 53-bit precision
+      0x0F7F,  // round towards zero
+  };
+  const std::vector<std::string> texts = {"1E4999", "7850", "0.15", "1e-4999", "x", "1." + std::string(5000, '9')};
+  for (const fpu_control_t mode : modes) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(testing::Message() << "mode " << std::hex << mode << " text " << text.substr(0, 12));
+      std::feclearexcept(FE_ALL_EXCEPT);
+      fpu_control_t cw = mode;
+      _FPU_SETCW(cw);
+      std::optional<Extended> value;
+      try {
+        value = ParseInputValue(text, '.');
+      } catch (const EConvertError&) {
+      }
+      fpu_control_t after;
+      _FPU_GETCW(after);
+      const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+      fpu_control_t restore = original;
+      _FPU_SETCW(restore);
+      EXPECT_EQ(mode | kReservedBit, after);
+      EXPECT_EQ(0, flags);
+      if (text == "0.15") {
+        ASSERT_TRUE(value);
+        EXPECT_EQ(15.0L / 100.0L, *value);  // computed at 64 bits, to nearest
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Powers of ten
+
+TEST(ScaleByPowerOfTenTest, TablesHoldTheNearestExtendedValues) {
+  // glibc's strtold rounds correctly; every table entry is reached alone by
+  // a scale of exactly its power.
+  std::vector<int> powers;
+  for (int a = 0; a < 32; ++a) powers.push_back(a);
+  for (int b = 1; b < 16; ++b) powers.push_back(32 * b);
+  for (int c = 1; c < 10; ++c) powers.push_back(512 * c);
+  for (const int n : powers) {
+    SCOPED_TRACE(n);
+    const std::string text = "1e" + std::to_string(n);
+    const Extended expected = std::strtold(text.c_str(), nullptr);
+    EXPECT_EQ(expected, ScaleByPowerOfTen(1.0L, n));
+    if (n <= 27) {
+      Extended exact = 1;
+      for (int i = 0; i < n; ++i) exact *= 10;
+      EXPECT_EQ(exact, expected) << "10^" << n << " is exact in extended";
+    }
+  }
+}
+
+TEST(ScaleByPowerOfTenTest, SplitsTheExponentInThreeSteps) {
+  const Extended x = 3.25L;
+  for (const int n : {1, 33, 545, 4999, 4096 + 480 + 31, 700, 100}) {
+    SCOPED_TRACE(n);
+    const int a = n % 32, b = (n / 32) % 16, c = n / 512;
+    Extended up = x * ScaleByPowerOfTen(1.0L, a);
+    if (b) up = up * ScaleByPowerOfTen(1.0L, 32 * b);
+    if (c) up = up * ScaleByPowerOfTen(1.0L, 512 * c);
+    EXPECT_EQ(up, ScaleByPowerOfTen(x, n));
+    Extended down = x / ScaleByPowerOfTen(1.0L, a);
+    if (b) down = down / ScaleByPowerOfTen(1.0L, 32 * b);
+    if (c) down = down / ScaleByPowerOfTen(1.0L, 512 * c);
+    EXPECT_EQ(down, ScaleByPowerOfTen(x, -n));
+  }
+  EXPECT_EQ(kInfL, ScaleByPowerOfTen(1.0L, 5120));
+  EXPECT_EQ(-kInfL, ScaleByPowerOfTen(-1e-300L, 6000));
+  EXPECT_EQ(0.0L, ScaleByPowerOfTen(1e300L, -5120));
+  EXPECT_TRUE(std::signbit(ScaleByPowerOfTen(-1e300L, -5120)));
+  EXPECT_EQ(2.5L, ScaleByPowerOfTen(2.5L, 0));
+}
+
+// ---------------------------------------------------------------------------
+// FormatResultValue
+
+struct FormatCase {
+  double value;
+  std::string dot;    // with "." as mark
+  std::string comma;  // with ","; empty: as dot with "," for "."
+};
+
+void CheckFormats(const std::vector<FormatCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.value);
+    EXPECT_EQ(c.dot, FormatResultValue(c.value, '.'));
+    std::string comma = c.comma;
+    if (comma.empty()) {
+      comma = c.dot;
+      for (char& ch : comma)
+        if (ch == '.') ch = ',';
+    }
+    EXPECT_EQ(comma, FormatResultValue(c.value, ','));
+  }
+}
+
+TEST(FormatResultValueTest, SpecialValuesAndZeros) {
+  CheckFormats({
+      {0.0, "0", ""},
+      {-0.0, "0", ""},
+      {kInf, "INF", ""},
+      {-kInf, "-INF", ""},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN", ""},
+      {-std::numeric_limits<double>::quiet_NaN(), "NAN", ""},
+  });
+}
+
+TEST(FormatResultValueTest, FixedNotation) {
+  CheckFormats({
+      {7850, "7850", ""},
+      {19400000, "19400000", ""},
+      {61515612.5870101, "61515612.5870101", "61515612,5870101"},
+      {110437183.045677, "110437183.045677", ""},
+      {-110437183.045677, "-110437183.045677", ""},
+      {31696068.740518972, "31696068.740519", ""},
+      {191365015.02088329, "191365015.020883", ""},
+      {0.15, "0.15", ""},
+      {1.0 / 3.0, "0.333333333333333", ""},
+      {2.0 / 3.0, "0.666666666666667", ""},
+      {0.1 + 0.2, "0.3", ""},
+      {1, "1", ""},
+      {-2.5, "-2.5", ""},
+      {123456789012345, "123456789012345", ""},
+      {12345678901234.56, "12345678901234.6", ""},
+  });
+}
+
+TEST(FormatResultValueTest, SmallNumbersAndScientificNotation) {
+  CheckFormats({
+      {0.0001, "0.0001", ""},
+      {0.00012345, "0.00012345", ""},
+      {0.000099999, "9.9999E-5", ""},
+      {0.00001, "1E-5", ""},
+      {-1.5e-7, "-1.5E-7", "-1,5E-7"},
+      {1e15, "1E15", "1E15"},
+      {1234567890123456, "1.23456789012346E15", ""},
+      {2.5e20, "2.5E20", ""},
+      {1e100, "1E100", ""},
+      {-1e-100, "-1E-100", ""},
+      {1e22, "1E22", ""},
+      {1e23, "1E23", ""},
+  });
+}
+
+TEST(FormatResultValueTest, CarriesIntoANewDigit) {
+  CheckFormats({
+      {99999999999999.95, "100000000000000", ""},
+      {999999999999999.4, "999999999999999", ""},
+      {999999999999999.5, "1E15", ""},
+      {9.999999999999995e-5, "0.0001", ""},
+      {9.9999999999999999e22, "1E23", ""},
+      {0.99999999999999994, "1", ""},
+      {9.9999999999999995e-301, "1E-300", ""},
+      {-9.99999999999999999e-4, "-0.001", ""},
+  });
+}
+
+TEST(FormatResultValueTest, CutAtTheFifteenthDigitLooksAtNAlone) {
+  CheckFormats({
+      {100000000000000.5, "100000000000001", ""},  // exactly half-way: up
+      {123456789012344.5, "123456789012345", ""},
+      {322626179.82940649986267, "322626179.829407", ""},  // N ends in ...500
+      {322626179.8294064, "322626179.829406", ""},
+      {1.00000000000000049, "1", ""},  // digits 16..18: 000...
+  });
+}
+
+TEST(FormatResultValueTest, LimitsOfTheDoubleRange) {
+  CheckFormats({
+      {std::numeric_limits<double>::max(), "1.79769313486232E308", ""},
+      {-std::numeric_limits<double>::max(), "-1.79769313486232E308", ""},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324", ""},
+      {std::numeric_limits<double>::min(), "2.2250738585072E-308", ""},
+      {2.2250738585072009e-308, "2.2250738585072E-308", ""},  // largest subnormal
+      {1e-320, "9.99988867182683E-321", ""},
+  });
+}
+
+TEST(FormatResultValueTest, DecimalExponentAtEveryPowerOfTen) {
+  // Just below, at and just above each power of ten the double range holds,
+  // the text's decimal exponent follows |v|, never the rounding of the
+  // estimate.
+  for (int p = -307; p <= 308; ++p) {
+    const std::string text = "1e" + std::to_string(p);
+    const double at = std::strtod(text.c_str(), nullptr);
+    for (const double v : {std::nextafter(at, 0.0), at, std::nextafter(at, kInf)}) {
+      SCOPED_TRACE(testing::Message() << std::setprecision(17) << v);
+      const std::string s = FormatResultValue(v, '.');
+      // The 15-digit rounding of each of them is exactly 10^p.
+      std::string expected;
+      if (p >= 0 && p <= 14) {
+        expected = "1" + std::string(static_cast<std::size_t>(p), '0');
+      } else if (p >= -4 && p < 0) {
+        expected = "0." + std::string(static_cast<std::size_t>(-p - 1), '0') + "1";
+      } else {
+        expected = "1E" + std::to_string(p);
+      }
+      EXPECT_EQ(expected, s);
+    }
+  }
+}
+
+TEST(FormatResultValueTest, UsesDecimalMarkByDefault) {
+  const char saved = DecimalMark;
+  DecimalMark = ',';
+  EXPECT_EQ("61515612,5870101", FormatResultValue(61515612.5870101));
+  DecimalMark = '.';
+  EXPECT_EQ("61515612.5870101", FormatResultValue(61515612.5870101));
+  DecimalMark = saved;
+}
+
+TEST(FormatResultValueTest, SameTextUnderAnotherPrecisionOrRounding) {
+  fpu_control_t original;
+  _FPU_GETCW(original);
+  for (const fpu_control_t mode : {0x1332, 0x027F, 0x0F7F, 0x0040}) {
+    SCOPED_TRACE(testing::Message() << std::hex << mode);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    fpu_control_t cw = mode;
+    _FPU_SETCW(cw);
+    const std::string a = FormatResultValue(322626179.82940649986267, '.');
+    const std::string b = FormatResultValue(2.0 / 3.0, '.');
+    fpu_control_t after;
+    _FPU_GETCW(after);
+    fpu_control_t restore = original;
+    _FPU_SETCW(restore);
+    EXPECT_EQ("322626179.829407", a);
+    EXPECT_EQ("0.666666666666667", b);
+    EXPECT_EQ(mode | kReservedBit, after);
+  }
+}
+
+// A result text read back gives the double to within the 15-digit rounding,
+// and the text of that value is the same text again.
+TEST(FormatResultValueTest, RoundTripsThroughParseInputValue) {
+  std::mt19937_64 random(20240531);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int i = 0; i < 200000; ++i) {
+    std::uint64_t b = bits(random);
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    if (!std::isfinite(v) || v == 0) continue;
+    for (const char mark : {'.', ','}) {
+      const std::string text = FormatResultValue(v, mark);
+      ASSERT_LE(text.size(), 22u) << text;
+      const Extended back = ParseInputValue(text, mark);
+      const long double rel = std::fabs((back - v) / static_cast<Extended>(v));
+      // Half a unit in the 15th digit, relative to the leading digit of 1.
+      ASSERT_LE(rel, 5.0000001e-15L) << std::setprecision(17) << v << " -> " << text;
+      ASSERT_EQ(text, FormatResultValue(static_cast<double>(back), mark)) << std::setprecision(17) << v;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// LoadDecimalMark
+
+// Switches the locale environment variables for one test and puts them back.
+class LocaleEnvironment : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* v = std::getenv(name);
+      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+      unsetenv(name);
+    }
+    saved_mark_ = DecimalMark;
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      if (saved_[i]) {
+        setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+    DecimalMark = saved_mark_;
+    if (!locale_dir_.empty()) std::filesystem::remove_all(locale_dir_);
+  }
+
+  // Compiles a locale from the system's sources into a directory of this test
+  // and points LOCPATH at it; empty when it cannot be made here.
+  std::string MakeLocale(const std::string& source, const std::string& name) {
+    if (locale_dir_.empty()) {
+      char pattern[] = "/tmp/firtree-locale-XXXXXX";
+      if (!mkdtemp(pattern)) return {};
+      locale_dir_ = pattern;
+    }
+    const std::string command = "localedef -i " + source + " -f UTF-8 " + locale_dir_ + "/" + name +
+                                " >/dev/null 2>&1";
+    std::system(command.c_str());
+    if (!std::filesystem::exists(locale_dir_ + "/" + name + "/LC_NUMERIC")) return {};
+    setenv("LOCPATH", locale_dir_.c_str(), 1);
+    return name;
+  }
+
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"};
+  std::vector<std::optional<std::string>> saved_;
+  char saved_mark_ = '.';
+  std::string locale_dir_;
+};
+
+TEST_F(LocaleEnvironment, CommaLocaleGivesComma) {
+  const std::string name = MakeLocale("ru_RU", "ru_RU.UTF-8");
+  if (name.empty()) GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  setenv("LC_ALL", name.c_str(), 1);
+  EXPECT_EQ(',', LocaleDecimalMark());
+  DecimalMark = '.';
+  LoadDecimalMark();
+  EXPECT_EQ(',', DecimalMark);
+  // The process's own C locale is not touched.
+  EXPECT_STREQ("C", setlocale(LC_NUMERIC, nullptr));
+  // LC_NUMERIC alone decides too.
+  unsetenv("LC_ALL");
+  setenv("LC_NUMERIC", name.c_str(), 1);
+  EXPECT_EQ(',', LocaleDecimalMark());
+}
+
+TEST_F(LocaleEnvironment, SeparatorOfMoreThanOneByteGivesPoint) {
+  // Persian writes U+066B, two bytes in UTF-8.
+  const std::string name = MakeLocale("fa_IR", "fa_IR.UTF-8");
+  if (name.empty()) GTEST_SKIP() << "cannot compile fa_IR with localedef (Debian package locales missing)";
+  setenv("LC_ALL", name.c_str(), 1);
+  DecimalMark = ',';
+  LoadDecimalMark();
+  EXPECT_EQ('.', DecimalMark);
+}
+
+TEST_F(LocaleEnvironment, CAndUnknownLocalesGivePoint) {
+  for (const char* locale : {"C", "POSIX", "xx_NOWHERE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    setenv("LC_ALL", locale, 1);
+    DecimalMark = ',';
+    LoadDecimalMark();
+    EXPECT_EQ('.', DecimalMark);
+  }
+}
+
+}  // namespace
+}  // namespace firtree
