@@ -381,8 +381,9 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t ma
   return out;
 }
 
-std::string SystemErrorText(int error) {
-  std::string text = std::strerror(error);
+std::string SystemErrorText(int error) { return TrimMessageEnd(std::strerror(error)); }
+
+std::string TrimMessageEnd(std::string text) {
   while (!text.empty() &&
          (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
     text.pop_back();

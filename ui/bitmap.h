@@ -93,8 +93,10 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes,
 // read fails with EFOpenError, naming the current directory joined with `name`.
 DecodedBitmap LoadBitmapFile(const std::string& name);
 
-// The system's text for `error` as the open failure shows it: trailing blanks,
-// line breaks and full stops removed.
+// `text` without its trailing blanks, line breaks and full stops.
+std::string TrimMessageEnd(std::string text);
+
+// The system's text for `error` as the open failure shows it, trimmed so.
 std::string SystemErrorText(int error);
 
 }  // namespace firtree

@@ -1,0 +1,414 @@
+#include "ui/bitmap.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/ui/bmp_writer.h"
+
+namespace firtree {
+namespace {
+
+using testing::BmpSpec;
+using testing::PackRows;
+using testing::WriteBmp;
+using Rows = std::vector<std::vector<std::uint32_t>>;
+using Pixels = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kGrey = 0x808080;
+
+DecodedBitmap Decode(const std::vector<std::uint8_t>& file) { return DecodeBitmap(file); }
+
+// An 8-bit 2 x 2 picture with a three-colour table, stored bottom-up:
+// displayed, the top row is blue, green and the bottom row red, white.
+BmpSpec TwoByTwo(std::uint32_t header_size) {
+  BmpSpec s;
+  s.header_size = header_size;
+  s.width = 2;
+  s.height = 2;
+  s.bits = 8;
+  s.colors_used = header_size == 12 ? 0 : 3;
+  s.palette = {kRed, kWhite, kBlue};
+  if (header_size == 12) s.palette.resize(256, kGreen);  // core: full table
+  s.data = PackRows(8, {{0, 1}, {2, 3}});
+  if (header_size != 12) s.palette.push_back(kGreen), s.colors_used = 4;
+  return s;
+}
+
+TEST(BitmapHeaders, EveryHeaderKindGivesThePicture) {
+  for (std::uint32_t size : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+    SCOPED_TRACE(size);
+    const DecodedBitmap b = Decode(WriteBmp(TwoByTwo(size)));
+    EXPECT_EQ(b.width, 2);
+    EXPECT_EQ(b.height, 2);
+    EXPECT_EQ(b.bits_per_pixel, 8);
+    EXPECT_EQ(b.pixels, (Pixels{kBlue, kGreen, kRed, kWhite}));
+  }
+}
+
+TEST(BitmapHeaders, NegativeHeightStoresRowsTopDown) {
+  BmpSpec s = TwoByTwo(40);
+  s.height = -2;
+  EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kRed, kWhite, kBlue, kGreen}));
+}
+
+// Each depth with a width of 3, so that every row needs padding.
+TEST(BitmapDepths, EveryDepthDecodesAsStored) {
+  struct Case {
+    unsigned bits;
+    std::vector<std::uint32_t> palette;
+    Rows rows;  // stored, bottom row first
+    Pixels expected;
+  };
+  const std::vector<Case> cases = {
+      {1, {kBlack, kWhite}, {{1, 0, 1}, {0, 1, 1}}, {kBlack, kWhite, kWhite, kWhite, kBlack, kWhite}},
+      {4, {kBlack, kRed, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
+           kWhite, kWhite, kWhite, kWhite, kWhite, kGrey},
+       {{1, 2, 3}, {15, 0, 2}},
+       {kGrey, kBlack, kGreen, kRed, kGreen, kBlue}},
+      {8, {kBlack, kRed, kGreen, kBlue}, {{3, 2, 1}, {0, 1, 2}}, {kBlack, kRed, kGreen, kBlue, kGreen, kRed}},
+      // 5-5-5 by default: 0x7C00 red, 0x03E0 green, 0x001F blue, 0x4210 about half grey.
+      {16, {}, {{0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0000, 0x4210}},
+       {kWhite, kBlack, 0x848484, kRed, kGreen, kBlue}},
+      {24, {}, {{kRed, kGreen, kBlue}, {kWhite, kGrey, 0x123456}},
+       {kWhite, kGrey, 0x123456, kRed, kGreen, kBlue}},
+      // The fourth byte is never opacity: it is dropped.
+      {32, {}, {{0xAAFF0000, 0x0000FF00, 0xFF0000FF}, {0x00FFFFFF, 0x80808080, 0x01123456}},
+       {kWhite, kGrey, 0x123456, kRed, kGreen, kBlue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    BmpSpec s;
+    s.width = 3;
+    s.height = 2;
+    s.bits = static_cast<std::uint16_t>(c.bits);
+    s.palette = c.palette;
+    s.colors_used = c.palette.size() == (1u << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
+    s.data = PackRows(c.bits, c.rows);
+    const DecodedBitmap b = Decode(WriteBmp(s));
+    EXPECT_EQ(b.bits_per_pixel, static_cast<int>(c.bits));
+    EXPECT_EQ(b.pixels, c.expected);
+  }
+}
+
+TEST(BitmapDepths, IndexBeyondTheTableIsBlack) {
+  BmpSpec s;
+  s.width = 2;
+  s.bits = 8;
+  s.colors_used = 1;
+  s.palette = {kWhite};
+  s.data = PackRows(8, {{0, 200}});
+  EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kWhite, kBlack}));
+}
+
+TEST(BitmapBitFields, MasksAreApplied) {
+  struct Case {
+    const char* name;
+    std::uint32_t header_size;
+    unsigned bits;
+    std::uint32_t compression;
+    std::array<std::uint32_t, 3> masks;
+    std::vector<std::uint32_t> stored;
+    Pixels expected;
+  };
+  const std::vector<Case> cases = {
+      {"16-bit 5-6-5 after a 40-byte header", 40, 16, 3, {0xF800, 0x07E0, 0x001F},
+       {0xF800, 0x07E0, 0x001F, 0x8410}, {kRed, kGreen, kBlue, 0x848284}},
+      {"32-bit masks inside a 124-byte header, blue in the high byte", 124, 32, 3,
+       {0x000000FF, 0x0000FF00, 0xFF000000},
+       {0x000000FF, 0x0000FF00, 0xFF000000, 0x12003456}, {kRed, kGreen, kBlue, 0x563412}},
+      {"16-bit masks inside a 52-byte header, 4-4-4", 52, 16, 3, {0x0F00, 0x00F0, 0x000F},
+       {0x0F00, 0x00F0, 0x000F, 0x0888}, {kRed, kGreen, kBlue, 0x888888}},
+      {"compression 0 ignores masks in the header: 32-bit 8-8-8", 108, 32, 0,
+       {0x000000FF, 0x0000FF00, 0x00FF0000}, {kRed, kGreen, kBlue, 0x123456}, {kRed, kGreen, kBlue, 0x123456}},
+      {"a zero mask gives 0 in its channel", 56, 32, 3, {0x00FF0000, 0, 0x000000FF},
+       {kWhite, kWhite, kWhite, kWhite}, {0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec s;
+    s.header_size = c.header_size;
+    s.width = 4;
+    s.bits = static_cast<std::uint16_t>(c.bits);
+    s.compression = c.compression;
+    s.masks = c.masks;
+    s.data = PackRows(c.bits, {c.stored});
+    EXPECT_EQ(Decode(WriteBmp(s)).pixels, c.expected);
+  }
+}
+
+// RLE fixtures: a 6 x 4 picture, palette 0 grey, 1 red, 2 green, 3 blue.
+BmpSpec RunLength(unsigned bits, std::vector<std::uint8_t> data) {
+  BmpSpec s;
+  s.width = 6;
+  s.height = 4;
+  s.bits = static_cast<std::uint16_t>(bits);
+  s.compression = bits == 8 ? 1 : 2;
+  s.colors_used = 4;
+  s.palette = {kGrey, kRed, kGreen, kBlue};
+  s.image_size = static_cast<std::uint32_t>(data.size());
+  s.data = std::move(data);
+  return s;
+}
+
+constexpr std::uint32_t G = kGrey, R = kRed, N = kGreen, B = kBlue;
+
+TEST(BitmapRunLength, EveryEscapeOfBothSchemes) {
+  struct Case {
+    const char* name;
+    unsigned bits;
+    std::vector<std::uint8_t> data;
+    Pixels expected;  // displayed, top row first
+  };
+  const std::vector<Case> cases = {
+      {"RLE8: run, end of line, absolute run of 3 with padding, delta, end of bitmap", 8,
+       {3, 1, 2, 2, 0, 0,        // row 0: R R R N N, end of line
+        0, 3, 3, 2, 1, 0,        // row 1: absolute B N R, one pad byte
+        0, 2, 1, 1,              // delta: right 1, down 1 (row 2, x 4)
+        2, 3,                    // row 2: B B at x 4, 5
+        0, 1,                    // end of bitmap
+        5, 1},                   // never reached
+       {G, G, G, G, G, G,  //
+        G, G, G, G, B, B,  //
+        B, N, R, G, G, G,  //
+        R, R, R, N, N, G}},
+      {"RLE8: a run past the row end is cut there; absolute run of 4 has no padding", 8,
+       {9, 2, 0, 0, 0, 4, 1, 2, 3, 1, 0, 1},
+       {G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        R, N, B, R, G, G,  //
+        N, N, N, N, N, N}},
+      {"RLE4: nibble runs alternate, absolute run of 3 in 2 bytes, delta, end of bitmap", 4,
+       {5, 0x12, 0, 0,           // row 0: R N R N R, end of line
+        0, 3, 0x31, 0x20,        // row 1: absolute B R N (2 bytes, no padding)
+        0, 2, 2, 1,              // delta: right 2, down 1 (row 2, x 5)
+        1, 0x30,                 // row 2: B at x 5
+        0, 1},
+       {G, G, G, G, G, G,  //
+        G, G, G, G, G, B,  //
+        B, R, N, G, G, G,  //
+        R, N, R, N, R, G}},
+      {"RLE4: absolute run of 5 takes 3 bytes and one pad byte", 4,
+       {0, 5, 0x12, 0x31, 0x20, 0, 0, 1},
+       {G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        R, N, B, R, N, G}},
+      {"RLE8: data ending without end of bitmap keeps what was drawn", 8,
+       {2, 3, 0, 0, 0, 5, 1, 2},
+       {G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        R, N, G, G, G, G,  //
+        B, B, G, G, G, G}},
+      {"RLE8: a delta below the last row ends the picture", 8,
+       {1, 1, 0, 2, 0, 9, 1, 2, 0, 0, 1, 3},
+       {G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        G, G, G, G, G, G,  //
+        R, G, G, G, G, G}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(WriteBmp(RunLength(c.bits, c.data))).pixels, c.expected);
+  }
+}
+
+TEST(BitmapShortData, IsDrawnFromWhatIsThere) {
+  BmpSpec s;
+  s.width = 2;
+  s.height = 3;
+  s.data = PackRows(24, {{kRed, kGreen}, {kBlue, kWhite}, {kWhite, kWhite}});
+  s.data.resize(8 + 3);  // the first stored row and the first pixel of the second
+  const DecodedBitmap b = Decode(WriteBmp(s));
+  EXPECT_EQ(b.pixels, (Pixels{kBlack, kBlack, kBlue, kBlack, kRed, kGreen}));
+}
+
+TEST(BitmapShortData, ImageSizeFieldLimitsTheData) {
+  BmpSpec s;
+  s.width = 1;
+  s.height = 2;
+  s.image_size = 4;  // one row only; the second row's bytes are not pixel data
+  s.data = PackRows(24, {{kRed}, {kBlue}});
+  EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kBlack, kRed}));
+}
+
+TEST(BitmapEmpty, ZeroByteFileIsAnEmptyPicture) {
+  const DecodedBitmap b = DecodeBitmap({});
+  EXPECT_EQ(b.width, 0);
+  EXPECT_EQ(b.height, 0);
+  EXPECT_TRUE(b.pixels.empty());
+}
+
+TEST(BitmapEmpty, ZeroWidthIsAnEmptyPicture) {
+  BmpSpec s;
+  s.width = 0;
+  s.height = 5;
+  EXPECT_TRUE(Decode(WriteBmp(s)).Empty());
+}
+
+std::vector<std::uint8_t> Bytes(const BmpSpec& s, std::size_t keep) {
+  auto file = WriteBmp(s);
+  file.resize(keep);
+  return file;
+}
+
+std::vector<std::uint8_t> Patched32(std::vector<std::uint8_t> file, std::size_t at,
+                                    std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return file;
+}
+
+template <class Edit>
+std::vector<std::uint8_t> Edited(Edit edit) {
+  BmpSpec s;
+  edit(s);
+  return WriteBmp(s);
+}
+
+TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* class_name;
+    std::string message;
+  };
+  const std::string invalid = "Bitmap image is not valid";
+  const std::string read = "Stream read error";
+  BmpSpec eight = TwoByTwo(40);
+  BmpSpec core_eight = TwoByTwo(12);
+  const std::vector<Case> cases = {
+      {"1 byte", {'B'}, "EReadError", read},
+      {"10 bytes", Bytes(BmpSpec{}, 10), "EReadError", read},
+      {"13 bytes", Bytes(BmpSpec{}, 13), "EReadError", read},
+      {"BX signature", Edited([](BmpSpec& s) { s.signature = "BX"; }), "EInvalidGraphic", invalid},
+      {"planes 2", Edited([](BmpSpec& s) { s.planes = 2; }), "EInvalidGraphic", invalid},
+      {"planes 0 in a core header", Edited([](BmpSpec& s) { s.header_size = 12, s.planes = 0; }),
+       "EInvalidGraphic", invalid},
+      {"file ends in the header size", Bytes(BmpSpec{}, 16), "EInvalidGraphic", invalid},
+      {"file ends in the information header", Bytes(BmpSpec{}, 40), "EInvalidGraphic", invalid},
+      {"header size 20", Edited([](BmpSpec& s) { s.header_size = 20; }), "EInvalidGraphic", invalid},
+      {"header size beyond the file", Patched32(WriteBmp(BmpSpec{}), 14, 0xFFFFFFF0),
+       "EInvalidGraphic", invalid},
+      {"257 colours", Edited([](BmpSpec& s) { s.bits = 8, s.colors_used = 257; }), "EInvalidGraphic",
+       invalid},
+      {"ends inside the colour table", Bytes(eight, 14 + 40 + 4 * 4 - 1), "EReadError", read},
+      {"ends inside the core colour table", Bytes(core_eight, 14 + 12 + 3 * 256 - 2), "EReadError", read},
+      {"ends inside the masks",
+       Bytes([] { BmpSpec s; s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}}; return s; }(),
+             14 + 40 + 10),
+       "EReadError", read},
+      {"RLE8 with 4 bits", Edited([](BmpSpec& s) { s.bits = 4, s.compression = 1, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+       invalid},
+      {"RLE4 with 8 bits", Edited([](BmpSpec& s) { s.bits = 8, s.compression = 2, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+       invalid},
+      {"bit fields with 24 bits", Edited([](BmpSpec& s) { s.compression = 3; }), "EInvalidGraphic", invalid},
+      {"2 bits", Edited([](BmpSpec& s) { s.bits = 2; }), "EInvalidGraphic", invalid},
+      {"0 bits", Edited([](BmpSpec& s) { s.bits = 0; }), "EInvalidGraphic", invalid},
+      {"compression 4", Edited([](BmpSpec& s) { s.compression = 4; }), "EInvalidGraphic", invalid},
+      {"negative width", Edited([](BmpSpec& s) { s.width = -3; }), "EInvalidGraphic", invalid},
+      {"100000 x 100000", Edited([](BmpSpec& s) { s.width = 100000, s.height = 100000; }), "EOSError",
+       "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
+      {"largest width and top-down height", Edited([](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = INT32_MIN; }),
+       "EOSError", "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DecodeBitmap(c.file);
+      ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), c.class_name);
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(BitmapFailures, SizeCapIsCheckedBeforeAllocating) {
+  BmpSpec s;
+  s.width = 11;
+  s.height = 10;
+  const auto file = WriteBmp(s);
+  EXPECT_THROW(DecodeBitmap(file, 109), EOSError);
+  EXPECT_EQ(DecodeBitmap(file, 110).pixels.size(), 110u);
+}
+
+TEST(BitmapTransparentColor, IsTheBottomLeftPixelAsDisplayed) {
+  BmpSpec s = TwoByTwo(40);
+  EXPECT_EQ(Decode(WriteBmp(s)).TransparentColor(), kRed);
+  s.height = -2;  // top-down: the last stored row is the bottom one
+  EXPECT_EQ(Decode(WriteBmp(s)).TransparentColor(), kBlue);
+}
+
+TEST(BitmapTransparentColor, IsWhiteForOneBitPerPixel) {
+  BmpSpec s;
+  s.width = 2;
+  s.bits = 1;
+  s.palette = {kBlack, kWhite};
+  s.data = PackRows(1, {{0, 1}});
+  const DecodedBitmap b = Decode(WriteBmp(s));
+  EXPECT_EQ(b.Pixel(0, 0), kBlack);
+  EXPECT_EQ(b.TransparentColor(), kWhite);
+}
+
+// Files on disk: run from a fresh current directory.
+class BitmapFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("firtree-bitmap-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(BitmapFile, ReadsTheNamedFileFromTheCurrentDirectory) {
+  const auto bytes = WriteBmp(TwoByTwo(40));
+  std::ofstream("1.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(LoadBitmapFile("1.bmp").pixels, (Pixels{kBlue, kGreen, kRed, kWhite}));
+}
+
+TEST_F(BitmapFile, MissingFileNamesItsFullPath) {
+  try {
+    LoadBitmapFile("1.bmp");
+    FAIL() << "no failure";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + (dir_ / "1.bmp").string() + "\". No such file or directory");
+  }
+}
+
+TEST_F(BitmapFile, DirectoryCannotBeOpened) {
+  std::filesystem::create_directory("1.bmp");
+  try {
+    LoadBitmapFile("1.bmp");
+    FAIL() << "no failure";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open file \"" + (dir_ / "1.bmp").string() + "\". Is a directory");
+  }
+}
+
+TEST(BitmapSystemText, TrailingBlanksLineBreaksAndFullStopsGo) {
+  EXPECT_EQ(TrimMessageEnd("Access is denied. \r\n"), "Access is denied");
+  EXPECT_EQ(TrimMessageEnd("No such file or directory"), "No such file or directory");
+  EXPECT_EQ(TrimMessageEnd("v1.2 done..\n\n  "), "v1.2 done");
+  EXPECT_EQ(TrimMessageEnd(". \n"), "");
+}
+
+}  // namespace
+}  // namespace firtree

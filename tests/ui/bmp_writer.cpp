@@ -1,0 +1,94 @@
+#include "tests/ui/bmp_writer.h"
+
+namespace firtree::testing {
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteBmp(const BmpSpec& spec) {
+  std::vector<std::uint8_t> header;
+  const bool core = spec.header_size == 12;
+  Put32(header, spec.header_size);
+  if (core) {
+    Put16(header, static_cast<std::uint32_t>(spec.width));
+    Put16(header, static_cast<std::uint32_t>(spec.height));
+    Put16(header, spec.planes);
+    Put16(header, spec.bits);
+  } else {
+    Put32(header, static_cast<std::uint32_t>(spec.width));
+    Put32(header, static_cast<std::uint32_t>(spec.height));
+    Put16(header, spec.planes);
+    Put16(header, spec.bits);
+    Put32(header, spec.compression);
+    Put32(header, spec.image_size);
+    Put32(header, 2835);  // 72 dpi
+    Put32(header, 2835);
+    Put32(header, spec.colors_used);
+    Put32(header, 0);
+    if (spec.masks && spec.header_size >= 52)
+      for (std::uint32_t m : *spec.masks) Put32(header, m);
+    header.resize(spec.header_size, 0);
+    if (spec.masks && spec.header_size == 40)
+      for (std::uint32_t m : *spec.masks) Put32(header, m);
+  }
+  for (std::uint32_t c : spec.palette) {
+    header.push_back(static_cast<std::uint8_t>(c));
+    header.push_back(static_cast<std::uint8_t>(c >> 8));
+    header.push_back(static_cast<std::uint8_t>(c >> 16));
+    if (!core) header.push_back(0);
+  }
+
+  std::vector<std::uint8_t> file(spec.signature.begin(), spec.signature.end());
+  const auto offset = static_cast<std::uint32_t>(14 + header.size());
+  Put32(file, static_cast<std::uint32_t>(offset + spec.data.size()));
+  Put32(file, 0);
+  Put32(file, offset);
+  file.insert(file.end(), header.begin(), header.end());
+  file.insert(file.end(), spec.data.begin(), spec.data.end());
+  return file;
+}
+
+std::vector<std::uint8_t> PackRows(unsigned bits,
+                                   const std::vector<std::vector<std::uint32_t>>& rows) {
+  std::vector<std::uint8_t> out;
+  for (const auto& row : rows) {
+    const std::size_t start = out.size();
+    if (bits < 8) {
+      std::uint32_t acc = 0;
+      unsigned filled = 0;
+      for (std::uint32_t v : row) {
+        acc = (acc << bits) | v;
+        filled += bits;
+        if (filled == 8) {
+          out.push_back(static_cast<std::uint8_t>(acc));
+          acc = 0;
+          filled = 0;
+        }
+      }
+      if (filled > 0) out.push_back(static_cast<std::uint8_t>(acc << (8 - filled)));
+    } else {
+      for (std::uint32_t v : row) {
+        if (bits == 8) out.push_back(static_cast<std::uint8_t>(v));
+        if (bits == 16) Put16(out, v);
+        if (bits == 24) {
+          out.push_back(static_cast<std::uint8_t>(v));
+          Put16(out, v >> 8);
+        }
+        if (bits == 32) Put32(out, v);
+      }
+    }
+    while ((out.size() - start) % 4 != 0) out.push_back(0);
+  }
+  return out;
+}
+
+}  // namespace firtree::testing
