@@ -18,6 +18,8 @@ packages=(
   xvfb xauth x11-utils
   # driving the window under Xvfb: a window manager to close it, key presses, screenshots
   openbox wmctrl xdotool imagemagick
+  # peak memory of the batch benchmark (/usr/bin/time -v)
+  time
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
 )
