@@ -106,23 +106,25 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
       ->check(CLI::Validator(
-          [](std::string& text) { return CheckDecimalMark(text); }, "C", "DecimalMark"));
+          [](std::string& text) { return CheckDecimalMark(text); }, "", "DecimalMark"));
   app.add_option("--format", formatText,
                  "Output: text (one design only, the default there), csv (the batch "
                  "default) or json")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
+      ->type_name("text|csv|json")
+      ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
   app.add_flag("--exact", exact,
                "Write results as the shortest text that reads back as the same double "
                "(mark '.'), not the 15-digit display text");
   CLI::Option* csvOption =
       app.add_option("--csv", csvPath, "Run every row of this CSV file (- for standard input)")
           ->type_name("FILE|-")
-          ->check(CLI::IsMember({"-"}) | CLI::ExistingFile);
+          ->check(CLI::Validator(
+              [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
+              "", "InputFile"));
   app.add_option("assignments", assignmentTexts, "Input texts of the one design")
-      ->type_name("NAME=TEXT ...")
+      ->type_name("NAME=TEXT")
       ->check(CLI::Validator(
-          [](std::string& text) { return CheckAssignment(text); }, "NAME=TEXT", "Assignment"))
+          [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
       ->excludes(csvOption);
 
   try {

@@ -6,7 +6,10 @@ void CsvWriter::Cell(std::string_view text) {
   if (cellsInRecord_ > 0) out_.put(',');
   ++cellsInRecord_;
   lastCellEmpty_ = text.empty();
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A cell that starts like a byte order mark is quoted, so that a reader
+  // does not skip those bytes when the cell opens the output.
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos &&
+      !text.starts_with("\xEF\xBB\xBF")) {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
     return;
   }

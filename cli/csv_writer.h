@@ -1,6 +1,7 @@
 // Writes CSV records that the reader (and any RFC 4180 reader) reads back
 // cell for cell. A cell is quoted when it holds a comma, a quote, a carriage
-// return or a line feed, its quotes doubled:
+// return or a line feed, or starts with the bytes of a UTF-8 byte order mark;
+// its quotes are doubled:
 //
 //   {"a", "x,y", "say \"hi\""}  ->  a,"x,y","say ""hi"""
 //

@@ -35,6 +35,7 @@ const WriterCase kWriterCases[] = {
     {"blanks not quoted", {{" 1 ", ""}}, " 1 ,\n"},
     {"empty last cell", {{"a", ""}}, "a,\n"},
     {"one empty cell is not a blank line", {{""}}, "\"\"\n"},
+    {"leading byte order mark quoted", {{"\xEF\xBB\xBFRho", "x"}}, "\"\xEF\xBB\xBFRho\",x\n"},
 };
 
 TEST(CsvWriterTest, QuotesOnlyWhatNeedsQuoting) {
