@@ -13,7 +13,7 @@ packages=(
   # locale sources, compiled by the decimal-mark tests with localedef
   locales
   # fonts with Cyrillic glyphs for the window's fallbacks
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   # a display for screenshots and window checks
   xvfb xauth x11-utils
   # driving the window under Xvfb: a window manager to close it, key presses, screenshots

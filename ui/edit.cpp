@@ -1,0 +1,52 @@
+#include "ui/edit.h"
+
+#include <QFocusEvent>
+
+namespace firtree {
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setFrame(true);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  switch (event->reason()) {
+    case Qt::MouseFocusReason:
+      break;  // the click places the caret
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+      if (kept_) {
+        // Back from another window (a message box, say): as it was.
+        if (kept_length_ == 0) {
+          setCursorPosition(kept_cursor_);
+        } else if (kept_cursor_ == kept_start_) {
+          setSelection(kept_start_ + kept_length_, -kept_length_);
+        } else {
+          setSelection(kept_start_, kept_length_);
+        }
+      } else {
+        selectAll();  // the window's first activation gives the focus
+      }
+      break;
+    default:
+      selectAll();
+      break;
+  }
+  kept_ = false;
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  kept_ = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+  kept_start_ = selectionStart();
+  kept_length_ = selectionLength();
+  kept_cursor_ = cursorPosition();
+  QLineEdit::focusOutEvent(event);
+  if (hasSelectedText()) {
+    deselect();  // hidden while the field has no focus
+    setCursorPosition(kept_cursor_);
+  }
+}
+
+}  // namespace firtree

@@ -1,0 +1,28 @@
+// A single-line input field. Its whole text is selected when it receives the
+// focus from the keyboard (Tab, Shift+Tab, arrow keys on a button, or
+// programmatically at start), but not when it is clicked. The selection is
+// shown only while the field has the focus; a field that loses the focus to
+// another window gets its selection back when the focus returns.
+#pragma once
+
+#include <QLineEdit>
+
+namespace firtree {
+
+class TEdit : public QLineEdit {
+ public:
+  explicit TEdit(QWidget* parent = nullptr);
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  // The selection and caret hidden while another window is active.
+  bool kept_ = false;
+  int kept_start_ = -1;
+  int kept_length_ = 0;
+  int kept_cursor_ = 0;
+};
+
+}  // namespace firtree

@@ -1,0 +1,268 @@
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "calc/fields.h"
+#include "calc/number_text.h"
+#include "calc/root_stresses.h"
+#include "ui/button.h"
+#include "ui/edit.h"
+#include "ui/form_client.h"
+#include "ui/form_layout.h"
+#include "ui/label.h"
+#include "ui/win_help.h"
+
+namespace firtree {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double ScreenPixelsPerInch() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->logicalDotsPerInchY() : kDesignPixelsPerInch;
+}
+
+// An edit field is as high as its font makes it: the text and a 4-pixel
+// border and margin above and below (21 for the designed 13).
+int EditHeight(int textHeight) { return textHeight + 8; }
+
+}  // namespace
+
+TForm1::TForm1(WinHelp& help, QWidget* parent)
+    : TForm1(help, WindowFont(ScreenPixelsPerInch()), parent) {}
+
+TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
+    : QScrollArea(parent),
+      help_(help),
+      client_(new TFormClient(this)),
+      text_height_(QFontMetrics(windowFont).height()) {
+  setObjectName("Form1");
+  setWindowTitle(FromUtf8(kFormCaption));
+  setFont(windowFont);
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
+  horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+  setBackgroundRole(QPalette::Button);
+
+  // The client area takes the window's font before the controls are made, so
+  // that every label sizes itself in the font it shows.
+  setWidget(client_);
+  setWidgetResizable(true);
+  client_->SetPainter([this](QPainter& canvas) { FormPaint(this, canvas); });
+  CreateControls();
+  TakeFieldTexts();
+  ChainTabOrder();
+  UpdateScrollRange();
+
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  helpKey->setContext(Qt::WindowShortcut);
+  connect(helpKey, &QShortcut::activated, this, [this] { HelpKeyPressed(); });
+
+  move(kFormFrame.topLeft());
+  resize(kFormFrame.size());  // corrected to the outer frame once the frame is known
+  Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  std::unordered_map<std::string_view, QWidget*> byName;
+  for (const ControlDesign& design : kFormControls) {
+    const QRect at = ScaleEdges(design.geometry, text_height_);
+    QWidget* control = nullptr;
+    switch (design.kind) {
+      case ControlKind::Label: {
+        auto* label = new TLabel(client_);
+        if (design.font != FontRole::Window) {
+          label->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+        }
+        label->move(at.topLeft());
+        label->SetCaption(FromUtf8(design.caption));
+        control = label;
+        break;
+      }
+      case ControlKind::Edit: {
+        auto* edit = new TEdit(client_);
+        edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(text_height_));
+        control = edit;
+        break;
+      }
+      case ControlKind::Button: {
+        auto* button = new TButton(client_);
+        button->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+        button->setText(FromUtf8(design.caption));
+        button->setGeometry(at);
+        control = button;
+        break;
+      }
+    }
+    control->setObjectName(FromUtf8(design.name));
+    byName.emplace(design.name, control);
+  }
+
+  auto bind = [&byName](auto*& member, std::string_view name) {
+    using Control = std::remove_reference_t<decltype(*member)>;
+    const auto found = byName.find(name);
+    member = found == byName.end() ? nullptr : dynamic_cast<Control*>(found->second);
+    if (member == nullptr) {
+      throw std::logic_error("main window: no control " + std::string(name));
+    }
+  };
+  bind(Label1, "Label1"); bind(Label2, "Label2"); bind(Label3, "Label3");
+  bind(Label4, "Label4"); bind(Label5, "Label5"); bind(Label6, "Label6");
+  bind(Label7, "Label7"); bind(Label8, "Label8"); bind(Label9, "Label9");
+  bind(Label10, "Label10"); bind(Label11, "Label11"); bind(Label12, "Label12");
+  bind(Label13, "Label13"); bind(Label14, "Label14"); bind(Label15, "Label15");
+  bind(Label18, "Label18"); bind(Label19, "Label19"); bind(Label20, "Label20");
+  bind(Label21, "Label21"); bind(Label22, "Label22"); bind(Label23, "Label23");
+  bind(Label24, "Label24"); bind(Label25, "Label25"); bind(Label26, "Label26");
+  bind(Label27, "Label27"); bind(Label28, "Label28"); bind(Label29, "Label29");
+  bind(Label30, "Label30"); bind(Label31, "Label31"); bind(Label32, "Label32");
+  bind(Label33, "Label33"); bind(Label34, "Label34"); bind(Label35, "Label35");
+  bind(Label36, "Label36"); bind(Label37, "Label37"); bind(Label38, "Label38");
+  bind(Label39, "Label39"); bind(Label40, "Label40"); bind(Label41, "Label41");
+  bind(Label42, "Label42"); bind(Label43, "Label43"); bind(Label44, "Label44");
+  bind(Label45, "Label45"); bind(Label46, "Label46"); bind(Label47, "Label47");
+  bind(Label48, "Label48");
+  bind(Edit1, "Edit1"); bind(Edit2, "Edit2"); bind(Edit3, "Edit3");
+  bind(Edit4, "Edit4"); bind(Edit5, "Edit5"); bind(Edit6, "Edit6");
+  bind(Edit7, "Edit7"); bind(Edit8, "Edit8"); bind(Edit9, "Edit9");
+  bind(Edit10, "Edit10"); bind(Edit11, "Edit11"); bind(Edit12, "Edit12");
+  bind(Edit13, "Edit13"); bind(Edit14, "Edit14"); bind(Edit15, "Edit15");
+  bind(Edit16, "Edit16"); bind(Edit17, "Edit17"); bind(Edit18, "Edit18");
+  bind(Edit20, "Edit20"); bind(Edit22, "Edit22"); bind(Edit23, "Edit23");
+  bind(Edit24, "Edit24"); bind(Edit25, "Edit25");
+  bind(Button1, "Button1"); bind(Button2, "Button2");
+
+  QPalette title = Label1->palette();
+  title.setColor(QPalette::WindowText, Qt::blue);
+  Label1->setPalette(title);
+}
+
+void TForm1::TakeFieldTexts() {
+  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
+    const InputField& field = kInputFields[i];
+    input_edits_[i] = client_->findChild<TEdit*>(FromUtf8(field.control));
+    auto* caption = client_->findChild<TLabel*>(FromUtf8(field.captionControl));
+    if (input_edits_[i] == nullptr || caption == nullptr) {
+      throw std::logic_error("main window: no controls for input " + std::string(field.name));
+    }
+    input_edits_[i]->setText(FromUtf8(field.defaultText));
+    caption->SetCaption(FromUtf8(field.caption));
+  }
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    const ResultField& field = kResultFields[i];
+    result_labels_[i] = client_->findChild<TLabel*>(FromUtf8(field.control));
+    auto* caption = client_->findChild<TLabel*>(FromUtf8(field.captionControl));
+    if (result_labels_[i] == nullptr || caption == nullptr) {
+      throw std::logic_error("main window: no controls for result " + std::string(field.name));
+    }
+    caption->SetCaption(FromUtf8(field.caption));
+  }
+}
+
+void TForm1::ChainTabOrder() {
+  auto place = [this](int order, QWidget* control) {
+    if (order < 0 || order >= static_cast<int>(tab_stops_.size()) ||
+        tab_stops_[static_cast<std::size_t>(order)] != nullptr) {
+      throw std::logic_error("main window: tab order " + std::to_string(order) +
+                             " is out of range or taken twice");
+    }
+    tab_stops_[static_cast<std::size_t>(order)] = control;
+  };
+  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
+    place(kInputFields[i].tabOrder, input_edits_[i]);
+  }
+  for (const ControlDesign& design : kFormControls) {
+    if (design.kind == ControlKind::Button) {
+      place(design.tabOrder, client_->findChild<TButton*>(FromUtf8(design.name)));
+    }
+  }
+  for (std::size_t i = 1; i < tab_stops_.size(); ++i) {
+    if (tab_stops_[i] == nullptr) {
+      throw std::logic_error("main window: no control has tab order " + std::to_string(i));
+    }
+    setTabOrder(tab_stops_[i - 1], tab_stops_[i]);
+  }
+}
+
+void TForm1::UpdateScrollRange() {
+  // The controls' extent: scroll bars appear when the client area is smaller.
+  QRect covered;
+  for (const QObject* child : client_->children()) {
+    if (const auto* control = qobject_cast<const QWidget*>(child)) {
+      covered = covered.united(control->geometry());
+    }
+  }
+  client_->setMinimumSize(covered.right() + 1, covered.bottom() + 1);
+}
+
+void TForm1::Button1Click(QObject* /*Sender*/) {
+  for (TLabel* result : result_labels_) {
+    result->SetCaption(QString());
+  }
+  RootInputs inputs{};
+  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
+    const std::string text = input_edits_[i]->text().toStdString();
+    AssignInputValue(inputs, kInputFields[i], text, DecimalMark);
+  }
+  const RootStresses stresses = CalculateRootStresses(inputs);
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    const std::string text = FormatResultValue(stresses.*kResultFields[i].member, DecimalMark);
+    result_labels_[i]->SetCaption(QString::fromStdString(text));
+  }
+  UpdateScrollRange();
+}
+
+void TForm1::Button2Click(QObject* /*Sender*/) {
+  help_.WinHelpA(this, HelpFile, HELP_CONTEXT, HelpContext);
+}
+
+void TForm1::FormPaint(QObject* /*Sender*/, QPainter& /*Canvas*/) {
+  // The root diagram is drawn here.
+}
+
+void TForm1::HelpKeyPressed() {
+  // The topic comes from the focused control or the nearest enclosing one
+  // that has a help context; of them all only the window has one.
+  unsigned long context = 0;
+  for (const QWidget* w = QApplication::focusWidget(); w != nullptr && context == 0;
+       w = w->parentWidget()) {
+    if (w == this) context = HelpContext;
+  }
+  if (context == 0) context = HelpContext;  // the window itself had the key
+  help_.WinHelpA(this, HelpFile, HELP_CONTEXT, context);
+}
+
+bool TForm1::event(QEvent* event) {
+  // The designed size is that of the outer frame; once the window system has
+  // framed the window, the client area is set to what remains inside it.
+  if (!frame_placed_ && isWindow() && windowHandle() != nullptr &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+       event->type() == QEvent::Show)) {
+    const QMargins frame = windowHandle()->frameMargins();
+    if (!frame.isNull()) {
+      frame_placed_ = true;
+      resize(kFormFrame.width() - frame.left() - frame.right(),
+             kFormFrame.height() - frame.top() - frame.bottom());
+    }
+  }
+  return QScrollArea::event(event);
+}
+
+}  // namespace firtree

@@ -1,0 +1,12 @@
+#include "ui/program_icon.h"
+
+#include <QPixmap>
+
+namespace firtree {
+namespace {
+#include "assets/firtree_icon.xpm"
+}  // namespace
+
+QIcon ProgramIcon() { return QIcon(QPixmap(firtree_icon_xpm)); }
+
+}  // namespace firtree

@@ -1,0 +1,10 @@
+// The program's icon: a fir-tree blade root, 32 x 32 pixels in 16 colours.
+#pragma once
+
+#include <QIcon>
+
+namespace firtree {
+
+QIcon ProgramIcon();
+
+}  // namespace firtree
