@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,12 +47,7 @@ class FirtreeCalcTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override {
-    for (const char* name : {"/in", "/out", "/err", "/rows.csv"}) {
-      std::remove((dir_ + name).c_str());
-    }
-    rmdir(dir_.c_str());
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Path(const char* name) const { return dir_ + name; }
 
@@ -204,6 +200,33 @@ TEST_F(FirtreeCalcTest, JsonOfOneDesignGivesTextsAndRoundTripValues) {
     EXPECT_EQ(design["results"][result.name], result.display);
     EXPECT_EQ(design["values"][result.name].get<double>(), result.value);
   }
+}
+
+TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
+  const std::string locales = Path("/locales");
+  std::filesystem::create_directory(locales);
+  const std::string command =
+      "localedef -i ru_RU -f UTF-8 " + locales + "/ru_RU.UTF-8 >/dev/null 2>&1";
+  // localedef may warn with a non-zero status and still write the locale.
+  std::system(command.c_str());
+  if (!std::filesystem::exists(locales + "/ru_RU.UTF-8/LC_NUMERIC")) {
+    GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  }
+  const std::vector<std::string> russian{"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"};
+
+  // As in the window: the default "0.15" is no number where the mark is ",".
+  const RunResult defaults = Run({}, "", russian);
+  EXPECT_EQ(defaults.status, 1);
+  EXPECT_EQ(defaults.err, "'0.15' is not a valid floating point value\n");
+
+  const RunResult commas = Run({"--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012",
+                                "d=0,01", "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005",
+                                "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"},
+                               "", russian);
+  ASSERT_EQ(commas.status, 0) << commas.err;
+  const auto records = ReadCsv(commas.out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1][0], "61515612,5870101");
 }
 
 struct FailureCase {
