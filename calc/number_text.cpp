@@ -1,11 +1,11 @@
 #include "calc/number_text.h"
 
 #include <fpu_control.h>
+#include <xmmintrin.h>
 #include <langinfo.h>
 #include <locale.h>
 
 #include <bit>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,33 +60,40 @@ constexpr fpu_control_t kWorkingControlWord =
     _FPU_MASK_PM | _FPU_EXTENDED | _FPU_RC_NEAREST;
 
 // Runs the enclosed arithmetic with every fault silent, at 64-bit precision,
-// rounding to nearest, whatever mode the caller uses; on every way out, the
-// caller's mode comes back with all status flags cleared, so no flag raised
-// here can trip a caller whose traps are unmasked.
+// rounding to nearest, whatever mode the caller uses; on every way out the
+// caller's control word comes back and the status flags of both the x87 and
+// the SSE unit are left cleared, so no flag raised here can trip a caller
+// whose traps are unmasked.
+//
+// Only the x87 control word is saved: the conversion never changes the SSE
+// control bits, and the status flags need no saving since they leave
+// cleared. (fegetenv/fesetenv, i.e. fnstenv/fldenv, would cost several times
+// the whole conversion.)
 class WorkingFloatingPointMode {
  public:
   WorkingFloatingPointMode() {
-    std::fegetenv(&saved_);
     _FPU_GETCW(saved_control_word_);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    fpu_control_t working = kWorkingControlWord;
-    _FPU_SETCW(working);
+    changed_ = (saved_control_word_ & kModeBits) != (kWorkingControlWord & kModeBits);
+    if (changed_) {
+      fpu_control_t working = kWorkingControlWord;
+      _FPU_SETCW(working);
+    }
   }
   ~WorkingFloatingPointMode() {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    // Restoring the saved environment would bring back the caller's flags:
-    // clear them in the copy first (x87 status word and SSE control/status).
-    saved_.__status_word &= ~static_cast<unsigned short>(0x80FF);
-    saved_.__mxcsr &= ~0x3Fu;
-    std::fesetenv(&saved_);
-    _FPU_SETCW(saved_control_word_);
+    __asm__ volatile("fnclex");
+    if (changed_) _FPU_SETCW(saved_control_word_);
+    const unsigned sse = _mm_getcsr();
+    if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
   }
   WorkingFloatingPointMode(const WorkingFloatingPointMode&) = delete;
   WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
 
  private:
-  fenv_t saved_;
+  // Exception masks, precision and rounding control.
+  static constexpr fpu_control_t kModeBits = 0xF3F;
+  static constexpr unsigned kSseFlags = 0x3F;
   fpu_control_t saved_control_word_;
+  bool changed_;
 };
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
