@@ -238,36 +238,36 @@ Extended ParseInputValue(std::string_view text, char mark) {
   bool in_extended = false;
   bool took_number = false;
   std::int64_t fraction_digits = 0;
-  // Digits that arrive after the integer limit have to keep their order, so
-  // the switch to extended happens once and for all.
-  auto take_digit = [&](unsigned digit) {
-    if (!in_extended) {
-      if (exact < kExactLimit) {
-        exact = exact * 10 + digit;
-        return;
-      }
-      accumulator = static_cast<Extended>(exact);
-      in_extended = true;
-    }
-    accumulator = accumulator * 10.0L;
-    accumulator = accumulator + static_cast<Extended>(digit);
-  };
 
   WorkingFloatingPointMode mode;
 
-  while (p != end && IsDigit(*p)) {
-    take_digit(static_cast<unsigned>(*p - '0'));
-    took_number = true;
-    ++p;
-  }
+  auto take_digits = [&](bool fraction) {
+    const char* const first = p;
+    // The integer part of the accumulator, while it stays exact.
+    while (p != end && IsDigit(*p) && exact < kExactLimit) {
+      exact = exact * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+    }
+    if (p != end && IsDigit(*p)) {
+      if (!in_extended) {
+        accumulator = static_cast<Extended>(exact);
+        in_extended = true;
+      }
+      do {
+        accumulator = accumulator * 10.0L;
+        accumulator = accumulator + static_cast<Extended>(*p - '0');
+        ++p;
+      } while (p != end && IsDigit(*p));
+    }
+    if (fraction) fraction_digits += p - first;
+    if (p != first) took_number = true;
+  };
+
+  take_digits(false);
   if (p != end && *p == mark) {
     ++p;
     took_number = true;
-    while (p != end && IsDigit(*p)) {
-      take_digit(static_cast<unsigned>(*p - '0'));
-      ++fraction_digits;
-      ++p;
-    }
+    take_digits(true);
   }
   if (!took_number) FailInvalidText(text);
 
@@ -292,10 +292,17 @@ Extended ParseInputValue(std::string_view text, char mark) {
   if (!in_extended) accumulator = static_cast<Extended>(exact);
   if (std::isinf(accumulator)) FailInvalidText(text);
 
-  std::int64_t decimal_exponent = exponent - fraction_digits;
-  if (decimal_exponent < -kScaleLimit) decimal_exponent = -kScaleLimit;
-  Extended value = ScaleByPowerOfTen(accumulator, static_cast<int>(decimal_exponent));
-  if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
+  const std::int64_t decimal_exponent = exponent - fraction_digits;
+  Extended value;
+  if (decimal_exponent == 0) {
+    value = accumulator;
+  } else if (decimal_exponent < 0 && decimal_exponent > -32) {
+    value = accumulator / kUnits[-decimal_exponent];  // the common case, inline
+  } else {
+    const int n = decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
+    value = ScaleByPowerOfTen(accumulator, n);
+    if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
+  }
   return negative ? -value : value;
 }
 

@@ -180,7 +180,8 @@ TEST(ParseInputValueTest, AccumulatorRoundsEachStepBeyondNineteenDigits) {
   // to extended; the result is the same as doing so step by step.
   const std::vector<std::string> texts = {
       "12345678901234567890123", "99999999999999999999", "18446744073709551617",
-      "0.123456789012345678901234567", "314159265358979323846264338327950288"};
+      "0.123456789012345678901234567", "314159265358979323846264338327950288",
+      "12345678901234567890.123", "1234567890.12345678901234", "9999999999999999999.9"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     Extended acc = 0;
