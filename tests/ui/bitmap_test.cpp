@@ -412,3 +412,25 @@ TEST(BitmapSystemText, TrailingBlanksLineBreaksAndFullStopsGo) {
 
 }  // namespace
 }  // namespace firtree
+
+namespace firtree {
+namespace {
+
+// The drawing the build puts beside the program.
+TEST(ShippedDiagram, FitsTheFreeAreaAndIsBlackOnTransparentWhite) {
+  const DecodedBitmap b = LoadBitmapFile(FIRTREE_SHIPPED_DIAGRAM);
+  EXPECT_GT(b.width, 300);
+  EXPECT_LE(b.width, 430);
+  EXPECT_GT(b.height, 200);
+  EXPECT_LE(b.height, 270);
+  EXPECT_EQ(b.TransparentColor(), kBitmapWhite);
+  std::size_t black = 0;
+  for (std::uint32_t c : b.pixels) {
+    ASSERT_TRUE(c == kBitmapWhite || c == 0) << std::hex << c;
+    black += c == 0;
+  }
+  EXPECT_GT(black, b.pixels.size() / 50) << "hardly anything drawn";
+}
+
+}  // namespace
+}  // namespace firtree
