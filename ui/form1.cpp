@@ -202,8 +202,12 @@ void TForm1::ChainTabOrder() {
 }
 
 void TForm1::UpdateScrollRange() {
-  // The controls' extent: scroll bars appear when the client area is smaller.
+  // Scroll bars appear when the client area is smaller than what the
+  // controls cover: their designed extent, or more where a text has grown.
   QRect covered;
+  for (const ControlDesign& design : kFormControls) {
+    covered = covered.united(ScaleEdges(design.geometry, text_height_));
+  }
   for (const QObject* child : client_->children()) {
     if (const auto* control = qobject_cast<const QWidget*>(child)) {
       covered = covered.united(control->geometry());
