@@ -1,0 +1,70 @@
+// Feeds arbitrary bytes to ParseInputValue, once with "." and once with "," as
+// the decimal mark. A text either converts or fails with EConvertError whose
+// message quotes the whole text. A text that converts to a value inside the
+// double range must come back from its display text: FormatResultValue and
+// then ParseInputValue give a value no further from the stored double than
+// the rounding to 15 significant digits allows. Anything else aborts.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "calc/errors.h"
+#include "calc/extended.h"
+#include "calc/number_text.h"
+
+namespace {
+
+using firtree::Extended;
+
+// Half a unit in the 15th significant digit of |value| is at most 5e-15 of
+// |value|; the bound also allows the rounding of the scaling in extended and,
+// for subnormals, of the double grid itself.
+bool WithinDisplayRounding(double stored, Extended back) {
+  const Extended a = stored;
+  const Extended tolerance =
+      std::fabs(a) * 5.000001e-15L + std::numeric_limits<double>::denorm_min();
+  return std::fabs(back - a) <= tolerance;
+}
+
+void Check(std::string_view text, char mark) {
+  Extended value;
+  try {
+    value = firtree::ParseInputValue(text, mark);
+  } catch (const firtree::EConvertError& error) {
+    const std::string expected =
+        "'" + std::string(text) + "' is not a valid floating point value";
+    if (error.Message() != expected) std::abort();
+    return;
+  }
+  if (std::isnan(value) || std::isinf(value)) std::abort();
+
+  double stored;
+  try {
+    stored = firtree::StoreAsDouble(value);
+  } catch (const firtree::EOverflow&) {
+    return;  // beyond the double range: the assignment's failure, not the text's
+  }
+
+  const std::string shown = firtree::FormatResultValue(stored, mark);
+  if (shown.empty() || shown.size() > 22) std::abort();
+  Extended back;
+  try {
+    back = firtree::ParseInputValue(shown, mark);
+  } catch (const firtree::EConvertError&) {
+    std::abort();  // a display text must always read back
+  }
+  if (!WithinDisplayRounding(stored, back)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Check(text, '.');
+  Check(text, ',');
+  return 0;
+}
