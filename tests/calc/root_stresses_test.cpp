@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
+#include "calc/number_text.h"
 
 namespace firtree {
 namespace {
@@ -100,6 +103,79 @@ struct Variation {
   const char* name;
   std::function<void(RootInputs&)> change;
 };
+
+// The nine display texts of a design, as the window shows them.
+std::vector<std::string> Texts(const RootStresses& s) {
+  std::vector<std::string> texts;
+  for (const ResultField& f : kResultFields) texts.push_back(FormatResultValue(s.*f.member, '.'));
+  return texts;
+}
+
+struct FurtherCase {
+  Variation variation;
+  std::vector<std::string> texts;  // empty entries are not compared
+};
+
+class FurtherCases : public testing::TestWithParam<FurtherCase> {};
+
+TEST_P(FurtherCases, GiveTheKnownStresses) {
+  const FurtherCase& c = GetParam();
+  RootInputs in = Defaults();
+  c.variation.change(in);
+  const std::vector<std::string> actual = Texts(CalculateRootStresses(in));
+  for (size_t i = 0; i < c.texts.size(); ++i) {
+    SCOPED_TRACE(kResultFields[i].name);
+    if (!c.texts[i].empty()) {
+      EXPECT_EQ(actual[i], c.texts[i]);
+    }
+  }
+}
+
+const std::vector<std::string> kNoRotation = {
+    "42500000", "19400000", "61900000", "75898684.9763142", "25142421.5242449",
+    "33845567.4364835", "151797369.952628", "20113937.2193959", "27076453.9491868"};
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherInputs, FurtherCases,
+    testing::Values(
+        FurtherCase{{"n_0", [](RootInputs& i) { i.n = 0; }}, kNoRotation},
+        FurtherCase{{"Rho_0", [](RootInputs& i) { i.Rho = 0; }}, kNoRotation},
+        FurtherCase{{"Pu_0", [](RootInputs& i) { i.Pu = 0; }},
+                    {"61515612.5870101", "0", "61515612.5870101", "95682507.5104416",
+                     "31696068.740519", "42667784.8430063", "191365015.020883",
+                     "25356854.9924152", "34134227.874405"}},
+        FurtherCase{{"Alpha_0", [](RootInputs& i) { i.Alpha = 0; }},
+                    {"", "", "", "95608839.3005969"}},
+        FurtherCase{{"Nz_1", [](RootInputs& i) { i.Nz = 1; }},
+                    {"", "", "", "352913359.831627", "", "", "176456679.915814"}}),
+    [](const testing::TestParamInfo<FurtherCase>& info) { return info.param.variation.name; });
+
+TEST(FurtherCases, AlphaZeroLeavesTheBaseWidthAtA) {
+  RootInputs in = Defaults();
+  in.Alpha = 0;
+  CalculationRecord record;
+  CalculateRootStresses(in, &record);
+  EXPECT_EQ(record.intermediates.HalfAngleTangent, 0.0);
+  EXPECT_EQ(record.intermediates.BaseWidth, in.a);
+}
+
+TEST(FurtherCases, NzOneMakesTheToothedLengthE1) {
+  RootInputs in = Defaults();
+  in.Nz = 1;
+  CalculationRecord record;
+  CalculateRootStresses(in, &record);
+  EXPECT_EQ(record.intermediates.ToothedLength, in.e1);
+}
+
+// At 180 degrees the cosine of the half angle is tiny but not zero: no
+// failure, and the tooth stresses come out finite and enormous.
+TEST(FurtherCases, Alpha180IsNoFailure) {
+  RootInputs in = Defaults();
+  in.Alpha = 180;
+  const RootStresses s = CalculateRootStresses(in);
+  EXPECT_TRUE(std::isfinite(s.ToothBending));
+  EXPECT_GT(std::fabs(s.ToothBending), 1e20);
+}
 
 struct FailureCase {
   Variation variation;
