@@ -63,7 +63,7 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
   setWidgetResizable(true);
   client_->SetPainter([this](QPainter& canvas) { FormPaint(this, canvas); });
   CreateControls();
-  TakeFieldTexts();
+  BindFields();
   ChainTabOrder();
   UpdateScrollRange();
 
@@ -80,10 +80,28 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+// The text a control starts with: its own caption, or the caption or default
+// text that the field tables give it.
+QString StartingText(const ControlDesign& design) {
+  for (const InputField& field : kInputFields) {
+    if (field.control == design.name) return FromUtf8(field.defaultText);
+    if (field.captionControl == design.name) return FromUtf8(field.caption);
+  }
+  for (const ResultField& field : kResultFields) {
+    if (field.captionControl == design.name) return FromUtf8(field.caption);
+  }
+  return FromUtf8(design.caption);
+}
+
+}  // namespace
+
 void TForm1::CreateControls() {
   std::unordered_map<std::string_view, QWidget*> byName;
   for (const ControlDesign& design : kFormControls) {
     const QRect at = ScaleEdges(design.geometry, text_height_);
+    const QString text = StartingText(design);
     QWidget* control = nullptr;
     switch (design.kind) {
       case ControlKind::Label: {
@@ -92,12 +110,13 @@ void TForm1::CreateControls() {
           label->setFont(ScaleFont(DesignedFont(design.font), text_height_));
         }
         label->move(at.topLeft());
-        label->SetCaption(FromUtf8(design.caption));
+        label->SetCaption(text);
         control = label;
         break;
       }
       case ControlKind::Edit: {
         auto* edit = new TEdit(client_);
+        edit->setText(text);
         edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(text_height_));
         control = edit;
         break;
@@ -105,7 +124,7 @@ void TForm1::CreateControls() {
       case ControlKind::Button: {
         auto* button = new TButton(client_);
         button->setFont(ScaleFont(DesignedFont(design.font), text_height_));
-        button->setText(FromUtf8(design.caption));
+        button->setText(text);
         button->setGeometry(at);
         control = button;
         break;
@@ -154,25 +173,22 @@ void TForm1::CreateControls() {
   Label1->setPalette(title);
 }
 
-void TForm1::TakeFieldTexts() {
+void TForm1::BindFields() {
   for (std::size_t i = 0; i < kInputFields.size(); ++i) {
     const InputField& field = kInputFields[i];
     input_edits_[i] = client_->findChild<TEdit*>(FromUtf8(field.control));
-    auto* caption = client_->findChild<TLabel*>(FromUtf8(field.captionControl));
-    if (input_edits_[i] == nullptr || caption == nullptr) {
+    if (input_edits_[i] == nullptr ||
+        client_->findChild<TLabel*>(FromUtf8(field.captionControl)) == nullptr) {
       throw std::logic_error("main window: no controls for input " + std::string(field.name));
     }
-    input_edits_[i]->setText(FromUtf8(field.defaultText));
-    caption->SetCaption(FromUtf8(field.caption));
   }
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     const ResultField& field = kResultFields[i];
     result_labels_[i] = client_->findChild<TLabel*>(FromUtf8(field.control));
-    auto* caption = client_->findChild<TLabel*>(FromUtf8(field.captionControl));
-    if (result_labels_[i] == nullptr || caption == nullptr) {
+    if (result_labels_[i] == nullptr ||
+        client_->findChild<TLabel*>(FromUtf8(field.captionControl)) == nullptr) {
       throw std::logic_error("main window: no controls for result " + std::string(field.name));
     }
-    caption->SetCaption(FromUtf8(field.caption));
   }
 }
 

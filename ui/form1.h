@@ -125,7 +125,7 @@ class TForm1 : public QScrollArea {
 
  private:
   void CreateControls();
-  void TakeFieldTexts();
+  void BindFields();
   void ChainTabOrder();
   void UpdateScrollRange();
   void HelpKeyPressed();
