@@ -6,11 +6,7 @@
 
 namespace firtree {
 
-double StoreAsDouble(Extended value) {
-  const double stored = static_cast<double>(value);
-  if (std::isinf(stored)) throw EOverflow();
-  return stored;
-}
+void ThrowOverflow() { throw EOverflow(); }
 
 namespace {
 
@@ -23,11 +19,13 @@ constexpr X kFifth = 0.2L;
 
 // A division as the checked floating-point unit does it: a zero divisor is a
 // failure, the invalid operation when the dividend is zero too.
-X Divide(X dividend, X divisor) {
-  if (divisor == 0) {
-    if (dividend == 0) throw EInvalidOp();
-    throw EZeroDivide();
-  }
+[[noreturn]] void ThrowZeroDivisor(X dividend) {
+  if (dividend == 0) throw EInvalidOp();
+  throw EZeroDivide();
+}
+
+inline X Divide(X dividend, X divisor) {
+  if (divisor == 0) [[unlikely]] ThrowZeroDivisor(dividend);
   return dividend / divisor;
 }
 
@@ -38,21 +36,21 @@ constexpr X kTrigLimit = 0x1p63L;
 X Sine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : sinl(x); }
 X Cosine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : cosl(x); }
 
-}  // namespace
-
-RootStresses CalculateRootStresses(const RootInputs& in, CalculationRecord* record) {
-  CalculationRecord local;
-  CalculationRecord& rec = record != nullptr ? *record : local;
-  rec = CalculationRecord{};
+// The 34 steps; `step` counts those completed, for the record of a failure.
+RootStresses Evaluate(const RootInputs& in, CalculationRecord& rec, int& step) {
   RootIntermediates& q = rec.intermediates;
   RootStresses& s = rec.stresses;
-  int& step = rec.completedSteps;
 
-  // Every operand enters exactly; every operation below rounds to extended.
-  const X Rho = in.Rho, n = in.n, Cl = in.Cl, Cb = in.Cb, Cp = in.Cp, Zl = in.Zl,
-          Nz = in.Nz, Pu = in.Pu, B2 = in.B2, a = in.a, Rk = in.Rk, Alpha = in.Alpha,
-          S = in.S, d = in.d, L = in.L, L1 = in.L1, e1 = in.e1, e2 = in.e2, R = in.R,
-          r = in.r, Gap = in.Gap, Ll = in.Ll, t = in.t;
+  // Every input enters each operation exactly, as an extended operand. An
+  // Operand reads its double at each use rather than holding 23 extended
+  // values, which would not fit the eight x87 registers.
+  struct Operand {
+    const double& value;
+    operator X() const { return value; }
+  };
+  const Operand Rho{in.Rho}, n{in.n}, Cl{in.Cl}, Cb{in.Cb}, Cp{in.Cp}, Zl{in.Zl}, Nz{in.Nz},
+      Pu{in.Pu}, B2{in.B2}, a{in.a}, Rk{in.Rk}, Alpha{in.Alpha}, S{in.S}, d{in.d}, L{in.L},
+      L1{in.L1}, e1{in.e1}, e2{in.e2}, R{in.R}, r{in.r}, Gap{in.Gap}, Ll{in.Ll}, t{in.t};
   const X pi = kPi;
 
   // The half-angle argument and its cosine, the same value in steps 21, 22, 27.
@@ -124,6 +122,22 @@ RootStresses CalculateRootStresses(const RootInputs& in, CalculationRecord* reco
   s.FirstPairCrushing = stored((kFifth * Nz) * X(s.ToothCrushing));                    // 34
 
   return s;
+}
+
+}  // namespace
+
+RootStresses CalculateRootStresses(const RootInputs& in, CalculationRecord* record) {
+  CalculationRecord local;
+  CalculationRecord& rec = record != nullptr ? (*record = CalculationRecord{}) : local;
+  int step = 0;
+  try {
+    const RootStresses s = Evaluate(in, rec, step);
+    rec.completedSteps = step;
+    return s;
+  } catch (...) {
+    rec.completedSteps = step;
+    throw;
+  }
 }
 
 }  // namespace firtree

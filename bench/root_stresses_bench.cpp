@@ -1,0 +1,81 @@
+// CalculateRootStresses against the same 34 steps in plain long double with no
+// failure checks, on the default design: the price of the checks and of
+// storing each step as a double.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "calc/fields.h"
+#include "calc/root_stresses.h"
+
+namespace {
+
+using firtree::RootInputs;
+using firtree::RootStresses;
+using X = long double;
+
+RootStresses Unchecked(const RootInputs& in) {
+  const X pi = 3.14159265358979323846264338327950288L;
+  const X h = ((X(in.Alpha) / 2) * pi) / 180;
+  const X cosH = cosl(h);
+  const double angularSpeed = double((pi * in.n) / 30);
+  const double rotation = double((X(in.Rho) * angularSpeed) * angularSpeed);
+  const double centre = double(X(in.Rk) - in.L1);
+  const double upperArea = double((X(in.t) * in.L) + (((X(in.a) + in.t) * X(0.5)) * (X(in.L1) - in.L)));
+  const double upperForce = double(((X(rotation) * upperArea) * in.B2) * centre);
+  const double sectionForce = double(((X(in.Cl) + in.Cb) + in.Cp) + upperForce);
+  RootStresses s{};
+  s.SectionTension = double(sectionForce / (X(in.B2) * in.a));
+  const double sectionModulus = double(((X(in.B2) * in.a) * in.a) / 6);
+  s.SectionBending = double((((X(in.Ll) / 2) + in.L1) * in.Pu) / sectionModulus);
+  s.SectionTotal = double(X(s.SectionBending) + s.SectionTension);
+  const double toothModulus = double(((X(in.B2) * in.e1) * in.e1) / 6);
+  const double bearing = double(((X(in.d) - in.R) - in.r) - in.Gap);
+  const double arm = double(((X(bearing) / 2) + in.R) + in.Gap);
+  const double difference = double(X(in.e1) - in.e2);
+  const X angle = (atan2l(X(in.d) / difference, 1) * 180) / pi;
+  const X w = (angle * pi) / 180;
+  const double tangent = double(sinl(w) / cosl(w));
+  const double shearOffset = double((X(in.Gap) + in.R) / tangent);
+  const double shearWidth = double(X(in.e1) - shearOffset);
+  const double toothArea = double((X(in.e1) - (X(0.5) * difference)) * in.d);
+  const double toothedLength = double(((X(in.Nz) - 1) * in.S) + in.e1);
+  const X toothedHeight = cosH * toothedLength;
+  const double halfTangent = double(sinl(h) / cosH);
+  const double baseWidth = double(X(in.a) - ((toothedHeight * 2) * halfTangent));
+  const double rootArea = double(((((toothedHeight * X(0.5)) * (X(baseWidth) + in.a)) + upperArea) +
+                                  ((2 * X(toothArea)) * (X(in.Nz) - 1))) +
+                                 ((2 * X(in.d)) * in.e1));
+  const double rootForce =
+      double(((((X(rotation) * rootArea) * 2) * pi) * centre) * centre / in.Zl);
+  const double teethForce = double(((X(in.Cl) + in.Cb) + in.Cp) + rootForce);
+  const double toothForce = double(teethForce / ((cosH * 2) * in.Nz));
+  const double moment = double(X(toothForce) * arm);
+  s.ToothBending = double(moment / X(toothModulus));
+  s.ToothShear = double(toothForce / (X(in.B2) * shearWidth));
+  s.ToothCrushing = double(toothForce / (X(in.B2) * bearing));
+  s.FirstPairBending = double((X(0.5) * in.Nz) * s.ToothBending);
+  s.FirstPairShear = double((0.2L * in.Nz) * s.ToothShear);
+  s.FirstPairCrushing = double((0.2L * in.Nz) * s.ToothCrushing);
+  return s;
+}
+
+void BM_CalculateRootStresses(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStresses(in));
+  }
+}
+BENCHMARK(BM_CalculateRootStresses);
+
+void BM_UncheckedLongDouble(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Unchecked(in));
+  }
+}
+BENCHMARK(BM_UncheckedLongDouble);
+
+}  // namespace
+
+BENCHMARK_MAIN();
