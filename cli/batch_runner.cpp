@@ -6,13 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "calc/errors.h"
 #include "calc/fields.h"
-#include "calc/root_stresses.h"
 #include "cli/csv_reader.h"
-#include "cli/csv_writer.h"
-#include "cli/design_json.h"
-#include "cli/result_text.h"
+#include "cli/design_row_writer.h"
 
 namespace firtree::cli {
 
@@ -31,19 +27,20 @@ class BatchRun {
  public:
   BatchRun(const std::string& source, const OutputOptions& options, std::ostream& out,
            std::ostream& err)
-      : source_(source), options_(options), out_(out), err_(err), csv_(out) {}
+      : source_(source), options_(options), out_(out), err_(err) {}
 
   int Run(CsvReader& reader) {
     if (!reader.Next(header_)) return Fail("no header line");
     if (!MapHeader(reader.RecordLine())) return 2;
-    if (options_.format == OutputFormat::Csv) WriteCsvHeader();
+    DesignRowWriter rows(header_, options_, out_);
+    rows.WriteHeader();
     while (reader.Next(cells_)) {
       if (cells_.size() != header_.size()) {
         return Fail("line " + std::to_string(reader.RecordLine()) + ": row has " +
                     std::to_string(cells_.size()) + " cells, the header has " +
                     std::to_string(header_.size()));
       }
-      RunRow();
+      rows.RunRow(cells_);
     }
     return 0;
   }
@@ -74,72 +71,17 @@ class BatchRun {
         return false;
       }
       slot = column;
-      given_.push_back({field->name, {}});
     }
     return true;
-  }
-
-  void WriteCsvHeader() {
-    for (const std::string& name : header_) csv_.Cell(name);
-    for (const ResultField& field : kResultFields) csv_.Cell(field.name);
-    csv_.Cell("error");
-    csv_.EndRecord();
-  }
-
-  void RunRow() {
-    auto textOf = [this](const InputField& field) -> std::string_view {
-      const std::size_t column = columnOf_[FieldIndex(field)];
-      return column == kNoColumn ? field.defaultText : std::string_view(cells_[column]);
-    };
-    try {
-      const RootStresses stresses =
-          CalculateRootStresses(ConvertInputTexts(textOf, options_.mark));
-      WriteSucceeded(stresses);
-    } catch (const Exception& failure) {
-      WriteFailed(failure);
-    }
-  }
-
-  void WriteSucceeded(const RootStresses& stresses) {
-    if (options_.format == OutputFormat::Json) {
-      out_ << JsonLine(SucceededDesignJson(GivenTexts(), stresses, options_)) << '\n';
-      return;
-    }
-    for (const std::string& cell : cells_) csv_.Cell(cell);
-    for (const ResultField& field : kResultFields) {
-      csv_.Cell(ResultText(stresses.*field.member, options_));
-    }
-    csv_.Cell("");
-    csv_.EndRecord();
-  }
-
-  void WriteFailed(const Exception& failure) {
-    if (options_.format == OutputFormat::Json) {
-      out_ << JsonLine(FailedDesignJson(GivenTexts(), failure)) << '\n';
-      return;
-    }
-    for (const std::string& cell : cells_) csv_.Cell(cell);
-    for (std::size_t i = 0; i < kResultFields.size(); ++i) csv_.Cell("");
-    csv_.Cell(failure.Message());
-    csv_.EndRecord();
-  }
-
-  const std::vector<GivenText>& GivenTexts() {
-    for (std::size_t column = 0; column < given_.size(); ++column) {
-      given_[column].text = cells_[column];
-    }
-    return given_;
   }
 
   const std::string& source_;
   const OutputOptions& options_;
   std::ostream& out_;
   std::ostream& err_;
-  CsvWriter csv_;
   std::vector<std::string> header_;
   std::vector<std::string> cells_;
   ColumnOfField columnOf_{};
-  std::vector<GivenText> given_;
 };
 
 }  // namespace

@@ -13,8 +13,10 @@
 
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
 #include "cli/single_runner.h"
+#include "cli/sweep_runner.h"
 
 namespace firtree::cli {
 
@@ -60,6 +62,31 @@ nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
 {"inputs", "error": {"class", "message"}}.
 
+Report (--report FILE.html): one self-contained HTML file of the one design:
+the date, the inputs as given, the root drawing (1.bmp, looked up in the
+current directory, beside the program, then in its data directory), every
+one of the 34 steps with its formula and value, and the stresses. A design
+that fails still gets its report, up to the step that failed (status 1).
+
+Sweep (--sweep NAME=FROM:TO:COUNT): COUNT designs, NAME stepped evenly from
+FROM to TO (COUNT 1 to 1000000; 1 gives FROM), the other inputs from the
+NAME=TEXT arguments or their defaults. Output as a batch (csv or json), the
+swept input first. FROM and TO are written as given, the values between as
+results are written (15 significant digits), and read like typed texts.
+--plot FILE.svg draws the nine stresses in MPa against NAME (COUNT up to
+10000), with a hatched gap where a design failed.
+
+Allowable stresses (--allow GROUP=TEXT, in pascals, repeatable; none are
+built in): section (SectionTotal), tooth-bending, tooth-shear,
+tooth-crushing (ToothBending, ToothShear, ToothCrushing), pair-bending,
+pair-shear, pair-crushing (FirstPairBending, FirstPairShear,
+FirstPairCrushing). Each given allowable adds its margin, allowable /
+|stress|, and a flag to every output: csv columns <Stress>Margin and
+<Stress>Over (yes/no) after error, a json "allowable" object, the text table,
+the report and the chart. A stress is over when its magnitude is greater
+than the allowable (equal is not over); a zero stress has no margin and is
+not over. An allowable must be a positive number.
+
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
 unreadable input or a malformed CSV (the message names the line and column).
@@ -101,6 +128,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   bool exact = false;
   std::optional<std::string> csvPath;
   std::vector<std::string> assignmentTexts;
+  std::optional<std::string> reportPath;
+  std::optional<std::string> sweepText;
+  std::optional<std::string> plotPath;
+  std::vector<std::string> allowTexts;
 
   app.add_option("--decimal-mark", markText,
                  "Decimal mark of input texts and results (default: your locale's)")
@@ -121,7 +152,29 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
           ->check(CLI::Validator(
               [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
               "", "InputFile"));
-  app.add_option("assignments", assignmentTexts, "Input texts of the one design")
+  CLI::Option* reportOption =
+      app.add_option("--report", reportPath,
+                     "Also write the calculation report of the one design to this HTML file")
+          ->type_name("FILE.html")
+          ->excludes(csvOption);
+  CLI::Option* sweepOption =
+      app.add_option("--sweep", sweepText,
+                     "Run COUNT designs with NAME stepped evenly from FROM to TO")
+          ->type_name("NAME=FROM:TO:COUNT")
+          ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
+                                 "Sweep"))
+          ->excludes(csvOption)
+          ->excludes(reportOption);
+  app.add_option("--plot", plotPath, "With --sweep: write the chart of the stresses to this SVG file")
+      ->type_name("FILE.svg")
+      ->needs(sweepOption);
+  app.add_option("--allow", allowTexts,
+                 "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
+                 "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
+      ->type_name("GROUP=TEXT")
+      ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
+                             "Allowable"));
+  app.add_option("assignments", assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(CLI::Validator(
           [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
@@ -150,13 +203,40 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   OutputOptions options;
   options.mark = markText ? (*markText)[0] : LocaleDecimalMark();
   options.exact = exact;
+  const bool batch = csvPath || sweepText;
   if (formatText == "json") {
     options.format = OutputFormat::Json;
-  } else if (formatText == "csv" || (formatText.empty() && csvPath)) {
+  } else if (formatText == "csv" || (formatText.empty() && batch)) {
     options.format = OutputFormat::Csv;
-  } else if (csvPath) {
+  } else if (batch) {
     err << "firtree-calc: --format text is for one design; a batch writes csv or json\n";
     return kUsageError;
+  }
+  for (const std::string& text : allowTexts) {
+    if (std::string problem = AddAllowable(text, options.mark, options.allowable);
+        !problem.empty()) {
+      err << "firtree-calc: " << problem << '\n';
+      return kUsageError;
+    }
+  }
+  SweepRange sweep;
+  if (sweepText) {
+    if (std::string problem = ParseSweep(*sweepText, options.mark, sweep); !problem.empty()) {
+      err << "firtree-calc: " << problem << '\n';
+      return kUsageError;
+    }
+    for (const InputAssignment& assignment : assignments) {
+      if (assignment.field == sweep.field) {
+        err << "firtree-calc: input \"" << sweep.field->name
+            << "\" is both swept and given\n";
+        return kUsageError;
+      }
+    }
+    if (plotPath && sweep.count > kMaxPlotCount) {
+      err << "firtree-calc: --plot takes a sweep of at most " << kMaxPlotCount
+          << " designs\n";
+      return kUsageError;
+    }
   }
 
   int status = 0;
@@ -172,8 +252,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
       }
       status = RunBatch(file, *csvPath, options, out, err);
     }
+  } else if (sweepText) {
+    status = RunSweep(sweep, assignments, options, plotPath, out, err);
   } else {
-    status = RunSingleDesign(assignments, options, out, err);
+    status = RunSingleDesign(assignments, options, out, err, reportPath);
   }
 
   out.flush();

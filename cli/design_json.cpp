@@ -1,5 +1,6 @@
 #include "cli/design_json.h"
 
+#include <cstddef>
 #include <string>
 
 #include "calc/fields.h"
@@ -33,6 +34,19 @@ nlohmann::ordered_json SucceededDesignJson(std::span<const GivenText> inputs,
   object["inputs"] = InputsJson(inputs);
   object["results"] = std::move(results);
   object["values"] = std::move(values);
+  if (AnyAllowable(options.allowable)) {
+    nlohmann::ordered_json allowable = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+      if (!options.allowable[i]) continue;
+      const Margin margin = CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]);
+      nlohmann::ordered_json entry;
+      entry["allowable"] = margin.allowable;
+      entry["margin"] = margin.ratio ? nlohmann::ordered_json(*margin.ratio) : nlohmann::ordered_json();
+      entry["over"] = margin.over;
+      allowable[std::string(kResultFields[i].name)] = std::move(entry);
+    }
+    object["allowable"] = std::move(allowable);
+  }
   return object;
 }
 

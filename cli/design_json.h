@@ -1,6 +1,8 @@
 // The JSON object of one design: the input texts as given, then either
 //   "results": {name: text, ...}, "values": {name: number, ...}
-// (texts as ResultText writes them; numbers round-trip to the same double), or
+// (texts as ResultText writes them; numbers round-trip to the same double),
+// with --allow also "allowable": {name: {"allowable", "margin", "over"}}
+// for the stresses that have one (margin null for a zero stress), or
 //   "error": {"class": "EZeroDivide", "message": "Floating point division by zero"}.
 #pragma once
 

@@ -1,6 +1,8 @@
 // How firtree-calc reads input texts and writes results.
 #pragma once
 
+#include "cli/allowable_stresses.h"
+
 namespace firtree::cli {
 
 enum class OutputFormat { Text, Csv, Json };
@@ -9,6 +11,7 @@ struct OutputOptions {
   OutputFormat format = OutputFormat::Text;
   char mark = '.';     // decimal mark of the input texts and the display texts
   bool exact = false;  // write results as shortest round-trip texts
+  Allowables allowable{};  // --allow: margins are written only for these
 };
 
 }  // namespace firtree::cli

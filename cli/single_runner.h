@@ -1,6 +1,7 @@
 // Runs one design given as NAME=TEXT assignments and writes its nine results.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@ struct InputAssignment {
 
 // Inputs not assigned keep their default texts. Writes the results to out and
 // returns 0; on a failure writes its message to err, exactly as the window
-// shows it, writes nothing to out and returns 1.
+// shows it, writes nothing to out and returns 1. With reportPath, also writes
+// the calculation report there, for a failed design too; a report that cannot
+// be written returns 2.
 int RunSingleDesign(const std::vector<InputAssignment>& assignments,
-                    const OutputOptions& options, std::ostream& out, std::ostream& err);
+                    const OutputOptions& options, std::ostream& out, std::ostream& err,
+                    const std::optional<std::string>& reportPath = std::nullopt);
 
 }  // namespace firtree::cli
