@@ -24,8 +24,6 @@ packages=(
   clang libclang-rt-14-dev
   # checking the installed desktop file and AppStream metainfo; the Debian package
   desktop-file-utils appstream dpkg-dev file
-  # checking the installed desktop file and AppStream metainfo; the Debian package
-  desktop-file-utils appstream dpkg-dev file
   # firtree-calc's report and chart: XML check of the SVG, rendering in a headless browser
   libxml2-utils chromium
 )
