@@ -1,14 +1,5 @@
 // Runs the built firtree-calc as a user would and checks what it prints and
 // the exit status.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,76 +10,12 @@
 
 #include "calc/fields.h"
 #include "cli/csv_reader.h"
+#include "tests/cli/firtree_calc_fixture.h"
 
 namespace firtree::cli {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class FirtreeCalcTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "firtree-calc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const char* name) const { return dir_ + name; }
-
-  // Runs firtree-calc with args, input on its standard input, and the
-  // environment env (by default the C locale, whose decimal mark is ".").
-  RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
-                const std::vector<std::string>& env = {"LC_ALL=C"}) {
-    WriteFile(Path("/in"), input);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, Path("/in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, Path("/out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, Path("/err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(FIRTREE_CALC_EXE)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, FIRTREE_CALC_EXE, &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << FIRTREE_CALC_EXE;
-      return result;
-    }
-    int wait = 0;
-    waitpid(pid, &wait, 0);
-    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    result.out = ReadFile(Path("/out"));
-    result.err = ReadFile(Path("/err"));
-    return result;
-  }
-
-  std::string dir_;
-};
 
 // The default design: display texts, and the doubles that --exact must give.
 struct DefaultResult {

@@ -1,0 +1,89 @@
+// Runs the built firtree-calc as a user runs it: arguments, standard input,
+// environment and working directory given; standard output, error and exit
+// status taken.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace firtree::cli {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class FirtreeCalcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "firtree-calc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const char* name) const { return dir_ + name; }
+
+  // Runs firtree-calc with args, input on its standard input, and the
+  // environment env (by default the C locale, whose decimal mark is ".").
+  RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
+                const std::vector<std::string>& env = {"LC_ALL=C"}) {
+    WriteFile(Path("/in"), input);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, Path("/in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, Path("/out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, Path("/err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // In its own directory, so that files it looks up there are the test's.
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    std::vector<char*> argv{const_cast<char*>(FIRTREE_CALC_EXE)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, FIRTREE_CALC_EXE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << FIRTREE_CALC_EXE;
+      return result;
+    }
+    int wait = 0;
+    waitpid(pid, &wait, 0);
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    result.out = ReadFile(Path("/out"));
+    result.err = ReadFile(Path("/err"));
+    return result;
+  }
+
+  std::string dir_;
+};
+
+}  // namespace firtree::cli
