@@ -19,6 +19,9 @@
 #include "ui/form_client.h"
 #include "ui/form_layout.h"
 #include "ui/label.h"
+#include "ui/picture_failure_reporter.h"
+#include "ui/report_failure.h"
+#include "ui/root_diagram.h"
 #include "ui/win_help.h"
 
 namespace firtree {
@@ -61,6 +64,8 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
   // that every label sizes itself in the font it shows.
   setWidget(client_);
   setWidgetResizable(true);
+  picture_reporter_ = std::make_unique<PictureFailureReporter>(
+      this, [](const std::exception& failure) { ReportFailure(failure); });
   client_->SetPainter([this](QPainter& canvas) { FormPaint(this, canvas); });
   CreateControls();
   BindFields();
@@ -253,8 +258,11 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
   help_.WinHelpA(this, HelpFile, HELP_CONTEXT, HelpContext);
 }
 
-void TForm1::FormPaint(QObject* /*Sender*/, QPainter& /*Canvas*/) {
-  // The root diagram is drawn here.
+void TForm1::FormPaint(QObject* /*Sender*/, QPainter& Canvas) {
+  // The root diagram, read afresh from "1.bmp" at every repaint and drawn
+  // before the controls paint over it. A picture that cannot be read is
+  // reported after the repaint, once while its failure repeats.
+  PaintRootDiagram(Canvas, *picture_reporter_);
 }
 
 void TForm1::HelpKeyPressed() {

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QScrollArea>
 #include <array>
+#include <memory>
 #include <string>
 
 class QPainter;
@@ -16,6 +17,7 @@ namespace firtree {
 class TButton;
 class TEdit;
 class TFormClient;
+class PictureFailureReporter;
 class TLabel;
 class WinHelp;
 
@@ -137,6 +139,8 @@ class TForm1 : public QScrollArea {
   std::array<TEdit*, 23> input_edits_{};     // in read order
   std::array<TLabel*, 9> result_labels_{};   // in write order
   std::array<QWidget*, 25> tab_stops_{};
+  // Reports a root diagram that cannot be read, once per failure (FormPaint).
+  std::unique_ptr<PictureFailureReporter> picture_reporter_;
 };
 
 }  // namespace firtree

@@ -3,7 +3,9 @@
 # window titled "Елочный хвостовик" with the designed outer frame, and closing
 # the window through the window manager ends the program with status 0.
 #
-#   tests/ui/window_check.sh PROGRAM
+#   tests/ui/window_check.sh PROGRAM [PICTURE]
+# PICTURE, when given, is copied into the program's current directory as the
+# root diagram "1.bmp" (without it the program reports the missing picture).
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -12,6 +14,7 @@ for tool in xvfb-run openbox xdotool wmctrl; do
 done
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
+if [ $# -ge 2 ]; then cp "$2" "$workdir/1.bmp"; fi
 
 export FIRTREE_PROGRAM="$program" FIRTREE_WORKDIR="$workdir"
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
