@@ -20,13 +20,16 @@ namespace {
 
 using firtree::Extended;
 
-// Half a unit in the 15th significant digit of |value| is at most 5e-15 of
-// |value|; the bound also allows the rounding of the scaling in extended and,
-// for subnormals, of the double grid itself.
+// The display text is cut to 15 digits from the value first rounded to 18
+// digits, so it may lie half a unit in the 15th digit plus half a unit in the
+// 18th away: "1000007900000794997913697" shows as "1.0000079000008E24". With
+// |value| at least 10^(k-1) that is at most 5.005e-15 of |value|; the bound
+// adds a little for the scaling in extended and, for subnormals, the double
+// grid itself.
 bool WithinDisplayRounding(double stored, Extended back) {
   const Extended a = stored;
   const Extended tolerance =
-      std::fabs(a) * 5.000001e-15L + std::numeric_limits<double>::denorm_min();
+      std::fabs(a) * 5.006e-15L + std::numeric_limits<double>::denorm_min();
   return std::fabs(back - a) <= tolerance;
 }
 
