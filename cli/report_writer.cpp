@@ -32,8 +32,8 @@ td.text { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; white-s
 tr.stress td { background: #f7f9fc; font-weight: bold; }
 tr.failed td { background: #fdecea; color: #8a1c10; }
 tr.group td { background: #e4e8ee; font-weight: bold; }
-.over { color: #b00000; font-weight: bold; }
-.ok { color: #1d6b2a; }
+.over { color: #b00000; font-weight: bold; white-space: nowrap; }
+.ok { color: #1d6b2a; white-space: nowrap; }
 figure { margin: 8px 0; break-inside: avoid; page-break-inside: avoid; text-align: center; }
 figure img { max-width: 100%; height: auto; border: 1px solid #ccc; }
 figcaption { font-size: 9pt; color: #444; }

@@ -230,7 +230,7 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
     const double pad = (yHi - yLo) * 0.04;
     if (yHi != 0) yHi += pad;
     if (yLo != 0) yLo -= pad;
-    const std::vector<double> yTicks = NiceTicks(yLo, yHi, 5);
+    const std::vector<double> yTicks = NiceTicks(yLo, yHi, 6);
     const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
     const Scale ys{yTicks.front(), yTicks.back(), bottom, top};
 
@@ -380,7 +380,9 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
           << Number(ly + 4) << "\" font-size=\"11\">design failed</text>\n";
       ly += 20;
     }
-    if (AnyAllowable(chart.allowable)) {
+    bool panelAllowable = false;
+    for (std::size_t result : panel.results) panelAllowable = panelAllowable || chart.allowable[result];
+    if (panelAllowable) {
       out << "<line x1=\"" << Number(kLegendX + 3) << "\" y1=\"" << Number(ly) << "\" x2=\""
           << Number(kLegendX + 23) << "\" y2=\"" << Number(ly)
           << "\" stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
