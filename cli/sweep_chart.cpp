@@ -314,7 +314,8 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
         }
         lastX = xs(point.x);
         lastY = ys((*point.outcome.stresses).*field.member / 1e6);
-        path += (run == 0 ? "M" : "L") + Number(lastX) + " " + Number(lastY);
+        path += run == 0 ? 'M' : 'L';
+        path += Number(lastX) + ' ' + Number(lastY);
         ++run;
       }
       endRun();
@@ -333,7 +334,8 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
           continue;
         }
         const double v = (*point.outcome.stresses).*field.member / 1e6;
-        path += (open ? "L" : "M") + Number(xs(point.x)) + " " + Number(ys(v));
+        path += open ? 'L' : 'M';
+        path += Number(xs(point.x)) + ' ' + Number(ys(v));
         open = true;
       }
       if (!path.empty()) {
