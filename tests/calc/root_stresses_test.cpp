@@ -101,7 +101,7 @@ TEST(WorkedExample, ExtendedPrecisionDiffersFromDoubleEvaluation) {
 
 struct Variation {
   const char* name;
-  std::function<void(RootInputs&)> change;
+  void (*change)(RootInputs&);
 };
 
 // The nine display texts of a design, as the window shows them.

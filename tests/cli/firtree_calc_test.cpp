@@ -225,8 +225,9 @@ TEST_F(FirtreeCalcTest, HelpListsEveryInputWithUnitAndDefaultText) {
       std::string name;
       words >> name;
       if (name != field.name) continue;
+      const std::string defaultText = std::string(" ").append(field.defaultText).append(" ");
       found = line.find(field.unit) != std::string::npos &&
-              line.find(" " + std::string(field.defaultText) + " ") != std::string::npos &&
+              line.find(defaultText) != std::string::npos &&
               line.find(field.caption) != std::string::npos;
       break;
     }
