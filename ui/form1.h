@@ -133,9 +133,11 @@ class TForm1 : public QScrollArea {
   void HelpKeyPressed();
 
   WinHelp& help_;
+  // Set before client_ is made: creating the client sends this window events
+  // that event() handles, and it reads the flag.
+  bool frame_placed_ = false;
   TFormClient* client_;
   int text_height_;
-  bool frame_placed_ = false;
   std::array<TEdit*, 23> input_edits_{};     // in read order
   std::array<TLabel*, 9> result_labels_{};   // in write order
   std::array<QWidget*, 25> tab_stops_{};

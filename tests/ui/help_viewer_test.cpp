@@ -160,6 +160,42 @@ TEST_F(HelpViewerTest, ShowsItsOwnMessageForAMissingFileOrTopic) {
   }
 }
 
+// Whatever lies where the help file should be, the viewer shows a page and the
+// caller goes on.
+TEST_F(HelpViewerTest, AFileThatIsNoDocumentGivesAPageNotAFailure) {
+  const QString path = QDir(CwdDir()).filePath(kHelpFile);
+  {
+    SCOPED_TRACE("larger than any help document");
+    WriteFile(path, kTestDocument);
+    QFile big(path);
+    ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: no 17 MB written
+    HelpViewer viewer = MakeViewer();
+    viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
+    EXPECT_TRUE(Shown(viewer).contains(QStringLiteral("Справка недоступна")));
+    EXPECT_TRUE(Shown(viewer).contains(QStringLiteral("слишком велик")));
+    QFile::remove(path);
+  }
+  {
+    SCOPED_TRACE("bytes that are not UTF-8, and NULs, around and in the topic");
+    const QByteArray binary("\xFF\xFE\x00\x01\xC3", 5);
+    WriteFile(path, binary + "<!-- topic 1 T -->до " + binary + " после<!-- end topic -->" + binary);
+    HelpViewer viewer = MakeViewer();
+    viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
+    EXPECT_TRUE(Shown(viewer).contains(QStringLiteral("до ")));
+    EXPECT_TRUE(Shown(viewer).contains(QStringLiteral(" после")));
+    QFile::remove(path);
+  }
+  {
+    SCOPED_TRACE("a directory of that name is passed over");
+    ASSERT_TRUE(QDir().mkpath(path));
+    WriteFile(QDir(DataDir()).filePath(kHelpFile), kTestDocument);
+    HelpViewer viewer = MakeViewer();
+    viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
+    EXPECT_TRUE(Shown(viewer).contains(QStringLiteral("Текст раздела один.")));
+  }
+  EXPECT_FALSE(AnyMessageBox());
+}
+
 TEST_F(HelpViewerTest, ASecondRequestShowsTheSameWindowAgain) {
   WriteFile(QDir(CwdDir()).filePath(kHelpFile), kTestDocument);
   HelpViewer viewer = MakeViewer();
