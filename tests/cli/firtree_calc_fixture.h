@@ -62,8 +62,13 @@ class FirtreeCalcTest : public ::testing::Test {
     std::vector<char*> argv{const_cast<char*>(FIRTREE_CALC_EXE)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Under the sanitizer run the child obeys the same options and suppressions.
+    std::vector<std::string> entries = env;
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
+    }
     std::vector<char*> envp;
-    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : entries) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
     RunResult result;

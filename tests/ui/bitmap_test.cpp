@@ -90,7 +90,7 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
     s.height = 2;
     s.bits = static_cast<std::uint16_t>(c.bits);
     s.palette = c.palette;
-    s.colors_used = c.palette.size() == (1u << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
+    s.colors_used = c.palette.size() == (std::uint64_t{1} << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
     s.data = PackRows(c.bits, c.rows);
     const DecodedBitmap b = Decode(WriteBmp(s));
     EXPECT_EQ(b.bits_per_pixel, static_cast<int>(c.bits));
