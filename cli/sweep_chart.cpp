@@ -315,7 +315,7 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
         lastX = xs(point.x);
         lastY = ys((*point.outcome.stresses).*field.member / 1e6);
         path += run == 0 ? 'M' : 'L';
-        path += Number(lastX) + ' ' + Number(lastY);
+        path.append(Number(lastX)).append(1, ' ').append(Number(lastY));
         ++run;
       }
       endRun();
@@ -335,7 +335,7 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
         }
         const double v = (*point.outcome.stresses).*field.member / 1e6;
         path += open ? 'L' : 'M';
-        path += Number(xs(point.x)) + ' ' + Number(ys(v));
+        path.append(Number(xs(point.x))).append(1, ' ').append(Number(ys(v)));
         open = true;
       }
       if (!path.empty()) {
