@@ -104,12 +104,3 @@ TEST(RunProgram, SendsOneQuitRequestAfterHelpWasShown) {
 
 }  // namespace
 }  // namespace firtree
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");  // also when CTest lists the tests
-  }
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -158,12 +158,3 @@ TEST_F(Form1PaintTest, BrokenPictureLeavesTheAreaBlank) {
 
 }  // namespace
 }  // namespace firtree
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");  // also when CTest lists the tests
-  }
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

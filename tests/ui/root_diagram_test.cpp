@@ -255,11 +255,3 @@ TEST_F(RootDiagramFile, EveryRepaintReadsTheFileAfresh) {
 
 }  // namespace
 }  // namespace firtree
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // Test discovery runs this program at build time, without a display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}
