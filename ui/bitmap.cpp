@@ -390,7 +390,7 @@ std::string TrimMessageEnd(std::string text) {
   return text;
 }
 
-DecodedBitmap LoadBitmapFile(const std::string& name) {
+DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
   auto fail_open = [&name](int error) -> DecodedBitmap {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::current_path(ec);
@@ -410,8 +410,12 @@ DecodedBitmap LoadBitmapFile(const std::string& name) {
   if (::fstat(fd, &st) != 0) return fail_open(errno);
   if (S_ISDIR(st.st_mode)) return fail_open(EISDIR);
 
+  // Four bytes a pixel, plus room for the largest headers, masks and colour
+  // table: no picture within the cap needs more of the file.
+  const std::uint64_t max_bytes = std::min(max_pixels, kMaxBitmapPixels) * 4 + (1u << 20);
   std::vector<std::uint8_t> bytes;
   try {
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) FailOutOfMemory();
     if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::array<std::uint8_t, 65536> chunk;
     for (;;) {
@@ -423,11 +427,12 @@ DecodedBitmap LoadBitmapFile(const std::string& name) {
         return fail_open(errno);
       }
       bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
+      if (bytes.size() > max_bytes) FailOutOfMemory();
     }
   } catch (const std::bad_alloc&) {
     FailOutOfMemory();
   }
-  return DecodeBitmap(bytes);
+  return DecodeBitmap(bytes, max_pixels);
 }
 
 }  // namespace firtree

@@ -91,7 +91,11 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes,
 // Opens `name` for reading (a bare name is looked up in the current directory),
 // reads it whole, closes it and decodes it. A file that cannot be opened or
 // read fails with EFOpenError, naming the current directory joined with `name`.
-DecodedBitmap LoadBitmapFile(const std::string& name);
+// A file longer than any picture within `max_pixels` can need (an endless
+// device such as /dev/zero, say) is refused like a picture that is too large,
+// once that much has been read.
+DecodedBitmap LoadBitmapFile(const std::string& name,
+                             std::uint64_t max_pixels = kMaxBitmapPixels);
 
 // `text` without its trailing blanks, line breaks and full stops.
 std::string TrimMessageEnd(std::string text);

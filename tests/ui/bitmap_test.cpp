@@ -403,6 +403,24 @@ TEST_F(BitmapFile, DirectoryCannotBeOpened) {
   }
 }
 
+// An endless device, or a file far longer than any picture within the cap,
+// is refused instead of being read until memory runs out.
+TEST_F(BitmapFile, EndlessOrOverlongFileIsRefusedAsTooLarge) {
+  const std::string expected = "System Error.  Code: 12.\r\n" + SystemErrorText(ENOMEM);
+  std::filesystem::create_symlink("/dev/zero", "1.bmp");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "/dev/zero" : "regular file");
+    try {
+      LoadBitmapFile("1.bmp", 16);
+      FAIL() << "no failure";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(std::string(e.what()), expected);
+    }
+    std::filesystem::remove("1.bmp");
+    std::ofstream("1.bmp", std::ios::binary) << std::string((1u << 20) + 65, 'B');
+  }
+}
+
 TEST(BitmapSystemText, TrailingBlanksLineBreaksAndFullStopsGo) {
   EXPECT_EQ(TrimMessageEnd("Access is denied. \r\n"), "Access is denied");
   EXPECT_EQ(TrimMessageEnd("No such file or directory"), "No such file or directory");
