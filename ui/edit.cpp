@@ -2,9 +2,12 @@
 
 #include <QFocusEvent>
 
+#include <limits>
+
 namespace firtree {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(std::numeric_limits<int>::max());  // no limit of its own: nothing typed or pasted is cut
   setFocusPolicy(Qt::StrongFocus);
   setFrame(true);
 }

@@ -310,6 +310,16 @@ TEST_F(Form1Test, TheFirstFailureInReadOrderIsShown) {
   }
 }
 
+// A field keeps every character: 40,000 leading zeros still read as 7850.
+TEST_F(Form1Test, LongTextsAreKeptWhole) {
+  const std::string text = std::string(40000, '0') + "7850";
+  Type("Edit1", text.c_str());
+  EXPECT_EQ(Find<TEdit>("Edit1")->text().size(), static_cast<qsizetype>(text.size()));
+  PressCalculate();
+  EXPECT_EQ(Results()[0], "61515612.5870101");
+  EXPECT_TRUE(failures_.shown.empty());
+}
+
 TEST_F(Form1Test, AFailureEmptiesEarlierResultsAndACorrectedRunComputesAgain) {
   PressCalculate();
   ASSERT_EQ(Results(), kWorkedExample);
