@@ -15,7 +15,7 @@
 namespace firtree {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::PackRows;
 using testing::WriteBmp;
 using Rows = std::vector<std::vector<std::uint32_t>>;
@@ -28,8 +28,8 @@ DecodedBitmap Decode(const std::vector<std::uint8_t>& file) { return DecodeBitma
 
 // An 8-bit 2 x 2 picture with a three-colour table, stored bottom-up:
 // displayed, the top row is blue, green and the bottom row red, white.
-BmpSpec TwoByTwo(std::uint32_t header_size) {
-  BmpSpec s;
+BmpLayout TwoByTwo(std::uint32_t header_size) {
+  BmpLayout s;
   s.header_size = header_size;
   s.width = 2;
   s.height = 2;
@@ -54,7 +54,7 @@ TEST(BitmapHeaders, EveryHeaderKindGivesThePicture) {
 }
 
 TEST(BitmapHeaders, NegativeHeightStoresRowsTopDown) {
-  BmpSpec s = TwoByTwo(40);
+  BmpLayout s = TwoByTwo(40);
   s.height = -2;
   EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kRed, kWhite, kBlue, kGreen}));
 }
@@ -85,7 +85,7 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     s.bits = static_cast<std::uint16_t>(c.bits);
@@ -99,7 +99,7 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
 }
 
 TEST(BitmapDepths, IndexBeyondTheTableIsBlack) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.bits = 8;
   s.colors_used = 1;
@@ -133,7 +133,7 @@ TEST(BitmapBitFields, MasksAreApplied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BmpSpec s;
+    BmpLayout s;
     s.header_size = c.header_size;
     s.width = 4;
     s.bits = static_cast<std::uint16_t>(c.bits);
@@ -145,8 +145,8 @@ TEST(BitmapBitFields, MasksAreApplied) {
 }
 
 // RLE fixtures: a 6 x 4 picture, palette 0 grey, 1 red, 2 green, 3 blue.
-BmpSpec RunLength(unsigned bits, std::vector<std::uint8_t> data) {
-  BmpSpec s;
+BmpLayout RunLength(unsigned bits, std::vector<std::uint8_t> data) {
+  BmpLayout s;
   s.width = 6;
   s.height = 4;
   s.bits = static_cast<std::uint16_t>(bits);
@@ -221,7 +221,7 @@ TEST(BitmapRunLength, EveryEscapeOfBothSchemes) {
 }
 
 TEST(BitmapShortData, IsDrawnFromWhatIsThere) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 3;
   s.data = PackRows(24, {{kRed, kGreen}, {kBlue, kWhite}, {kWhite, kWhite}});
@@ -231,7 +231,7 @@ TEST(BitmapShortData, IsDrawnFromWhatIsThere) {
 }
 
 TEST(BitmapShortData, ImageSizeFieldLimitsTheData) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 2;
   s.image_size = 4;  // one row only; the second row's bytes are not pixel data
@@ -247,13 +247,13 @@ TEST(BitmapEmpty, ZeroByteFileIsAnEmptyPicture) {
 }
 
 TEST(BitmapEmpty, ZeroWidthIsAnEmptyPicture) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 0;
   s.height = 5;
   EXPECT_TRUE(Decode(WriteBmp(s)).Empty());
 }
 
-std::vector<std::uint8_t> Bytes(const BmpSpec& s, std::size_t keep) {
+std::vector<std::uint8_t> Bytes(const BmpLayout& s, std::size_t keep) {
   auto file = WriteBmp(s);
   file.resize(keep);
   return file;
@@ -267,7 +267,7 @@ std::vector<std::uint8_t> Patched32(std::vector<std::uint8_t> file, std::size_t 
 
 template <class Edit>
 std::vector<std::uint8_t> Edited(Edit edit) {
-  BmpSpec s;
+  BmpLayout s;
   edit(s);
   return WriteBmp(s);
 }
@@ -281,41 +281,41 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
   };
   const std::string invalid = "Bitmap image is not valid";
   const std::string read = "Stream read error";
-  BmpSpec eight = TwoByTwo(40);
-  BmpSpec core_eight = TwoByTwo(12);
+  BmpLayout eight = TwoByTwo(40);
+  BmpLayout core_eight = TwoByTwo(12);
   const std::vector<Case> cases = {
       {"1 byte", {'B'}, "EReadError", read},
-      {"10 bytes", Bytes(BmpSpec{}, 10), "EReadError", read},
-      {"13 bytes", Bytes(BmpSpec{}, 13), "EReadError", read},
-      {"BX signature", Edited([](BmpSpec& s) { s.signature = "BX"; }), "EInvalidGraphic", invalid},
-      {"planes 2", Edited([](BmpSpec& s) { s.planes = 2; }), "EInvalidGraphic", invalid},
-      {"planes 0 in a core header", Edited([](BmpSpec& s) { s.header_size = 12, s.planes = 0; }),
+      {"10 bytes", Bytes(BmpLayout{}, 10), "EReadError", read},
+      {"13 bytes", Bytes(BmpLayout{}, 13), "EReadError", read},
+      {"BX signature", Edited([](BmpLayout& s) { s.signature = "BX"; }), "EInvalidGraphic", invalid},
+      {"planes 2", Edited([](BmpLayout& s) { s.planes = 2; }), "EInvalidGraphic", invalid},
+      {"planes 0 in a core header", Edited([](BmpLayout& s) { s.header_size = 12, s.planes = 0; }),
        "EInvalidGraphic", invalid},
-      {"file ends in the header size", Bytes(BmpSpec{}, 16), "EInvalidGraphic", invalid},
-      {"file ends in the information header", Bytes(BmpSpec{}, 40), "EInvalidGraphic", invalid},
-      {"header size 20", Edited([](BmpSpec& s) { s.header_size = 20; }), "EInvalidGraphic", invalid},
-      {"header size beyond the file", Patched32(WriteBmp(BmpSpec{}), 14, 0xFFFFFFF0),
+      {"file ends in the header size", Bytes(BmpLayout{}, 16), "EInvalidGraphic", invalid},
+      {"file ends in the information header", Bytes(BmpLayout{}, 40), "EInvalidGraphic", invalid},
+      {"header size 20", Edited([](BmpLayout& s) { s.header_size = 20; }), "EInvalidGraphic", invalid},
+      {"header size beyond the file", Patched32(WriteBmp(BmpLayout{}), 14, 0xFFFFFFF0),
        "EInvalidGraphic", invalid},
-      {"257 colours", Edited([](BmpSpec& s) { s.bits = 8, s.colors_used = 257; }), "EInvalidGraphic",
+      {"257 colours", Edited([](BmpLayout& s) { s.bits = 8, s.colors_used = 257; }), "EInvalidGraphic",
        invalid},
       {"ends inside the colour table", Bytes(eight, 14 + 40 + 4 * 4 - 1), "EReadError", read},
       {"ends inside the core colour table", Bytes(core_eight, 14 + 12 + 3 * 256 - 2), "EReadError", read},
       {"ends inside the masks",
-       Bytes([] { BmpSpec s; s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}}; return s; }(),
+       Bytes([] { BmpLayout s; s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}}; return s; }(),
              14 + 40 + 10),
        "EReadError", read},
-      {"RLE8 with 4 bits", Edited([](BmpSpec& s) { s.bits = 4, s.compression = 1, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+      {"RLE8 with 4 bits", Edited([](BmpLayout& s) { s.bits = 4, s.compression = 1, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
        invalid},
-      {"RLE4 with 8 bits", Edited([](BmpSpec& s) { s.bits = 8, s.compression = 2, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+      {"RLE4 with 8 bits", Edited([](BmpLayout& s) { s.bits = 8, s.compression = 2, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
        invalid},
-      {"bit fields with 24 bits", Edited([](BmpSpec& s) { s.compression = 3; }), "EInvalidGraphic", invalid},
-      {"2 bits", Edited([](BmpSpec& s) { s.bits = 2; }), "EInvalidGraphic", invalid},
-      {"0 bits", Edited([](BmpSpec& s) { s.bits = 0; }), "EInvalidGraphic", invalid},
-      {"compression 4", Edited([](BmpSpec& s) { s.compression = 4; }), "EInvalidGraphic", invalid},
-      {"negative width", Edited([](BmpSpec& s) { s.width = -3; }), "EInvalidGraphic", invalid},
-      {"100000 x 100000", Edited([](BmpSpec& s) { s.width = 100000, s.height = 100000; }), "EOSError",
+      {"bit fields with 24 bits", Edited([](BmpLayout& s) { s.compression = 3; }), "EInvalidGraphic", invalid},
+      {"2 bits", Edited([](BmpLayout& s) { s.bits = 2; }), "EInvalidGraphic", invalid},
+      {"0 bits", Edited([](BmpLayout& s) { s.bits = 0; }), "EInvalidGraphic", invalid},
+      {"compression 4", Edited([](BmpLayout& s) { s.compression = 4; }), "EInvalidGraphic", invalid},
+      {"negative width", Edited([](BmpLayout& s) { s.width = -3; }), "EInvalidGraphic", invalid},
+      {"100000 x 100000", Edited([](BmpLayout& s) { s.width = 100000, s.height = 100000; }), "EOSError",
        "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
-      {"largest width and top-down height", Edited([](BmpSpec& s) { s.width = 0x7FFFFFFF, s.height = INT32_MIN; }),
+      {"largest width and top-down height", Edited([](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = INT32_MIN; }),
        "EOSError", "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
   };
   for (const Case& c : cases) {
@@ -331,7 +331,7 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
 }
 
 TEST(BitmapFailures, SizeCapIsCheckedBeforeAllocating) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 11;
   s.height = 10;
   const auto file = WriteBmp(s);
@@ -340,14 +340,14 @@ TEST(BitmapFailures, SizeCapIsCheckedBeforeAllocating) {
 }
 
 TEST(BitmapTransparentColor, IsTheBottomLeftPixelAsDisplayed) {
-  BmpSpec s = TwoByTwo(40);
+  BmpLayout s = TwoByTwo(40);
   EXPECT_EQ(Decode(WriteBmp(s)).TransparentColor(), kRed);
   s.height = -2;  // top-down: the last stored row is the bottom one
   EXPECT_EQ(Decode(WriteBmp(s)).TransparentColor(), kBlue);
 }
 
 TEST(BitmapTransparentColor, IsWhiteForOneBitPerPixel) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.bits = 1;
   s.palette = {kBlack, kWhite};

@@ -14,46 +14,46 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteBmp(const BmpSpec& spec) {
+std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
   std::vector<std::uint8_t> header;
-  const bool core = spec.header_size == 12;
-  Put32(header, spec.header_size);
+  const bool core = layout.header_size == 12;
+  Put32(header, layout.header_size);
   if (core) {
-    Put16(header, static_cast<std::uint32_t>(spec.width));
-    Put16(header, static_cast<std::uint32_t>(spec.height));
-    Put16(header, spec.planes);
-    Put16(header, spec.bits);
+    Put16(header, static_cast<std::uint32_t>(layout.width));
+    Put16(header, static_cast<std::uint32_t>(layout.height));
+    Put16(header, layout.planes);
+    Put16(header, layout.bits);
   } else {
-    Put32(header, static_cast<std::uint32_t>(spec.width));
-    Put32(header, static_cast<std::uint32_t>(spec.height));
-    Put16(header, spec.planes);
-    Put16(header, spec.bits);
-    Put32(header, spec.compression);
-    Put32(header, spec.image_size);
+    Put32(header, static_cast<std::uint32_t>(layout.width));
+    Put32(header, static_cast<std::uint32_t>(layout.height));
+    Put16(header, layout.planes);
+    Put16(header, layout.bits);
+    Put32(header, layout.compression);
+    Put32(header, layout.image_size);
     Put32(header, 2835);  // 72 dpi
     Put32(header, 2835);
-    Put32(header, spec.colors_used);
+    Put32(header, layout.colors_used);
     Put32(header, 0);
-    if (spec.masks && spec.header_size >= 52)
-      for (std::uint32_t m : *spec.masks) Put32(header, m);
-    header.resize(spec.header_size, 0);
-    if (spec.masks && spec.header_size == 40)
-      for (std::uint32_t m : *spec.masks) Put32(header, m);
+    if (layout.masks && layout.header_size >= 52)
+      for (std::uint32_t m : *layout.masks) Put32(header, m);
+    header.resize(layout.header_size, 0);
+    if (layout.masks && layout.header_size == 40)
+      for (std::uint32_t m : *layout.masks) Put32(header, m);
   }
-  for (std::uint32_t c : spec.palette) {
+  for (std::uint32_t c : layout.palette) {
     header.push_back(static_cast<std::uint8_t>(c));
     header.push_back(static_cast<std::uint8_t>(c >> 8));
     header.push_back(static_cast<std::uint8_t>(c >> 16));
     if (!core) header.push_back(0);
   }
 
-  std::vector<std::uint8_t> file(spec.signature.begin(), spec.signature.end());
+  std::vector<std::uint8_t> file(layout.signature.begin(), layout.signature.end());
   const auto offset = static_cast<std::uint32_t>(14 + header.size());
-  Put32(file, static_cast<std::uint32_t>(offset + spec.data.size()));
+  Put32(file, static_cast<std::uint32_t>(offset + layout.data.size()));
   Put32(file, 0);
   Put32(file, offset);
   file.insert(file.end(), header.begin(), header.end());
-  file.insert(file.end(), spec.data.begin(), spec.data.end());
+  file.insert(file.end(), layout.data.begin(), layout.data.end());
   return file;
 }
 

@@ -10,7 +10,7 @@
 
 namespace firtree::testing {
 
-struct BmpSpec {
+struct BmpLayout {
   std::string signature = "BM";
   std::uint32_t header_size = 40;  // 12: core header
   std::int32_t width = 1;
@@ -26,7 +26,7 @@ struct BmpSpec {
   std::vector<std::uint8_t> data;  // pixel data as stored
 };
 
-std::vector<std::uint8_t> WriteBmp(const BmpSpec& spec);
+std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout);
 
 // Packs rows of pixel values (palette indices, 16-bit words, or 0xRRGGBB
 // colours for 24 and 32 bits) in the order given, each padded to 4 bytes.

@@ -20,7 +20,7 @@
 namespace firtree {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::PackRows;
 using testing::WriteBmp;
 
@@ -36,7 +36,7 @@ QImage Paint(const DecodedBitmap& picture) {
   return surface;
 }
 
-DecodedBitmap Decode(const BmpSpec& s) { return DecodeBitmap(WriteBmp(s)); }
+DecodedBitmap Decode(const BmpLayout& s) { return DecodeBitmap(WriteBmp(s)); }
 
 QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -55,7 +55,7 @@ void ExpectDrawn(const QImage& surface, const DecodedBitmap& picture, std::uint3
 }
 
 TEST(RootDiagramDrawing, WhiteBottomLeftLetsTheBackgroundThroughEveryWhitePixel) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 2;
   s.data = PackRows(24, {{kWhite, kRed, kBlack}, {kBlack, kWhite, kGrey}});  // bottom row first
@@ -72,17 +72,17 @@ TEST(RootDiagramDrawing, WhiteBottomLeftLetsTheBackgroundThroughEveryWhitePixel)
 TEST(RootDiagramDrawing, TransparentColourCases) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::uint32_t transparent;
   };
-  BmpSpec one_bit;  // bottom-left black; white is transparent all the same
+  BmpLayout one_bit;  // bottom-left black; white is transparent all the same
   one_bit.width = 3;
   one_bit.height = 2;
   one_bit.bits = 1;
   one_bit.palette = {kBlack, kWhite};
   one_bit.data = PackRows(1, {{0, 1, 0}, {1, 1, 0}});
 
-  BmpSpec twin_entries;  // entries 0 and 2 are both red; the bottom-left is entry 2
+  BmpLayout twin_entries;  // entries 0 and 2 are both red; the bottom-left is entry 2
   twin_entries.width = 3;
   twin_entries.height = 2;
   twin_entries.bits = 8;
@@ -90,7 +90,7 @@ TEST(RootDiagramDrawing, TransparentColourCases) {
   twin_entries.palette = {kRed, kBlack, kRed};
   twin_entries.data = PackRows(8, {{2, 1, 0}, {0, 1, 2}});
 
-  BmpSpec alpha_zero;  // a zero fourth byte does not make a pixel transparent
+  BmpLayout alpha_zero;  // a zero fourth byte does not make a pixel transparent
   alpha_zero.width = 2;
   alpha_zero.height = 2;
   alpha_zero.bits = 32;
@@ -103,14 +103,14 @@ TEST(RootDiagramDrawing, TransparentColourCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedBitmap picture = Decode(c.spec);
+    const DecodedBitmap picture = Decode(c.layout);
     EXPECT_EQ(picture.TransparentColor(), c.transparent);
     ExpectDrawn(Paint(picture), picture, c.transparent);
   }
 }
 
 TEST(RootDiagramDrawing, LargePictureIsCutAtTheEdgeNeverScaled) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 600;
   s.height = 400;
   s.bits = 8;
@@ -225,7 +225,7 @@ TEST_F(RootDiagramFile, EveryRepaintReadsTheFileAfresh) {
   Repaint();
   EXPECT_EQ(shown_, (std::vector<std::string>{missing}));
 
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 2;
   s.data = PackRows(24, {{kWhite, kWhite}, {kRed, kBlack}});  // bottom row first
