@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/ui/bmp_writer.h"
+#include "tests/ui/scratch_directory.h"
 
 namespace firtree {
 namespace {
@@ -360,19 +361,8 @@ TEST(BitmapTransparentColor, IsWhiteForOneBitPerPixel) {
 // Files on disk: run from a fresh current directory.
 class BitmapFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("firtree-bitmap-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_, old_;
+  firtree::testing::ScratchDirectory scratch_;
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(BitmapFile, ReadsTheNamedFileFromTheCurrentDirectory) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/ui/failure_recorder.h"
+#include "tests/ui/scratch_directory.h"
 #include "ui/bitmap.h"
 #include "ui/form1.h"
 #include "ui/form_client.h"
@@ -30,26 +31,6 @@ class NoHelp : public WinHelp {
   void WinHelpA(QWidget*, const std::string&, unsigned, unsigned long) override {}
 };
 
-// Runs the test in a directory of its own, which the window reads "1.bmp" from.
-class ScratchDirectory {
- public:
-  ScratchDirectory()
-      : old_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("firtree-paint-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path old_, dir_;
-};
 
 class Form1PaintTest : public ::testing::Test {
  protected:
@@ -67,7 +48,7 @@ class Form1PaintTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
   }
 
-  ScratchDirectory dir_;
+  firtree::testing::ScratchDirectory dir_;
   FailureRecorder failures_;
   NoHelp help_;
   TForm1 form_{help_};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ui/bmp_writer.h"
+#include "tests/ui/scratch_directory.h"
 #include "ui/picture_failure_reporter.h"
 
 namespace firtree {
