@@ -18,25 +18,17 @@ data="$build/data"
 [ -x "$program" ] || { echo "screenshot: no program at $program (build the target firtree)" >&2; exit 2; }
 mkdir -p "$data" "$(dirname "$output")"
 
-export FIRTREE_PROGRAM="$program" FIRTREE_DATA="$data" FIRTREE_OUTPUT="$output"
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-  set -euo pipefail
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 0.5
-  (cd "$FIRTREE_DATA" && QT_QPA_PLATFORM=xcb exec "$FIRTREE_PROGRAM") &
-  app=$!
-  trap "kill $app $wm 2>/dev/null || true" EXIT
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Елочный хвостовик\$" | head -n1)
-  xdotool windowactivate --sync "$window"
+export FIRTREE_OUTPUT="$output"
+exec bash "$root/scripts/on_display.sh" "$data" "$program" '
+  xdotool windowactivate --sync "$FIRTREE_WINDOW"
   sleep 0.5
   # "РАСЧЕТ" is Button1, 161 x 41 at (96, 496) in the client area.
-  xdotool mousemove --window "$window" 176 516 click 1
+  xdotool mousemove --window "$FIRTREE_WINDOW" 176 516 click 1
   sleep 0.5
   xdotool mousemove 0 0
   sleep 0.3
-  import -frame -window "$window" "$FIRTREE_OUTPUT"
+  import -frame -window "$FIRTREE_WINDOW" "$FIRTREE_OUTPUT"
   echo "screenshot: wrote $FIRTREE_OUTPUT"
-  wmctrl -i -c "$window"
-  wait "$app"
+  wmctrl -i -c "$FIRTREE_WINDOW"
+  wait "$FIRTREE_APP"
 '
