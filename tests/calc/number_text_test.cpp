@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/compile_locale.h"
+
 #include "calc/errors.h"
 #include "calc/extended.h"
 
@@ -540,10 +542,7 @@ class LocaleEnvironment : public testing::Test {
       if (!mkdtemp(pattern)) return {};
       locale_dir_ = pattern;
     }
-    const std::string command = "localedef -i " + source + " -f UTF-8 " + locale_dir_ + "/" + name +
-                                " >/dev/null 2>&1";
-    std::system(command.c_str());
-    if (!std::filesystem::exists(locale_dir_ + "/" + name + "/LC_NUMERIC")) return {};
+    if (!firtree::test_support::CompileLocale(source, locale_dir_, name)) return {};
     setenv("LOCPATH", locale_dir_.c_str(), 1);
     return name;
   }

@@ -11,6 +11,7 @@
 #include "calc/fields.h"
 #include "cli/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
+#include "tests/support/compile_locale.h"
 
 namespace firtree::cli {
 namespace {
@@ -132,11 +133,7 @@ TEST_F(FirtreeCalcTest, JsonOfOneDesignGivesTextsAndRoundTripValues) {
 TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
   const std::string locales = Path("/locales");
   std::filesystem::create_directory(locales);
-  const std::string command =
-      "localedef -i ru_RU -f UTF-8 " + locales + "/ru_RU.UTF-8 >/dev/null 2>&1";
-  // localedef may warn with a non-zero status and still write the locale.
-  std::system(command.c_str());
-  if (!std::filesystem::exists(locales + "/ru_RU.UTF-8/LC_NUMERIC")) {
+  if (!firtree::test_support::CompileLocale("ru_RU", locales, "ru_RU.UTF-8")) {
     GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
   }
   const std::vector<std::string> russian{"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"};
