@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -37,6 +38,14 @@ extern const std::array<ResultField, 9> kResultFields;
 // nullptr when no input has that (case-sensitive) name.
 const InputField* FindInputField(std::string_view name);
 const ResultField* FindResultField(std::string_view name);
+
+// The position of a field in its table (read order, display order).
+inline std::size_t IndexOf(const InputField& field) {
+  return static_cast<std::size_t>(&field - kInputFields.data());
+}
+inline std::size_t IndexOf(const ResultField& field) {
+  return static_cast<std::size_t>(&field - kResultFields.data());
+}
 
 // Converts one input text with ParseInputValue and assigns it, rounded to
 // double, to its member: EConvertError for a text that is no number,
