@@ -30,14 +30,7 @@ int main(int argc, char** argv) {
   window.setWindowTitle(Text(kFormCaption));
   window.setFont(DesignedFont(FontRole::Window));
   for (const ControlDesign& design : kFormControls) {
-    QString text = Text(design.caption);
-    for (const InputField& field : kInputFields) {
-      if (field.control == design.name) text = Text(field.defaultText);
-      if (field.captionControl == design.name) text = Text(field.caption);
-    }
-    for (const ResultField& field : kResultFields) {
-      if (field.captionControl == design.name) text = Text(field.caption);
-    }
+    const QString text = Text(StartingText(design));
     QWidget* control = nullptr;
     switch (design.kind) {
       case ControlKind::Label: control = new QLabel(text, &window); break;

@@ -1,5 +1,7 @@
 // The 23 inputs and the 9 results of a calculation, described once for every
-// face of the program (the window, the command-line tool, reports).
+// face of the program (the window, the command-line tool, reports). Which of
+// the window's controls show them is the window's own business
+// (ui/form_layout.h, keyed by these names).
 #pragma once
 
 #include <array>
@@ -14,20 +16,15 @@ namespace firtree {
 struct InputField {
   std::string_view name;         // RootInputs member name, e.g. "Rho"
   double RootInputs::*member;
-  std::string_view control;      // the window's input field, e.g. "Edit1"
-  std::string_view captionControl;  // the label beside it, e.g. "Label2"
   std::string_view caption;      // the caption exactly as the window shows it (UTF-8)
   std::string_view unit;         // unit in plain text, e.g. "kg/m3", "" for counts
   std::string_view defaultText;  // the text the field starts with
-  int tabOrder;                  // 0..24 among the window's focusable controls
 };
 
 struct ResultField {
   std::string_view name;         // RootStresses member name, e.g. "SectionTension"
   double RootStresses::*member;
-  std::string_view control;      // the window's result field, e.g. "Label40"
-  std::string_view captionControl;
-  std::string_view caption;      // (UTF-8)
+  std::string_view caption;      // the caption exactly as the window shows it (UTF-8)
 };
 
 // In read order: the order in which the fields are converted and assigned.

@@ -1,6 +1,7 @@
 #include "ui/edit.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 #include <limits>
 
@@ -49,6 +50,32 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
   if (hasSelectedText()) {
     deselect();  // hidden while the field has no focus
     setCursorPosition(kept_cursor_);
+  }
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      QKeyEvent asSideways(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
+                           event->modifiers(), event->text(), event->isAutoRepeat(),
+                           static_cast<ushort>(event->count()));
+      QLineEdit::keyPressEvent(&asSideways);
+      event->accept();
+      return;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      event->accept();
+      return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+      QLineEdit::keyPressEvent(event);
+      event->accept();  // also at either end of the text
+      return;
+    default:
+      QLineEdit::keyPressEvent(event);
+      return;
   }
 }
 

@@ -3,6 +3,10 @@
 // programmatically at start), but not when it is clicked. The selection is
 // shown only while the field has the focus; a field that loses the focus to
 // another window gets its selection back when the focus returns.
+//
+// The keys move the caret and never reach the scrolled window around the
+// field: Up acts as Left and Down as Right (with the same modifiers, so
+// Shift+Up extends the selection to the left); PageUp and PageDown do nothing.
 #pragma once
 
 #include <QLineEdit>
@@ -16,6 +20,7 @@ class TEdit : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The selection and caret hidden while another window is active.

@@ -68,8 +68,6 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
       this, [](const std::exception& failure) { ReportFailure(failure); });
   client_->SetPainter([this](QPainter& canvas) { FormPaint(this, canvas); });
   CreateControls();
-  BindFields();
-  ChainTabOrder();
   UpdateScrollRange();
 
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
@@ -87,58 +85,94 @@ TForm1::~TForm1() = default;
 
 namespace {
 
-// The text a control starts with: its own caption, or the caption or default
-// text that the field tables give it.
-QString StartingText(const ControlDesign& design) {
-  for (const InputField& field : kInputFields) {
-    if (field.control == design.name) return FromUtf8(field.defaultText);
-    if (field.captionControl == design.name) return FromUtf8(field.caption);
-  }
-  for (const ResultField& field : kResultFields) {
-    if (field.captionControl == design.name) return FromUtf8(field.caption);
-  }
-  return FromUtf8(design.caption);
+const InputField& InputNamed(std::string_view name) {
+  const InputField* field = FindInputField(name);
+  if (field == nullptr) throw std::logic_error("main window: no input " + std::string(name));
+  return *field;
+}
+
+const ResultField& ResultNamed(std::string_view name) {
+  const ResultField* field = FindResultField(name);
+  if (field == nullptr) throw std::logic_error("main window: no result " + std::string(name));
+  return *field;
 }
 
 }  // namespace
 
+QWidget* TForm1::CreateControl(const ControlDesign& design) {
+  const QRect at = ScaleEdges(design.geometry, text_height_);
+  const QString text = FromUtf8(StartingText(design));
+  switch (design.kind) {
+    case ControlKind::Label: {
+      auto* label = new TLabel(client_);
+      if (design.font != FontRole::Window) {
+        label->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+      }
+      label->move(at.topLeft());
+      label->SetCaption(text);
+      return label;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new TEdit(client_);
+      edit->setText(text);
+      edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(text_height_));
+      return edit;
+    }
+    case ControlKind::Button: {
+      auto* button = new TButton(client_);
+      button->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+      button->setText(text);
+      button->setGeometry(at);
+      return button;
+    }
+  }
+  throw std::logic_error("main window: unknown kind of control " + std::string(design.name));
+}
+
 void TForm1::CreateControls() {
+  // Each control is made and bound once: by name to its member, by input or
+  // result to the calculate command, by tab order to the focus chain.
   std::unordered_map<std::string_view, QWidget*> byName;
   for (const ControlDesign& design : kFormControls) {
-    const QRect at = ScaleEdges(design.geometry, text_height_);
-    const QString text = StartingText(design);
-    QWidget* control = nullptr;
-    switch (design.kind) {
-      case ControlKind::Label: {
-        auto* label = new TLabel(client_);
-        if (design.font != FontRole::Window) {
-          label->setFont(ScaleFont(DesignedFont(design.font), text_height_));
-        }
-        label->move(at.topLeft());
-        label->SetCaption(text);
-        control = label;
-        break;
-      }
-      case ControlKind::Edit: {
-        auto* edit = new TEdit(client_);
-        edit->setText(text);
-        edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(text_height_));
-        control = edit;
-        break;
-      }
-      case ControlKind::Button: {
-        auto* button = new TButton(client_);
-        button->setFont(ScaleFont(DesignedFont(design.font), text_height_));
-        button->setText(text);
-        button->setGeometry(at);
-        control = button;
-        break;
-      }
-    }
+    QWidget* control = CreateControl(design);
     control->setObjectName(FromUtf8(design.name));
-    byName.emplace(design.name, control);
+    if (!byName.emplace(design.name, control).second) {
+      throw std::logic_error("main window: two controls named " + std::string(design.name));
+    }
+    BindField(design, control);
+    if (design.tabOrder >= 0) PlaceInTabOrder(design.tabOrder, control);
   }
+  BindMembers(byName);
+  CheckBindings();
 
+  QPalette title = Label1->palette();
+  title.setColor(QPalette::WindowText, Qt::blue);
+  Label1->setPalette(title);
+}
+
+void TForm1::BindField(const ControlDesign& design, QWidget* control) {
+  switch (design.shows) {
+    case Shows::InputText:
+      input_edits_[IndexOf(InputNamed(design.field))] = static_cast<TEdit*>(control);
+      break;
+    case Shows::ResultText:
+      result_labels_[IndexOf(ResultNamed(design.field))] = static_cast<TLabel*>(control);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::PlaceInTabOrder(int order, QWidget* control) {
+  if (order >= static_cast<int>(tab_stops_.size()) ||
+      tab_stops_[static_cast<std::size_t>(order)] != nullptr) {
+    throw std::logic_error("main window: tab order " + std::to_string(order) +
+                           " is out of range or taken twice");
+  }
+  tab_stops_[static_cast<std::size_t>(order)] = control;
+}
+
+void TForm1::BindMembers(const std::unordered_map<std::string_view, QWidget*>& byName) {
   auto bind = [&byName](auto*& member, std::string_view name) {
     using Control = std::remove_reference_t<decltype(*member)>;
     const auto found = byName.find(name);
@@ -172,53 +206,24 @@ void TForm1::CreateControls() {
   bind(Edit20, "Edit20"); bind(Edit22, "Edit22"); bind(Edit23, "Edit23");
   bind(Edit24, "Edit24"); bind(Edit25, "Edit25");
   bind(Button1, "Button1"); bind(Button2, "Button2");
-
-  QPalette title = Label1->palette();
-  title.setColor(QPalette::WindowText, Qt::blue);
-  Label1->setPalette(title);
 }
 
-void TForm1::BindFields() {
-  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
-    const InputField& field = kInputFields[i];
-    input_edits_[i] = client_->findChild<TEdit*>(FromUtf8(field.control));
-    if (input_edits_[i] == nullptr ||
-        client_->findChild<TLabel*>(FromUtf8(field.captionControl)) == nullptr) {
-      throw std::logic_error("main window: no controls for input " + std::string(field.name));
+void TForm1::CheckBindings() {
+  for (std::size_t i = 0; i < input_edits_.size(); ++i) {
+    if (input_edits_[i] == nullptr) {
+      throw std::logic_error("main window: no field for input " + std::string(kInputFields[i].name));
     }
   }
-  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    const ResultField& field = kResultFields[i];
-    result_labels_[i] = client_->findChild<TLabel*>(FromUtf8(field.control));
-    if (result_labels_[i] == nullptr ||
-        client_->findChild<TLabel*>(FromUtf8(field.captionControl)) == nullptr) {
-      throw std::logic_error("main window: no controls for result " + std::string(field.name));
+  for (std::size_t i = 0; i < result_labels_.size(); ++i) {
+    if (result_labels_[i] == nullptr) {
+      throw std::logic_error("main window: no field for result " + std::string(kResultFields[i].name));
     }
   }
-}
-
-void TForm1::ChainTabOrder() {
-  auto place = [this](int order, QWidget* control) {
-    if (order < 0 || order >= static_cast<int>(tab_stops_.size()) ||
-        tab_stops_[static_cast<std::size_t>(order)] != nullptr) {
-      throw std::logic_error("main window: tab order " + std::to_string(order) +
-                             " is out of range or taken twice");
-    }
-    tab_stops_[static_cast<std::size_t>(order)] = control;
-  };
-  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
-    place(kInputFields[i].tabOrder, input_edits_[i]);
-  }
-  for (const ControlDesign& design : kFormControls) {
-    if (design.kind == ControlKind::Button) {
-      place(design.tabOrder, client_->findChild<TButton*>(FromUtf8(design.name)));
-    }
-  }
-  for (std::size_t i = 1; i < tab_stops_.size(); ++i) {
+  for (std::size_t i = 0; i < tab_stops_.size(); ++i) {
     if (tab_stops_[i] == nullptr) {
       throw std::logic_error("main window: no control has tab order " + std::to_string(i));
     }
-    setTabOrder(tab_stops_[i - 1], tab_stops_[i]);
+    if (i > 0) setTabOrder(tab_stops_[i - 1], tab_stops_[i]);
   }
 }
 
@@ -238,6 +243,18 @@ void TForm1::UpdateScrollRange() {
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
+  // The scroll range follows what the result fields cover after the command,
+  // whether it filled them or a failure left them empty.
+  try {
+    Calculate();
+  } catch (...) {
+    UpdateScrollRange();
+    throw;
+  }
+  UpdateScrollRange();
+}
+
+void TForm1::Calculate() {
   for (TLabel* result : result_labels_) {
     result->SetCaption(QString());
   }
@@ -251,7 +268,6 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
     const std::string text = FormatResultValue(stresses.*kResultFields[i].member, DecimalMark);
     result_labels_[i]->SetCaption(QString::fromStdString(text));
   }
-  UpdateScrollRange();
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) {
@@ -267,14 +283,9 @@ void TForm1::FormPaint(QObject* /*Sender*/, QPainter& Canvas) {
 
 void TForm1::HelpKeyPressed() {
   // The topic comes from the focused control or the nearest enclosing one
-  // that has a help context; of them all only the window has one.
-  unsigned long context = 0;
-  for (const QWidget* w = QApplication::focusWidget(); w != nullptr && context == 0;
-       w = w->parentWidget()) {
-    if (w == this) context = HelpContext;
-  }
-  if (context == 0) context = HelpContext;  // the window itself had the key
-  help_.WinHelpA(this, HelpFile, HELP_CONTEXT, context);
+  // with a help context; only the window has one, so every control asks for
+  // the window's.
+  help_.WinHelpA(this, HelpFile, HELP_CONTEXT, HelpContext);
 }
 
 bool TForm1::event(QEvent* event) {

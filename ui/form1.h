@@ -9,11 +9,14 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 class QPainter;
 
 namespace firtree {
 
+struct ControlDesign;
 class TButton;
 class TEdit;
 class TFormClient;
@@ -127,8 +130,12 @@ class TForm1 : public QScrollArea {
 
  private:
   void CreateControls();
-  void BindFields();
-  void ChainTabOrder();
+  QWidget* CreateControl(const ControlDesign& design);
+  void BindField(const ControlDesign& design, QWidget* control);
+  void PlaceInTabOrder(int order, QWidget* control);
+  void BindMembers(const std::unordered_map<std::string_view, QWidget*>& byName);
+  void CheckBindings();
+  void Calculate();
   void UpdateScrollRange();
   void HelpKeyPressed();
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace firtree {
 namespace {
@@ -30,19 +31,62 @@ FailurePresenter SetFailurePresenter(FailurePresenter presenter) {
   return previous;
 }
 
-void ShowFailureBox(const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setTextFormat(Qt::PlainText);
-  box.setEscapeButton(QMessageBox::Ok);
+namespace {
+
+// The monitor of the window that was active: the one under its centre.
+const QScreen* ScreenOfActiveWindow() {
   const QWidget* active = QApplication::activeWindow();
-  const QScreen* screen = active != nullptr ? active->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) {
-    box.adjustSize();
-    QRect placed = box.frameGeometry();
-    placed.moveCenter(screen->availableGeometry().center());
-    box.move(placed.topLeft());
+  if (active == nullptr) return QGuiApplication::primaryScreen();
+  if (const QScreen* under = QGuiApplication::screenAt(active->frameGeometry().center())) {
+    return under;
   }
+  return active->screen();
+}
+
+// The message box, centred on a monitor with the size it is shown at: the
+// box lays itself out only when it is shown, and the window manager adds its
+// frame later still, so it is centred then and once more when the frame is
+// known.
+class FailureBox : public QMessageBox {
+ public:
+  FailureBox(const QString& text, const QString& caption, const QScreen* screen)
+      : QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok), screen_(screen) {
+    setWindowModality(Qt::ApplicationModal);
+    setTextFormat(Qt::PlainText);
+    setEscapeButton(QMessageBox::Ok);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sets the final size
+    Centre();
+  }
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    if (!framed_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        windowHandle() != nullptr && !windowHandle()->frameMargins().isNull()) {
+      framed_ = true;
+      Centre();
+    }
+    return handled;
+  }
+
+ private:
+  void Centre() {
+    if (screen_ == nullptr) return;
+    QRect placed = frameGeometry();
+    placed.moveCenter(screen_->availableGeometry().center());
+    move(placed.topLeft());
+  }
+
+  QPointer<const QScreen> screen_;
+  bool framed_ = false;
+};
+
+}  // namespace
+
+void ShowFailureBox(const QString& text, const QString& caption) {
+  FailureBox box(text, caption, ScreenOfActiveWindow());
   box.exec();
 }
 

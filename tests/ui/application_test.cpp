@@ -13,7 +13,6 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "tests/ui/failure_recorder.h"
-#include "ui/application_title.h"
 
 namespace firtree {
 namespace {
@@ -35,7 +34,7 @@ TEST(TApplication, AFailureLeavingAHandlerIsReportedAndTheProgramGoesOn) {
   QEvent event(QEvent::User);
   QCoreApplication::sendEvent(&failing, &event);
   QCoreApplication::sendEvent(&failing, &event);
-  const std::string title = App().Title().toStdString();
+  const std::string title = "window_test";  // the title of this test program
   EXPECT_EQ(recorder.shown,
             (std::vector<ShownFailure>{{"'x' is not a valid floating point value.", title},
                                        {"'x' is not a valid floating point value.", title}}));
@@ -60,8 +59,9 @@ TEST(TApplication, AFailingClickHandlerIsReported) {
 }
 
 TEST(TApplication, TitleIsMadeFromTheExecutablesName) {
-  EXPECT_EQ(App().Title(), ApplicationTitle(QCoreApplication::applicationFilePath()));
-  EXPECT_EQ(QCoreApplication::applicationName(), App().Title());
+  ASSERT_TRUE(QCoreApplication::applicationFilePath().endsWith("/window_test"));
+  EXPECT_EQ(App().Title(), "window_test");
+  EXPECT_EQ(QCoreApplication::applicationName(), "window_test");
 }
 
 TEST(TApplication, RereadsTheDecimalMarkWhenTheLocaleChanges) {

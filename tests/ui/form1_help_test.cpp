@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/scratch_directory.h"
 #include "ui/button.h"
 #include "ui/form1.h"
 #include "ui/run_program.h"
@@ -49,6 +50,7 @@ class Form1HelpTest : public ::testing::Test {
   }
   Request Method() { return {&form_, "sqroot.hlp", HELP_CONTEXT, 1}; }
 
+  firtree::testing::ScratchDirectoryWithDiagram dir_;  // where the window reads "1.bmp"
   RecordingHelp help_;
   TForm1 form_{help_};
 };
@@ -74,6 +76,7 @@ TEST_F(Form1HelpTest, TheHelpKeyAsksForTheMethodFromEveryFocusableControl) {
 }
 
 TEST(RunProgram, SendsOneQuitRequestAtTheEndEvenWithoutHelp) {
+  firtree::testing::ScratchDirectoryWithDiagram dir;
   RecordingHelp help;
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -87,6 +90,7 @@ TEST(RunProgram, SendsOneQuitRequestAtTheEndEvenWithoutHelp) {
 }
 
 TEST(RunProgram, SendsOneQuitRequestAfterHelpWasShown) {
+  firtree::testing::ScratchDirectoryWithDiagram dir;
   RecordingHelp help;
   QTimer::singleShot(0, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -9,11 +9,17 @@
 #include <QScrollBar>
 #include <QTest>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calc/number_text.h"
+#include "tests/support/compile_locale.h"
+#include "tests/support/worked_example.h"
 #include "tests/ui/failure_recorder.h"
+#include "tests/ui/scratch_directory.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/edit.h"
@@ -30,16 +36,27 @@ class NoHelp : public WinHelp {
   void WinHelpA(QWidget*, const std::string&, unsigned, unsigned long) override {}
 };
 
-std::string Title() {
-  return static_cast<TApplication*>(QCoreApplication::instance())->Title().toStdString();
-}
+// The title of this test program, made from its file name "window_test".
+const std::string kTitle = "window_test";
 
-const std::vector<std::string> kWorkedExample{
-    "61515612.5870101", "19400000",         "80915612.5870101",
-    "95682507.5104416", "31696068.740519",  "42667784.8430063",
-    "191365015.020883", "25356854.9924152", "34134227.874405"};
+// The nine results of the worked example as the window writes them.
+std::vector<std::string> WorkedExample(bool comma = false) {
+  std::vector<std::string> texts;
+  for (const auto& result : test_support::kWorkedResults) {
+    texts.emplace_back(comma ? result.comma : result.display);
+  }
+  return texts;
+}
+const std::vector<std::string> kWorkedExample = WorkedExample();
 
 const std::vector<std::string> kNoResults(9, "");
+
+// The input fields in the order the calculate command reads them: neither
+// their numbering nor their tab order.
+const std::array<const char*, 23> kReadOrder{
+    "Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",  "Edit8",
+    "Edit9",  "Edit20", "Edit10", "Edit23", "Edit13", "Edit22", "Edit14", "Edit12",
+    "Edit15", "Edit24", "Edit16", "Edit25", "Edit17", "Edit18", "Edit11"};
 
 class Form1Test : public ::testing::Test {
  protected:
@@ -75,6 +92,23 @@ class Form1Test : public ::testing::Test {
     return w != nullptr ? w->objectName().toStdString() : "(none)";
   }
 
+  // The window made smaller than its controls, scrolled to (x, y).
+  void ShrinkAndScroll(int x, int y) {
+    form_.resize(400, 300);
+    QApplication::processEvents();
+    form_.horizontalScrollBar()->setValue(x);
+    form_.verticalScrollBar()->setValue(y);
+    ASSERT_EQ(Scrolled(), QPoint(x, y));
+  }
+  QPoint Scrolled() {
+    return {form_.horizontalScrollBar()->value(), form_.verticalScrollBar()->value()};
+  }
+  bool WhollyInView(const QWidget* control) {
+    const QRect at(control->mapTo(form_.viewport(), QPoint(0, 0)), control->size());
+    return form_.viewport()->rect().contains(at);
+  }
+
+  firtree::testing::ScratchDirectoryWithDiagram dir_;  // where the window reads "1.bmp"
   FailureRecorder failures_;
   NoHelp help_;
   TForm1 form_{help_};
@@ -273,7 +307,7 @@ TEST_F(Form1Test, CommaAsTheDecimalMarkFailsAtB2) {
   DecimalMark = ',';
   PressCalculate();
   EXPECT_EQ(failures_.shown, (std::vector<ShownFailure>{
-                                 {"'0.15' is not a valid floating point value.", Title()}}));
+                                 {"'0.15' is not a valid floating point value.", kTitle}}));
   EXPECT_EQ(Results(), kNoResults);
 }
 
@@ -300,7 +334,7 @@ TEST_F(Form1Test, TheFirstFailureInReadOrderIsShown) {
       form.findChild<TEdit*>(QString::fromStdString(edit))->setText(QString::fromUtf8(text));
     }
     QTest::mouseClick(form.Button1, Qt::LeftButton);
-    EXPECT_EQ(failures_.shown, (std::vector<ShownFailure>{{c.shown, Title()}}));
+    EXPECT_EQ(failures_.shown, (std::vector<ShownFailure>{{c.shown, kTitle}}));
     for (TLabel* result : {form.Label40, form.Label44, form.Label48}) {
       EXPECT_TRUE(result->text().isEmpty());
     }

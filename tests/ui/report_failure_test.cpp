@@ -9,11 +9,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "calc/errors.h"
 #include "tests/ui/failure_recorder.h"
-#include "ui/application_title.h"
+#include "tests/ui/message_box_watch.h"
 
 namespace firtree {
 namespace {
@@ -43,45 +45,56 @@ TEST(FailureText, AddsAFullStopAfterALetterOrADigitOnly) {
   }
 }
 
+// The title of this test program, made from its file name "window_test".
+constexpr const char* kTitle = "window_test";
+
 TEST(ReportFailure, ShowsTheMessageUnderTheProgramsTitle) {
   FailureRecorder recorder;
   ReportFailure(EOverflow());
   ReportFailure(std::runtime_error("Cannot open file (1.bmp)"));
-  const std::string title =
-      ApplicationTitle(QCoreApplication::applicationFilePath()).toStdString();
-  ASSERT_FALSE(title.empty());
   EXPECT_EQ(recorder.shown, (std::vector<ShownFailure>{
-                                {"Floating point overflow.", title},
-                                {"Cannot open file (1.bmp)", title},
+                                {"Floating point overflow.", kTitle},
+                                {"Cannot open file (1.bmp)", kTitle},
                             }));
 }
 
 TEST(ReportFailure, TheBoxIsModalCriticalWithOneOkButton) {
-  struct Seen {
-    bool found = false;
-    QString text, caption;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    Qt::WindowModality modality = Qt::NonModal;
-  } seen;
-  QTimer::singleShot(0, [&seen] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    seen.found = true;
-    seen.text = box->text();
-    seen.caption = box->windowTitle();
-    seen.icon = box->icon();
-    seen.modality = box->windowModality();
-    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
-    box->buttons().front()->click();
-  });
+  MessageBoxWatch watch;
   ReportFailure(EZeroDivide());  // returns once the box is closed
-  ASSERT_TRUE(seen.found);
+  ASSERT_TRUE(watch.Seen());
+  const SeenMessageBox& seen = watch.Box();
   EXPECT_EQ(seen.text, "Floating point division by zero.");
-  EXPECT_EQ(seen.caption, ApplicationTitle(QCoreApplication::applicationFilePath()));
+  EXPECT_EQ(seen.caption, kTitle);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.modality, Qt::ApplicationModal);
   EXPECT_EQ(seen.buttons, QStringList{"OK"});
+}
+
+// A typed text comes back in the message: the box shows it as it was typed,
+// never as markup.
+TEST(ReportFailure, TheBoxShowsPlainText) {
+  const char* typed = "'<b>1</b><br>&lt;' is not a valid floating point value";
+  MessageBoxWatch watch;
+  ReportFailure(EConvertError(typed));
+  ASSERT_TRUE(watch.Seen());
+  EXPECT_EQ(watch.Box().labelFormat, Qt::PlainText);
+  EXPECT_EQ(watch.Box().labelText, QString(typed) + ".");
+}
+
+// Centred on the monitor with the size it is shown at (its size before it is
+// shown is smaller, which would put it low).
+TEST(ReportFailure, TheBoxIsCentredOnTheMonitor) {
+  QWidget window;
+  window.setGeometry(40, 40, 300, 200);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  MessageBoxWatch watch;
+  ReportFailure(EConvertError("'" + std::string(300, 'x') + "' is not a valid floating point value"));
+  ASSERT_TRUE(watch.Seen());
+  const QPoint off = watch.Box().frame.center() - watch.Box().screenArea.center();
+  EXPECT_LE(std::abs(off.x()), 1) << off.x();
+  EXPECT_LE(std::abs(off.y()), 1) << off.y();
 }
 
 class ReportFailureFocus : public ::testing::Test {

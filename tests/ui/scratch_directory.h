@@ -34,4 +34,15 @@ class ScratchDirectory {
   std::filesystem::path old_, dir_;
 };
 
+#ifdef FIRTREE_SHIPPED_DIAGRAM
+// A scratch directory that holds a copy of the built root diagram as "1.bmp",
+// for tests of the window, which reads it at every repaint.
+class ScratchDirectoryWithDiagram : public ScratchDirectory {
+ public:
+  ScratchDirectoryWithDiagram() {
+    std::filesystem::copy_file(FIRTREE_SHIPPED_DIAGRAM, path() / "1.bmp");
+  }
+};
+#endif
+
 }  // namespace firtree::testing
