@@ -51,12 +51,20 @@ const std::vector<std::string> kWorkedExample = WorkedExample();
 
 const std::vector<std::string> kNoResults(9, "");
 
-// The input fields in the order the calculate command reads them: neither
-// their numbering nor their tab order.
-const std::array<const char*, 23> kReadOrder{
-    "Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",  "Edit7",  "Edit8",
-    "Edit9",  "Edit20", "Edit10", "Edit23", "Edit13", "Edit22", "Edit14", "Edit12",
-    "Edit15", "Edit24", "Edit16", "Edit25", "Edit17", "Edit18", "Edit11"};
+// The input fields in the order the calculate command reads them (neither
+// their numbering nor their tab order), with their default texts.
+struct ReadField {
+  const char* edit;
+  const char* defaultText;
+};
+const std::array<ReadField, 23> kReadOrder{{
+    {"Edit1", "7850"},   {"Edit2", "3000"},   {"Edit3", "220000"}, {"Edit4", "15000"},
+    {"Edit5", "20000"},  {"Edit6", "92"},     {"Edit7", "4"},      {"Edit8", "1940"},
+    {"Edit9", "0.15"},   {"Edit20", "0.04"},  {"Edit10", "0.625"}, {"Edit23", "30"},
+    {"Edit13", "0.012"}, {"Edit22", "0.01"},  {"Edit14", "0.015"}, {"Edit12", "0.03"},
+    {"Edit15", "0.01"},  {"Edit24", "0.005"}, {"Edit16", "0.002"}, {"Edit25", "0.001"},
+    {"Edit17", "0.0005"}, {"Edit18", "0.74"}, {"Edit11", "0.06"},
+}};
 
 class Form1Test : public ::testing::Test {
  protected:
@@ -293,6 +301,68 @@ TEST_F(Form1Test, ScrollBarsAppearWhenTheWindowIsSmallerThanItsControls) {
   EXPECT_EQ(form_.Client()->minimumSize(), QSize(731, 601));  // the designed extent
 }
 
+// The scroll range follows the result texts after every command: a failure
+// empties the result column, and the horizontal bar that its texts needed goes.
+TEST_F(Form1Test, TheScrollRangeFollowsEveryCommandFailedOrNot) {
+  form_.resize(740, 652);  // wider than the designed extent, narrower than the results
+  QApplication::processEvents();
+  ASSERT_FALSE(form_.horizontalScrollBar()->isVisible());
+  PressCalculate();
+  QApplication::processEvents();
+  EXPECT_GT(form_.Client()->minimumWidth(), 740);
+  EXPECT_TRUE(form_.horizontalScrollBar()->isVisible());
+
+  Type("Edit1", "x");
+  PressCalculate();
+  QApplication::processEvents();
+  ASSERT_EQ(failures_.shown.size(), 1u);
+  EXPECT_EQ(form_.Client()->minimumSize(), QSize(731, 601));
+  EXPECT_FALSE(form_.horizontalScrollBar()->isVisible());
+}
+
+// Every label is about as wide as designed: the substitute face is chosen and
+// spaced so that the 37 texts are within 2 % of their designed widths on
+// average, none is more than 4 px wider (the 9 empty result fields too), and
+// every caption ends at least 8 px before the next control on its row.
+TEST_F(Form1Test, CaptionsKeepTheirDesignedWidths) {
+  ASSERT_EQ(form_.TextHeight(), kDesignTextHeight) << "the fallback face is not installed";
+  double relativeSum = 0;
+  int withText = 0, labels = 0;
+  for (const ControlDesign& design : kFormControls) {
+    if (design.kind != ControlKind::Label) continue;
+    ++labels;
+    SCOPED_TRACE(std::string(design.name));
+    const auto* label = Find<TLabel>(std::string(design.name));
+    const int designed = design.geometry.width();
+    EXPECT_LE(label->width(), designed + 4);
+    if (!label->text().isEmpty()) {
+      relativeSum += static_cast<double>(label->width() - designed) / designed;
+      ++withText;
+    }
+  }
+  EXPECT_EQ(labels, 46);
+  ASSERT_EQ(withText, 37);
+  const double mean = relativeSum / withText;
+  EXPECT_LE(std::abs(mean), 0.02) << "mean width off by " << 100 * mean << " %";
+
+  PressCalculate();  // the result fields follow their captions on their rows
+  for (const QObject* child : form_.Client()->children()) {
+    const auto* label = dynamic_cast<const TLabel*>(child);
+    if (label == nullptr || label->text().isEmpty()) continue;
+    const QWidget* next = nullptr;
+    for (const QObject* other : form_.Client()->children()) {
+      const auto* w = qobject_cast<const QWidget*>(other);
+      if (w == nullptr || w == label || w->x() <= label->x()) continue;
+      const bool sameRow = w->y() < label->geometry().bottom() + 1 &&
+                           label->y() < w->geometry().bottom() + 1;
+      if (sameRow && (next == nullptr || w->x() < next->x())) next = w;
+    }
+    if (next == nullptr) continue;
+    SCOPED_TRACE(label->objectName().toStdString() + " before " + next->objectName().toStdString());
+    EXPECT_GE(next->x() - (label->x() + label->width()), 8);
+  }
+}
+
 // --- the calculate command ---------------------------------------------------
 
 TEST_F(Form1Test, DefaultsGiveTheWorkedExample) {
@@ -309,6 +379,69 @@ TEST_F(Form1Test, CommaAsTheDecimalMarkFailsAtB2) {
   EXPECT_EQ(failures_.shown, (std::vector<ShownFailure>{
                                  {"'0.15' is not a valid floating point value.", kTitle}}));
   EXPECT_EQ(Results(), kNoResults);
+}
+
+// Under a user's locale with "," as the decimal mark, the default texts typed
+// with commas give the worked example, written with commas.
+TEST_F(Form1Test, CommaAsTheDecimalMarkSucceedsWithCommaTexts) {
+  const std::string locales = (dir_.path() / "locales").string();
+  std::filesystem::create_directory(locales);
+  if (!test_support::CompileLocale("ru_RU", locales, "ru_RU.UTF-8")) {
+    GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  }
+  struct Environment {
+    Environment(const std::string& locales) {
+      for (const char* name : {"LOCPATH", "LC_ALL"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      }
+      setenv("LOCPATH", locales.c_str(), 1);
+      setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    }
+    ~Environment() {
+      for (const auto& [name, value] : saved) {
+        if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+      }
+    }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  } russian(locales);
+  QEvent change(QEvent::LocaleChange);  // what the application gets when the user's locale changes
+  QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+  ASSERT_EQ(DecimalMark, ',');
+
+  for (std::size_t i = 0; i < kReadOrder.size(); ++i) {
+    Type(kReadOrder[i].edit, std::string(test_support::kCommaDefaultTexts[i]).c_str());
+  }
+  PressCalculate();
+  EXPECT_TRUE(failures_.shown.empty());
+  EXPECT_EQ(Results(), WorkedExample(/*comma=*/true));
+}
+
+// A distinct bad text in every field: each press reports the first field in
+// read order that still holds one; mending it lets the next one show.
+TEST_F(Form1Test, EveryFieldIsReadInReadOrder) {
+  const auto message = [](const ReadField& field) {
+    return "'x" + std::string(field.edit) + "' is not a valid floating point value.";
+  };
+  for (const ReadField& field : kReadOrder) Type(field.edit, ("x" + std::string(field.edit)).c_str());
+  std::vector<std::string> shown;
+  for (std::size_t i = 0; i < kReadOrder.size(); ++i) {
+    failures_.shown.clear();
+    PressCalculate();
+    ASSERT_EQ(failures_.shown.size(), 1u) << "after mending " << i << " fields";
+    shown.push_back(failures_.shown[0].text);
+    EXPECT_EQ(Results(), kNoResults);
+    for (const ReadField& field : kReadOrder) {  // mend the field the message names
+      if (shown.back() == message(field)) Type(field.edit, field.defaultText);
+    }
+  }
+  std::vector<std::string> expected;
+  for (const ReadField& field : kReadOrder) expected.push_back(message(field));
+  EXPECT_EQ(shown, expected);
+  failures_.shown.clear();
+  PressCalculate();
+  EXPECT_TRUE(failures_.shown.empty());
+  EXPECT_EQ(Results(), kWorkedExample);
 }
 
 TEST_F(Form1Test, TheFirstFailureInReadOrderIsShown) {
@@ -477,6 +610,72 @@ TEST_F(Form1Test, ArrowKeysOnAButtonMoveTheFocus) {
   EXPECT_EQ(Results(), kNoResults);
 }
 
+// In a field the keys move the caret and never scroll the window: Up acts as
+// Left and Down as Right, and PageUp and PageDown do nothing.
+TEST_F(Form1Test, KeysInAFieldMoveTheCaretAndNeverScroll) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int caretFrom;
+    int caretTo;
+    const char* selected;
+  } cases[] = {
+      {"Up acts as Left", Qt::Key_Up, Qt::NoModifier, 2, 1, ""},
+      {"Down acts as Right", Qt::Key_Down, Qt::NoModifier, 2, 3, ""},
+      {"Shift+Up selects to the left", Qt::Key_Up, Qt::ShiftModifier, 2, 1, "0"},
+      {"Shift+Down selects to the right", Qt::Key_Down, Qt::ShiftModifier, 2, 3, "0"},
+      {"Up at the start", Qt::Key_Up, Qt::NoModifier, 0, 0, ""},
+      {"Down at the end", Qt::Key_Down, Qt::NoModifier, 4, 4, ""},
+      {"Left at the start", Qt::Key_Left, Qt::NoModifier, 0, 0, ""},
+      {"Right at the end", Qt::Key_Right, Qt::NoModifier, 4, 4, ""},
+      {"PageUp", Qt::Key_PageUp, Qt::NoModifier, 2, 2, ""},
+      {"PageDown", Qt::Key_PageDown, Qt::NoModifier, 2, 2, ""},
+  };
+  ShrinkAndScroll(50, 50);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.Edit2->setFocus(Qt::OtherFocusReason);
+    form_.Edit2->setCursorPosition(c.caretFrom);  // in "3000"
+    QTest::keyClick(form_.Edit2, c.key, c.modifiers);
+    EXPECT_EQ(Focused(), "Edit2");
+    EXPECT_EQ(form_.Edit2->cursorPosition(), c.caretTo);
+    EXPECT_EQ(form_.Edit2->selectedText().toStdString(), c.selected);
+    EXPECT_EQ(Scrolled(), QPoint(50, 50));
+  }
+  EXPECT_EQ(form_.Edit2->text(), "3000");
+}
+
+// Tab, Shift+Tab and the arrow keys on a button scroll the control they move
+// the focus to into view.
+TEST_F(Form1Test, TheFocusMovesIntoView) {
+  const struct {
+    const char* from;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* to;
+  } cases[] = {
+      {"Edit25", Qt::Key_Tab, Qt::NoModifier, "Button1"},
+      {"Edit12", Qt::Key_Backtab, Qt::ShiftModifier, "Button1"},
+      {"Button2", Qt::Key_Tab, Qt::NoModifier, "Edit1"},
+      {"Edit1", Qt::Key_Backtab, Qt::ShiftModifier, "Button2"},
+      {"Button1", Qt::Key_Right, Qt::NoModifier, "Edit12"},
+      {"Edit16", Qt::Key_Tab, Qt::NoModifier, "Edit17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+    QWidget* from = Find<QWidget>(c.from);
+    from->setFocus(Qt::OtherFocusReason);
+    // Scrolled so that the control reached lies outside the view.
+    const bool low = Find<QWidget>(c.to)->y() > 300;
+    ShrinkAndScroll(0, low ? 0 : form_.verticalScrollBar()->maximum());
+    ASSERT_FALSE(WhollyInView(Find<QWidget>(c.to)));
+    QTest::keyClick(from, c.key, c.modifiers);
+    ASSERT_EQ(Focused(), c.to);
+    EXPECT_TRUE(WhollyInView(Find<QWidget>(c.to)));
+  }
+}
+
 // --- layout scaling ------------------------------------------------------------
 
 TEST(LayoutScaling, ScalesEachEdgeAndRounds) {
@@ -515,6 +714,45 @@ TEST(LayoutScaling, AWindowFontOfAnotherHeightScalesTheWindow) {
   EXPECT_EQ(form.Button1->font().pixelSize(), scaled(24));
   EXPECT_EQ(form.Label1->font().pixelSize(), scaled(24));
   EXPECT_EQ(form.frameGeometry().size(), QSize(816, 652));  // the window keeps its size
+}
+
+// The layout scaling on its own: a screen of 144 pixels per inch makes the
+// window's font 17 px (11 * 144 / 96 = 16.5, rounded), whose text is 20 px
+// high; a substitute face whose text is 12 px high shrinks the layout. Each
+// edge is scaled by the text height / 13 and rounded; fonts of their own too.
+TEST(LayoutScaling, ScalesForAnotherDensityAndAnotherTextHeight) {
+  QFont liberation = DesignedFont(FontRole::Window);
+  liberation.setFamilies({"Liberation Sans"});
+  const struct {
+    const char* name;
+    QFont font;
+    int pixelSize, textHeight;
+    QRect edit1, button1;
+    QPoint label40;
+    int title, button1Font, button2Font;
+  } cases[] = {
+      // 288 * 20/13 = 443.1, 48 * 20/13 = 73.8, 353 * 20/13 = 543.1; 24 * 20/13 = 36.9
+      {"144 pixels per inch", WindowFont(144), 17, 20, {443, 74, 100, 28}, {148, 763, 247, 63},
+       {1009, 111}, 37, 37, 25},
+      // 288 * 12/13 = 265.8, 48 * 12/13 = 44.3, 353 * 12/13 = 325.8; 24 * 12/13 = 22.2
+      {"a face 12 px high", liberation, 11, 12, {266, 44, 60, 20}, {89, 458, 148, 38},
+       {606, 66}, 22, 22, 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoHelp help;
+    TForm1 form(help, c.font);
+    EXPECT_EQ(form.font().pixelSize(), c.pixelSize);
+    ASSERT_EQ(form.TextHeight(), c.textHeight);
+    EXPECT_EQ(form.Edit1->geometry(), c.edit1);
+    EXPECT_EQ(form.Button1->geometry(), c.button1);
+    EXPECT_EQ(form.Label40->pos(), c.label40);
+    EXPECT_EQ(form.Label1->font().pixelSize(), c.title);
+    EXPECT_EQ(form.Button1->font().pixelSize(), c.button1Font);
+    EXPECT_EQ(form.Button2->font().pixelSize(), c.button2Font);
+    EXPECT_EQ(form.Label2->font().pixelSize(), c.pixelSize);  // the window's font
+    EXPECT_EQ(form.frameGeometry().size(), QSize(816, 652));
+  }
 }
 
 }  // namespace
