@@ -6,14 +6,15 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
-  # window
-  qt6-base-dev libgl-dev
+  # window; libxcb1-dev names the program in the X11 task bar (WM_ICON_NAME)
+  qt6-base-dev libgl-dev libxcb1-dev
   # libraries of the calculation tools and the tests
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   # locale sources, compiled by the decimal-mark tests with localedef
   locales
-  # fonts with Cyrillic glyphs for the window's fallbacks
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation
+  # fonts with Cyrillic glyphs for the window's fallbacks: DejaVu Sans Condensed
+  # for the window, Z003 (a chancery italic) for its title
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35
   # a display for screenshots and window checks
   xvfb xauth x11-utils
   # driving the window under Xvfb: a window manager to close it, key presses, screenshots

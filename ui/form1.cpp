@@ -22,6 +22,7 @@
 #include "ui/picture_failure_reporter.h"
 #include "ui/report_failure.h"
 #include "ui/root_diagram.h"
+#include "ui/task_bar_name.h"
 #include "ui/win_help.h"
 
 namespace firtree {
@@ -289,6 +290,11 @@ void TForm1::HelpKeyPressed() {
 }
 
 bool TForm1::event(QEvent* event) {
+  // The task bar names the program, not the window: its icon name is the
+  // program's title (ApplicationTitle, the application's name).
+  if (event->type() == QEvent::Show && isWindow()) {
+    SetTaskBarName(*this, QCoreApplication::applicationName());
+  }
   // The designed size is that of the outer frame; once the window system has
   // framed the window, the client area is set to what remains inside it.
   if (!frame_placed_ && isWindow() && windowHandle() != nullptr &&

@@ -126,6 +126,7 @@ class Form1Test : public ::testing::Test {
 
 TEST_F(Form1Test, WindowCaptionAndDesignedFrame) {
   EXPECT_EQ(form_.windowTitle().toStdString(), "Елочный хвостовик");
+  EXPECT_EQ(form_.windowIconText().toStdString(), kTitle);  // what the task bar shows
   EXPECT_EQ(form_.objectName(), "Form1");
   // Offscreen there is no frame: the outer frame is the window itself.
   EXPECT_EQ(form_.frameGeometry(), QRect(244, 69, 816, 652));

@@ -1,0 +1,23 @@
+#include "ui/task_bar_name.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <xcb/xcb.h>
+#include <xcb/xproto.h>
+
+namespace firtree {
+
+void SetTaskBarName(QWidget& window, const QString& name) {
+  window.setWindowIconText(name);  // _NET_WM_ICON_NAME on X11
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || window.windowHandle() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  const QByteArray latin1 = name.toLatin1();  // STRING is Latin-1
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_ICON_NAME,
+                      XCB_ATOM_STRING, 8, static_cast<uint32_t>(latin1.size()),
+                      latin1.constData());
+  xcb_flush(connection);
+}
+
+}  // namespace firtree
