@@ -9,9 +9,10 @@ namespace firtree {
 
 void SetTaskBarName(QWidget& window, const QString& name) {
   window.setWindowIconText(name);  // _NET_WM_ICON_NAME on X11
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || window.windowHandle() == nullptr) return;
-  xcb_connection_t* connection = x11->connection();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr || window.windowHandle() == nullptr) return;
   const QByteArray latin1 = name.toLatin1();  // STRING is Latin-1
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
                       static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_ICON_NAME,
