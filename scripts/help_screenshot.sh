@@ -35,11 +35,5 @@ exec bash "$root/scripts/on_display.sh" "$data" "$program" '
   echo "help_screenshot: wrote $FIRTREE_OUTPUT"
 
   # Closing the main window ends the program, and with it the viewer.
-  wmctrl -i -c "$FIRTREE_WINDOW"
-  for _ in $(seq 50); do kill -0 "$FIRTREE_APP" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$FIRTREE_APP" 2>/dev/null; then
-    echo "help_screenshot: the program did not end when its window was closed" >&2
-    exit 1
-  fi
-  wait "$FIRTREE_APP" || { echo "help_screenshot: the program ended with status $?" >&2; exit 1; }
+  close_and_wait 10
 '

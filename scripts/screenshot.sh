@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A picture of the main window as a user sees it after pressing "РАСЧЕТ": the
-# program runs under Xvfb with a window manager, the button is clicked, and
-# the framed window is saved as docs/screenshot.png.
+# program runs under Xvfb with a window manager, the button is pressed from the
+# keyboard (focus moved to it with Shift+Tab, then Space), and the framed
+# window is saved as docs/screenshot.png.
 #
 #   scripts/screenshot.sh [BUILD_DIR] [OUTPUT]
 #
@@ -21,14 +22,12 @@ mkdir -p "$data" "$(dirname "$output")"
 export FIRTREE_OUTPUT="$output"
 exec bash "$root/scripts/on_display.sh" "$data" "$program" '
   xdotool windowactivate --sync "$FIRTREE_WINDOW"
-  sleep 0.5
-  # "РАСЧЕТ" is Button1, 161 x 41 at (96, 496) in the client area.
-  xdotool mousemove --window "$FIRTREE_WINDOW" 176 516 click 1
-  sleep 0.5
-  xdotool mousemove 0 0
-  sleep 0.3
+  # The focus starts in Edit1; Shift+Tab goes back through "Методика расчета",
+  # Edit11 and Edit12 to "РАСЧЕТ".
+  xdotool key --window "$FIRTREE_WINDOW" --clearmodifiers shift+Tab shift+Tab shift+Tab shift+Tab
+  xdotool key --window "$FIRTREE_WINDOW" --clearmodifiers space
+  sleep 0.5  # let it paint the results
   import -frame -window "$FIRTREE_WINDOW" "$FIRTREE_OUTPUT"
   echo "screenshot: wrote $FIRTREE_OUTPUT"
-  wmctrl -i -c "$FIRTREE_WINDOW"
-  wait "$FIRTREE_APP"
+  close_and_wait 10
 '
