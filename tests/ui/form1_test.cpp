@@ -328,7 +328,7 @@ TEST_F(Form1Test, TheScrollRangeFollowsEveryCommandFailedOrNot) {
 TEST_F(Form1Test, CaptionsKeepTheirDesignedWidths) {
   ASSERT_EQ(form_.TextHeight(), kDesignTextHeight) << "the fallback face is not installed";
   double relativeSum = 0;
-  int withText = 0, labels = 0;
+  int withText = 0, labels = 0, widest = -1000;
   for (const ControlDesign& design : kFormControls) {
     if (design.kind != ControlKind::Label) continue;
     ++labels;
@@ -336,6 +336,7 @@ TEST_F(Form1Test, CaptionsKeepTheirDesignedWidths) {
     const auto* label = Find<TLabel>(std::string(design.name));
     const int designed = design.geometry.width();
     EXPECT_LE(label->width(), designed + 4);
+    widest = std::max(widest, label->width() - designed);
     if (!label->text().isEmpty()) {
       relativeSum += static_cast<double>(label->width() - designed) / designed;
       ++withText;
@@ -344,6 +345,8 @@ TEST_F(Form1Test, CaptionsKeepTheirDesignedWidths) {
   EXPECT_EQ(labels, 46);
   ASSERT_EQ(withText, 37);
   const double mean = relativeSum / withText;
+  RecordProperty("mean_width_off_percent", QString::number(100 * mean, 'f', 2).toStdString());
+  RecordProperty("widest_over_designed_px", widest);
   EXPECT_LE(std::abs(mean), 0.02) << "mean width off by " << 100 * mean << " %";
 
   PressCalculate();  // the result fields follow their captions on their rows
