@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,32 +77,58 @@ TEST_F(Form1HelpTest, TheHelpKeyAsksForTheMethodFromEveryFocusableControl) {
   }
 }
 
+// Runs `act` on the main window once RunProgram shows it, looking every 10 ms.
+// Without a window after 10 s it ends the event loop, so the test fails
+// instead of waiting for CTest's timeout. True when the window was found.
+class OnceTheWindowIsShown {
+ public:
+  explicit OnceTheWindowIsShown(std::function<void(TForm1&)> act) : act_(std::move(act)) {
+    elapsed_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(10);
+  }
+  bool Found() const { return found_; }
+
+ private:
+  void Poll() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* form = dynamic_cast<TForm1*>(w); form != nullptr && form->isVisible()) {
+        found_ = true;
+        timer_.stop();
+        act_(*form);
+        return;
+      }
+    }
+    if (elapsed_.elapsed() > 10000) {
+      timer_.stop();
+      QCoreApplication::quit();
+    }
+  }
+
+  std::function<void(TForm1&)> act_;
+  QElapsedTimer elapsed_;
+  QTimer timer_;
+  bool found_ = false;
+};
+
 TEST(RunProgram, SendsOneQuitRequestAtTheEndEvenWithoutHelp) {
   firtree::testing::ScratchDirectoryWithDiagram dir;
   RecordingHelp help;
-  QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (dynamic_cast<TForm1*>(w) != nullptr) {
-        w->close();
-      }
-    }
-  });
+  OnceTheWindowIsShown closing([](TForm1& form) { form.close(); });
   EXPECT_EQ(RunProgram(*qApp, help), 0);
+  EXPECT_TRUE(closing.Found());
   EXPECT_EQ(help.requests, (std::vector<Request>{{nullptr, "", HELP_QUIT, 0}}));
 }
 
 TEST(RunProgram, SendsOneQuitRequestAfterHelpWasShown) {
   firtree::testing::ScratchDirectoryWithDiagram dir;
   RecordingHelp help;
-  QTimer::singleShot(0, [] {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* form = dynamic_cast<TForm1*>(w)) {
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        form->close();
-      }
-    }
+  OnceTheWindowIsShown helpThenClose([](TForm1& form) {
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    form.close();
   });
   EXPECT_EQ(RunProgram(*qApp, help), 0);
+  EXPECT_TRUE(helpThenClose.Found());
   ASSERT_EQ(help.requests.size(), 2u);
   EXPECT_EQ(help.requests[0].command, HELP_CONTEXT);
   EXPECT_EQ(help.requests[1], (Request{nullptr, "", HELP_QUIT, 0}));

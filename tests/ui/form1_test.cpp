@@ -487,7 +487,7 @@ TEST_F(Form1Test, LongTextsAreKeptWhole) {
   Type("Edit1", text.c_str());
   EXPECT_EQ(Find<TEdit>("Edit1")->text().size(), static_cast<qsizetype>(text.size()));
   PressCalculate();
-  EXPECT_EQ(Results()[0], "61515612.5870101");
+  EXPECT_EQ(Results()[0], kWorkedExample[0]);
   EXPECT_TRUE(failures_.shown.empty());
 }
 
