@@ -70,7 +70,8 @@ const InputField& FieldAt(std::size_t index) {
 std::string_view Utf8Of(PyObject* text, const InputField& field, std::size_t row) {
   if (!PyUnicode_Check(text)) {
     throw py::type_error("input '" + std::string(field.name) + "', row " + std::to_string(row) +
-                         ": expected str, got " + Py_TYPE(text)->tp_name);
+                         ": expected str, got " + Py_TYPE(text)->tp_name +
+                         " (a column holds texts or numbers, not both)");
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);

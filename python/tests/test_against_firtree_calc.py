@@ -3,6 +3,7 @@ to the last bit, the same failures with the same messages."""
 
 from __future__ import annotations
 
+import os
 import random
 
 import numpy as np
@@ -12,6 +13,8 @@ import firtree
 from conftest import run_batch
 
 NAMES = list(firtree.INPUTS)
+# Rows of the big comparison; sanitized builds, several times slower, use fewer.
+ROWS = int(os.environ.get("FIRTREE_TEST_ROWS", "100000"))
 RESULTS = list(firtree.RESULTS)
 
 # Texts that are numbers in an unusual spelling, or no numbers at all, or
@@ -64,12 +67,12 @@ def assert_same(got: dict[str, np.ndarray], cli: list[dict], rows: list[list[str
 
 @pytest.mark.parametrize("mark, seed", [(".", 1), (",", 2)])
 def test_many_texts_equal_firtree_calc(firtree_calc, mark, seed):
-    names, rows = make_rows(seed, 100_000, mark)
+    names, rows = make_rows(seed, ROWS, mark)
     cli = run_batch(firtree_calc, names, rows, mark)
     got = firtree.calculate_many({name: [row[i] for row in rows] for i, name in enumerate(names)},
                                  mark=mark)
     failed = sum(1 for row in cli if row["error"])
-    assert 5_000 < failed < 80_000  # a mix of designs that fail and succeed
+    assert 0.05 * ROWS < failed < 0.8 * ROWS  # a mix of designs that fail and succeed
     assert_same(got, cli, rows)
 
 
