@@ -11,7 +11,7 @@ operation and overflow a failure.
 >>> firtree.calculate(e1=0)
 Traceback (most recent call last):
 ...
-firtree._errors.EZeroDivide: Floating point division by zero
+firtree.EZeroDivide: Floating point division by zero
 
 Inputs are given by name (``firtree.INPUTS``), as texts read exactly as the
 window reads its field, or as numbers used as the doubles they are; inputs not

@@ -59,3 +59,9 @@ class EInvalidOp(EMathError):
 
 class EOverflow(EMathError, OverflowError):
     """"Floating point overflow": a value beyond the double range."""
+
+
+# Shown and pickled as members of the package they are used from.
+for _class in (Error, EConvertError, EMathError, EZeroDivide, EInvalidOp, EOverflow):
+    _class.__module__ = "firtree"
+del _class
