@@ -153,7 +153,7 @@ void ConvertTextCells(std::span<const TextColumn> columns, std::size_t begin, ch
 constexpr std::size_t kChunkRows = 1 << 16;
 
 // Many designs. numbers: float64 arrays (finite, checked by the caller),
-// texts: lists of str, each of `rows` entries, keyed by input index. Returns
+// texts: sequences of str, each of `rows` entries, keyed by input index. Returns
 // the nine result columns (NaN where a design failed) and the messages of the
 // failed rows as (row, message) pairs, in row order.
 py::tuple CalculateMany(std::size_t rows,
