@@ -8,14 +8,12 @@ from pathlib import Path
 
 import cloudpickle
 import pandas as pd
-import pytest
+from dask import distributed
 
 import firtree
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "docs"))
 import dask_study  # noqa: E402
-
-distributed = pytest.importorskip("dask.distributed")
 
 
 def test_study_on_worker_processes_equals_one_process():
