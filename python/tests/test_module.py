@@ -204,3 +204,25 @@ def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
                                   "'x' is not a valid floating point value"]
     pd.testing.assert_frame_equal(firtree.calculate_frame({"e1": ["0.01", "0", "x"], "Nz": [4, 4, 4]}),
                                   out.reset_index(drop=True))
+
+
+def test_many_designs_leave_the_interpreter_to_other_threads():
+    # While one thread calculates, another gets the interpreter back at once
+    # instead of waiting for the whole calculation.
+    import threading
+    import time
+
+    columns = {"e1": np.linspace(0.008, 0.012, 500_000)}
+    times = {}
+
+    def calculate():
+        times["start"] = time.monotonic()
+        firtree.calculate_many(columns, jobs=1)
+        times["end"] = time.monotonic()
+
+    worker = threading.Thread(target=calculate)
+    worker.start()
+    time.sleep(0.2)
+    times["other"] = time.monotonic()
+    worker.join()
+    assert times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
