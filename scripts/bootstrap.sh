@@ -27,6 +27,9 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   # firtree-calc's report and chart: XML check of the SVG, rendering in a headless browser
   libxml2-utils chromium
+  # the Python module, its tests, the Dask example and the chart of its notebook
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
+  python3-dask python3-distributed python3-matplotlib
 )
 
 missing=()

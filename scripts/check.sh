@@ -51,6 +51,19 @@ check_results() {  # check_results PROGRAM: the default results, by name
     fail "$program printed other results than the defaults':"$'\n'"$output"
 }
 
+check_python_module() {  # check_python_module ROOT: firtree installed under ROOT/lib/python3/dist-packages
+  local site="$1/lib/python3/dist-packages" file value
+  for file in firtree/__init__.py firtree/_errors.py firtree/_columns.py firtree/py.typed; do
+    [ -f "$site/$file" ] || fail "the Python module lacks $site/$file"
+  done
+  compgen -G "$site/firtree/_core.cpython-*.so" >/dev/null || fail "no compiled firtree._core in $site/firtree"
+  # Debian's python3 finds it there, and it is that copy that runs.
+  value=$(cd / && PYTHONPATH="$site" /usr/bin/python3 -c \
+    'import firtree, sys; assert firtree.__file__.startswith(sys.argv[1]), firtree.__file__
+print(firtree.calculate()["ToothBending"])' "$site") || fail "/usr/bin/python3 cannot import firtree from $site"
+  [ "$value" = 95682507.51044165 ] || fail "firtree from $site calculated ToothBending $value"
+}
+
 run_asan() {
   cmake --preset asan >/dev/null
   cmake --build --preset asan
@@ -93,6 +106,7 @@ run_install() {
   grep -qx "Exec=$configured/bin/firtree" "$desktop" || fail "Exec= does not name the installed program"
 
   check_results "$prefix/bin/firtree-calc"
+  check_python_module "$prefix"
 
   # The Debian package.
   (cd "$build" && cpack -G DEB >/dev/null)
@@ -113,6 +127,7 @@ run_install() {
   done
   dpkg-deb -x "$deb" "$work/deb"
   check_results "$work/deb/usr/bin/firtree-calc"
+  check_python_module "$work/deb/usr"
   echo "check: $(basename "$deb") built and checked" >&2
 }
 

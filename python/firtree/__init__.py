@@ -1,0 +1,198 @@
+"""firtree: the strength check of a steam-turbine blade's fir-tree root.
+
+The same calculation as the window ``firtree`` and the tool ``firtree-calc``,
+from the same compiled core: 23 inputs in, nine stresses in pascals out,
+every step in 80-bit extended precision, every division by zero, invalid
+operation and overflow a failure.
+
+>>> import firtree
+>>> firtree.calculate()["ToothBending"]
+95682507.51044165
+>>> firtree.calculate(e1=0)
+Traceback (most recent call last):
+...
+firtree.EZeroDivide: Floating point division by zero
+
+Inputs are given by name (``firtree.INPUTS``), as texts read exactly as the
+window reads its field, or as numbers used as the doubles they are; inputs not
+given keep their default values.
+"""
+
+from __future__ import annotations
+
+import math
+import numbers
+from collections.abc import Mapping
+from types import MappingProxyType
+from typing import TYPE_CHECKING, Any, NamedTuple
+
+import numpy as np
+
+from . import _columns, _core
+from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
+
+if TYPE_CHECKING:
+    import pandas
+
+__all__ = [
+    "INPUTS", "RESULTS", "Input", "Result",
+    "calculate", "calculate_many", "calculate_frame",
+    "parse_input_value", "format_result_value",
+    "Error", "EConvertError", "EMathError", "EZeroDivide", "EInvalidOp", "EOverflow",
+]
+
+
+class Input(NamedTuple):
+    """One of the 23 inputs."""
+
+    name: str     #: the name to give it by, e.g. "Rho"
+    unit: str     #: its unit in plain text, e.g. "kg/m3"; "" for counts
+    default: str  #: the text its field starts with, e.g. "7850"
+    caption: str  #: its caption in the window
+    value: float  #: the value of the default text, used when the input is not given
+
+
+class Result(NamedTuple):
+    """One of the nine results."""
+
+    name: str     #: e.g. "SectionTension"
+    unit: str     #: always "Pa"
+    caption: str  #: its caption in the window
+
+
+#: The 23 inputs by name, in the order in which they are read (the first
+#: failing one in this order is the one reported).
+INPUTS: Mapping[str, Input] = MappingProxyType(
+    {field[0]: Input(*field) for field in _core.INPUT_FIELDS})
+
+#: The nine results by name, in display order.
+RESULTS: Mapping[str, Result] = MappingProxyType(
+    {name: Result(name, "Pa", caption) for name, caption in _core.RESULT_FIELDS})
+
+_RESULT_NAMES = tuple(RESULTS)
+
+
+def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
+              **named: str | float) -> dict[str, float]:
+    """Calculates one design.
+
+    Args:
+        inputs: input names mapped to values; the same may be given as keyword
+            arguments (but not both ways at once).
+        mark: the decimal mark of the texts.
+        named: input values by name.
+
+    A value is a ``str``, read exactly as the window reads its field with
+    ``mark``, or an ``int``/``float``, used as the double it is. Inputs not
+    given keep their default values (``INPUTS[name].value``).
+
+    Returns:
+        The nine stresses in pascals, by name in display order.
+
+    Raises:
+        EConvertError: a text is no number (``error.input`` names it).
+        EOverflow: a text's number is beyond the double range (``error.input``),
+            or a step overflowed (``error.step``).
+        EZeroDivide, EInvalidOp: a step failed (``error.step``, 1 to 34).
+        TypeError, ValueError: an unknown name, a value that is neither text
+            nor number, NaN or an infinity, or a bad ``mark``.
+
+    Texts are converted in read order and the first that fails is reported,
+    as in the window.
+    """
+    values: dict[str, Any] = {}
+    if inputs is not None:
+        if not isinstance(inputs, Mapping):
+            raise TypeError(f"inputs must be a mapping of input names to values, "
+                            f"not {type(inputs).__name__}")
+        values.update(inputs)
+    for name, value in named.items():
+        if name in values:
+            raise TypeError(f"input {name!r} is given twice")
+        if name not in INPUTS:
+            raise TypeError(f"calculate() got an unexpected keyword argument {name!r}; "
+                            f"the inputs are {', '.join(INPUTS)}")
+        values[name] = value
+    numbers, texts = _columns.split_values(values)
+    stresses = _core.calculate(numbers, texts, _columns.check_mark(mark))
+    return dict(zip(_RESULT_NAMES, stresses))
+
+
+def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
+                   jobs: int | None = None) -> dict[str, np.ndarray]:
+    """Calculates many designs at once, on worker threads.
+
+    Args:
+        columns: input names mapped to columns of equal length (a dict, or a
+            pandas DataFrame as it is). A column holds numbers (a numpy array
+            or a sequence of int/float, used as the doubles they are) or texts
+            (a sequence of ``str``, read as the window reads its field).
+            Inputs without a column keep their default values.
+        mark: the decimal mark of the texts.
+        jobs: worker threads; None for one per processor.
+
+    Returns:
+        The nine result names mapped to float64 arrays (NaN where the design
+        failed) and ``"error"`` mapped to an object array of messages ("" where
+        the design was calculated), e.g. "Floating point division by zero" or
+        "'abc' is not a valid floating point value".
+
+    A failing design never raises: its row carries the message. Mistakes in
+    the arguments raise TypeError or ValueError naming the input and row:
+    unknown names, columns of unequal length, cells that are neither numbers
+    nor texts, NaN or infinities.
+    """
+    rows, numbers, texts = _columns.columns_of(columns)
+    mark = _columns.check_mark(mark)
+    results, failures = _core.calculate_many(rows, numbers, texts, mark, _columns.check_jobs(jobs))
+    out: dict[str, np.ndarray] = dict(zip(_RESULT_NAMES, results))
+    errors = np.full(rows, "", dtype=object)
+    for row, message in failures:
+        errors[row] = message
+    out["error"] = errors
+    return out
+
+
+def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None) -> pandas.DataFrame:
+    """calculate_many for pandas: a DataFrame of the input columns, the nine
+    results and ``error``, with the index of ``columns`` when it is a DataFrame.
+
+    Needs pandas (only this function does). Works as it is with Dask's
+    ``map_partitions``, one partition at a time.
+    """
+    import pandas
+
+    frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
+    results = calculate_many(frame, mark=mark, jobs=jobs)
+    return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
+
+
+def parse_input_value(text: str, mark: str = ".") -> float:
+    """The value an input field holds for ``text``: the text read in extended
+    precision with ``mark`` and rounded to double.
+
+    >>> firtree.parse_input_value("  0,15 ", ",")
+    0.15
+
+    Raises EConvertError for a text that is no number, EOverflow for a number
+    beyond the double range.
+    """
+    if not isinstance(text, str):
+        raise TypeError(f"text must be a str, not {type(text).__name__}")
+    return _core.parse_input_value(text, _columns.check_mark(mark))
+
+
+def format_result_value(value: float, mark: str = ".") -> str:
+    """The display text of a result: up to 15 significant digits with ``mark``.
+
+    >>> firtree.format_result_value(95682507.51044165)
+    '95682507.5104416'
+
+    Raises ValueError for NaN or an infinity, which no result can be.
+    """
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
+        raise TypeError(f"value must be a real number, not {type(value).__name__}")
+    number = float(value)
+    if not math.isfinite(number):
+        raise ValueError(f"a result is a finite number, not {number}")
+    return _core.format_result_value(number, _columns.check_mark(mark))

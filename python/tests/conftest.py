@@ -1,0 +1,39 @@
+"""Shared helpers: the firtree-calc of the same build, run on CSV rows."""
+
+from __future__ import annotations
+
+import csv
+import io
+import json
+import os
+import subprocess
+
+import pytest
+
+
+@pytest.fixture(scope="session")
+def firtree_calc() -> str:
+    path = os.environ.get("FIRTREE_CALC")
+    if not path or not os.access(path, os.X_OK):
+        pytest.fail("FIRTREE_CALC must name the built firtree-calc (CTest sets it)")
+    return path
+
+
+def csv_text(names: list[str], rows: list[list[str]]) -> str:
+    out = io.StringIO()
+    writer = csv.writer(out, lineterminator="\n")
+    writer.writerow(names)
+    writer.writerows(rows)
+    return out.getvalue()
+
+
+def run_batch(firtree_calc: str, names: list[str], rows: list[list[str]], mark: str,
+              fmt: str = "csv") -> list:
+    """firtree-calc --csv - --exact on the rows: CSV rows as dicts, or JSON objects."""
+    done = subprocess.run(
+        [firtree_calc, "--csv", "-", "--exact", "--decimal-mark", mark, "--format", fmt],
+        input=csv_text(names, rows).encode(), capture_output=True, check=True, timeout=600)
+    text = done.stdout.decode()
+    if fmt == "json":
+        return [json.loads(line) for line in text.splitlines()]
+    return list(csv.DictReader(io.StringIO(text)))

@@ -1,0 +1,228 @@
+"""The module's interface: its tables, one design, many designs, the number
+texts, and the errors a caller's mistakes give."""
+
+from __future__ import annotations
+
+import math
+import pickle
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import firtree
+
+READ_ORDER = "Rho n Cl Cb Cp Zl Nz Pu B2 a Rk Alpha S d L L1 e1 e2 R r Gap Ll t".split()
+DEFAULT_RESULTS = {  # firtree-calc --exact with the default inputs
+    "SectionTension": 61515612.5870101, "SectionBending": 19400000.0,
+    "SectionTotal": 80915612.5870101, "ToothBending": 95682507.51044165,
+    "ToothShear": 31696068.740518972, "ToothCrushing": 42667784.84300631,
+    "FirstPairBending": 191365015.0208833, "FirstPairShear": 25356854.99241518,
+    "FirstPairCrushing": 34134227.87440505,
+}
+
+
+def test_tables_list_inputs_in_read_order_and_results_in_display_order():
+    assert list(firtree.INPUTS) == READ_ORDER
+    assert firtree.INPUTS["Rho"] == ("Rho", "kg/m3", "7850", 'Плотность металла "Р" (кг/м3)', 7850.0)
+    assert firtree.INPUTS["B2"].value == 0.15 and firtree.INPUTS["Zl"].unit == ""
+    assert list(firtree.RESULTS) == list(DEFAULT_RESULTS)
+    assert firtree.RESULTS["ToothShear"] == ("ToothShear", "Pa", "Напряжение среза (Па)")
+    with pytest.raises(TypeError):
+        firtree.INPUTS["Rho"] = None  # read-only
+
+
+def test_defaults_give_the_nine_results_of_firtree_calc():
+    assert firtree.calculate() == DEFAULT_RESULTS
+    # Texts, numbers and the default's own text all give the same design.
+    assert firtree.calculate({"Rho": "7850"}, n=3000, B2=" 0,15", mark=",") == DEFAULT_RESULTS
+    assert firtree.calculate(Nz="5") == firtree.calculate(Nz=5) == firtree.calculate(Nz=np.float32(5))
+
+
+@pytest.mark.parametrize("inputs, mark, error, message, name, step", [
+    ({"e1": 0}, ".", firtree.EZeroDivide, "Floating point division by zero", None, 29),
+    ({"B2": "0"}, ".", firtree.EZeroDivide, "Floating point division by zero", None, 7),
+    ({"Zl": 0}, ".", firtree.EZeroDivide, "Floating point division by zero", None, 25),
+    ({"B2": 0, "Cl": 0, "Cb": 0, "Cp": 0}, ".", firtree.EInvalidOp,
+     "Invalid floating point operation", None, 7),
+    ({"Rho": 1e308}, ".", firtree.EOverflow, "Floating point overflow", None, 2),
+    ({"Rho": "1e400"}, ".", firtree.EOverflow, "Floating point overflow", "Rho", None),
+    ({"B2": "0,15"}, ".", firtree.EConvertError, "'0,15' is not a valid floating point value", "B2", None),
+    ({"B2": "0.15"}, ",", firtree.EConvertError, "'0.15' is not a valid floating point value", "B2", None),
+    ({"B2": ""}, ".", firtree.EConvertError, "'' is not a valid floating point value", "B2", None),
+    # The first failing input in read order wins, whatever order they come in.
+    ({"t": "x", "e1": 0, "Rho": "y"}, ".", firtree.EConvertError,
+     "'y' is not a valid floating point value", "Rho", None),
+])
+def test_failures_raise_the_mirrored_class_with_message_input_and_step(inputs, mark, error, message, name, step):
+    with pytest.raises(error) as caught:
+        firtree.calculate(inputs, mark=mark)
+    failure = caught.value
+    assert type(failure) is error
+    assert (str(failure), failure.message, failure.input, failure.step) == (message, message, name, step)
+    # Survives pickling, as it does when a Dask worker sends it back.
+    again = pickle.loads(pickle.dumps(failure))
+    assert (type(again), again.message, again.input, again.step) == (error, message, name, step)
+
+
+def test_failure_classes_are_also_the_builtin_kinds():
+    assert issubclass(firtree.EConvertError, ValueError)
+    assert issubclass(firtree.EZeroDivide, ZeroDivisionError)
+    assert issubclass(firtree.EOverflow, OverflowError)
+    assert issubclass(firtree.EInvalidOp, firtree.EMathError)
+    for cls in (firtree.EConvertError, firtree.EMathError):
+        assert issubclass(cls, firtree.Error)
+    assert not issubclass(firtree.EConvertError, firtree.EMathError)
+
+
+NAN, INF = float("nan"), float("inf")
+
+
+@pytest.mark.parametrize("call, error, words", [
+    (lambda: firtree.calculate(Rhoo=1), TypeError, "unexpected keyword argument 'Rhoo'"),
+    (lambda: firtree.calculate({"rho": 1}), ValueError, "unknown input 'rho'"),
+    (lambda: firtree.calculate({"Rho": 1}, Rho=2), TypeError, "'Rho' is given twice"),
+    (lambda: firtree.calculate([("Rho", 1)]), TypeError, "mapping"),
+    (lambda: firtree.calculate(Rho=None), TypeError, "input 'Rho': expected a str or a real number, got NoneType"),
+    (lambda: firtree.calculate(Rho=b"7850"), TypeError, "got bytes"),
+    (lambda: firtree.calculate(Rho=True), TypeError, "got bool"),
+    (lambda: firtree.calculate(Rho=1j), TypeError, "got complex"),
+    (lambda: firtree.calculate(Rho=NAN), ValueError, "input 'Rho': nan"),
+    (lambda: firtree.calculate(e1=-INF), ValueError, "input 'e1': -inf"),
+    (lambda: firtree.calculate(Rho=10**400), OverflowError, "beyond the double range"),
+    (lambda: firtree.calculate(mark=""), ValueError, "decimal mark"),
+    (lambda: firtree.calculate(mark=".."), ValueError, "decimal mark"),
+    (lambda: firtree.calculate(mark="5"), ValueError, "decimal mark"),
+    (lambda: firtree.calculate(mark="é"), ValueError, "decimal mark"),
+    (lambda: firtree.calculate(mark=44), TypeError, "decimal mark"),
+    (lambda: firtree.parse_input_value(7850), TypeError, "must be a str"),
+    (lambda: firtree.format_result_value(NAN), ValueError, "finite"),
+    (lambda: firtree.format_result_value(INF), ValueError, "finite"),
+    (lambda: firtree.format_result_value("1"), TypeError, "real number"),
+    (lambda: firtree.calculate_many([1, 2]), TypeError, "mapping"),
+    (lambda: firtree.calculate_many({}), ValueError, "at least one input"),
+    (lambda: firtree.calculate_many({"Rho": [1, 2], "n": [1]}), ValueError, "Rho has 2, n has 1"),
+    (lambda: firtree.calculate_many({"Rho": [1], "zz": [1]}), ValueError, "unknown input 'zz'"),
+    (lambda: firtree.calculate_many({"Rho": 7850}), TypeError, "expected a column"),
+    (lambda: firtree.calculate_many({"Rho": "7850"}), TypeError, "expected a column"),
+    (lambda: firtree.calculate_many({"Rho": [1, None]}), TypeError, "row 1: expected a str or a real number, got NoneType"),
+    (lambda: firtree.calculate_many({"Rho": [1, "2"]}), TypeError, "row 1: a column holds numbers or texts"),
+    (lambda: firtree.calculate_many({"Rho": ["1", 2.0]}), TypeError, "row 1: expected str"),
+    (lambda: firtree.calculate_many({"Rho": [1.0, NAN]}), ValueError, "input 'Rho', row 1: nan"),
+    (lambda: firtree.calculate_many({"Rho": np.array([1.0, 2.0, INF])}), ValueError, "row 2: inf"),
+    (lambda: firtree.calculate_many({"Rho": np.array([True])}), TypeError, "bool"),
+    (lambda: firtree.calculate_many({"Rho": np.array([1j])}), TypeError, "complex"),
+    (lambda: firtree.calculate_many({"Rho": np.array([b"1"])}), TypeError, "S1"),
+    (lambda: firtree.calculate_many({"Rho": np.ones((2, 2))}), ValueError, "shape (2, 2)"),
+    (lambda: firtree.calculate_many({"Rho": [1]}, jobs=0), ValueError, "jobs must be at least 1"),
+    (lambda: firtree.calculate_many({"Rho": [1]}, jobs=1.5), TypeError, "jobs must be None or an int"),
+    (lambda: firtree.calculate_many({"Rho": [1]}, mark=","*2), ValueError, "decimal mark"),
+    (lambda: firtree.calculate_many({"Rho": ["\ud800"]}), UnicodeEncodeError, "surrogates"),
+])
+def test_mistakes_give_clear_python_errors(call, error, words):
+    with pytest.raises(error) as caught:
+        call()
+    assert not isinstance(caught.value, firtree.Error)
+    assert words in str(caught.value)
+
+
+@pytest.mark.parametrize("text, mark, value", [
+    ("  12.5  ", ".", 12.5), (".E5", ".", 0.0), ("1E", ".", 1.0), ("0,15", ",", 0.15),
+    ("-0", ".", -0.0), ("1.7976931348623158e308", ".", 1.7976931348623157e308),
+])
+def test_parse_input_value_gives_the_double_a_field_holds(text, mark, value):
+    got = firtree.parse_input_value(text, mark)
+    assert got == value and math.copysign(1, got) == math.copysign(1, value)
+
+
+@pytest.mark.parametrize("text, error", [
+    ("0,15", firtree.EConvertError), ("abc", firtree.EConvertError), ("1e400", firtree.EOverflow),
+])
+def test_parse_input_value_failures(text, error):
+    with pytest.raises(error) as caught:
+        firtree.parse_input_value(text)
+    assert caught.value.input is None and caught.value.step is None
+
+
+@pytest.mark.parametrize("value, mark, text", [
+    (61515612.587010100, ".", "61515612.5870101"), (0.000099999, ".", "9.9999E-5"),
+    (999999999999999.5, ".", "1E15"), (0.15, ",", "0,15"), (19400000, ".", "19400000"),
+])
+def test_format_result_value_writes_the_display_text(value, mark, text):
+    assert firtree.format_result_value(value, mark) == text
+
+
+def test_many_designs_of_length_zero_one_and_100000():
+    empty = firtree.calculate_many({"Rho": []})
+    assert list(empty) == list(firtree.RESULTS) + ["error"]
+    assert all(len(column) == 0 for column in empty.values())
+    assert empty["SectionTension"].dtype == np.float64
+
+    one = firtree.calculate_many({"e1": np.array([0.01])})
+    assert {name: one[name][0] for name in firtree.RESULTS} == DEFAULT_RESULTS
+    assert list(one["error"]) == [""]
+
+    rows = 100_000
+    e1 = np.where(np.arange(rows) % 10 == 3, 0.0, np.linspace(0.008, 0.012, rows))
+    many = firtree.calculate_many({"e1": e1, "Nz": ["4"] * rows})
+    failed = many["error"] == "Floating point division by zero"
+    assert failed.sum() == rows // 10 and (many["error"][~failed] == "").all()
+    assert np.isnan(many["ToothBending"][failed]).all()
+    for row in (0, 1234, rows - 1):
+        assert many["ToothBending"][row] == firtree.calculate(e1=e1[row])["ToothBending"]
+
+
+def test_many_designs_do_not_depend_on_the_number_of_threads():
+    rng = np.random.default_rng(5)
+    columns = {"e2": rng.uniform(0, 0.01, 70_000), "Nz": rng.integers(0, 6, 70_000)}
+    one = firtree.calculate_many(columns, jobs=1)
+    for jobs in (None, 3):
+        other = firtree.calculate_many(columns, jobs=jobs)
+        for name in firtree.RESULTS:
+            assert np.array_equal(one[name], other[name], equal_nan=True)
+        assert list(one["error"]) == list(other["error"])
+
+
+def test_columns_may_be_lists_tuples_numpy_and_pandas():
+    expected = firtree.calculate_many({"Nz": [3.0, 4.0]})
+    for column in ([3, 4], (3.0, 4.0), np.array([3, 4], dtype=np.int8), np.array(["3", "4"]),
+                   np.array(["3", "4"], dtype=object), pd.Series([3, 4]), pd.Series(["3", "4"]),
+                   pd.Series(["3", "4"], dtype="string")):
+        got = firtree.calculate_many({"Nz": column})
+        assert all(np.array_equal(got[name], expected[name]) for name in firtree.RESULTS), column
+    frame = pd.DataFrame({"Nz": [3, 4], "e1": ["0.01", "0"]})
+    assert list(firtree.calculate_many(frame)["error"]) == ["", "Floating point division by zero"]
+
+
+def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
+    frame = pd.DataFrame({"e1": ["0.01", "0", "x"], "Nz": [4, 4, 4]}, index=[10, 20, 30])
+    out = firtree.calculate_frame(frame)
+    assert list(out.columns) == ["e1", "Nz"] + list(firtree.RESULTS) + ["error"]
+    assert list(out.index) == [10, 20, 30]
+    assert out.loc[10, "ToothBending"] == DEFAULT_RESULTS["ToothBending"]
+    assert list(out["error"]) == ["", "Floating point division by zero",
+                                  "'x' is not a valid floating point value"]
+    pd.testing.assert_frame_equal(firtree.calculate_frame({"e1": ["0.01", "0", "x"], "Nz": [4, 4, 4]}),
+                                  out.reset_index(drop=True))
+
+
+def test_many_designs_leave_the_interpreter_to_other_threads():
+    # While one thread calculates, another gets the interpreter back at once
+    # instead of waiting for the whole calculation.
+    import threading
+    import time
+
+    columns = {"e1": np.linspace(0.008, 0.012, 500_000)}
+    times = {}
+
+    def calculate():
+        times["start"] = time.monotonic()
+        firtree.calculate_many(columns, jobs=1)
+        times["end"] = time.monotonic()
+
+    worker = threading.Thread(target=calculate)
+    worker.start()
+    time.sleep(0.2)
+    times["other"] = time.monotonic()
+    worker.join()
+    assert times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
