@@ -1,35 +1,70 @@
 #include "ui/root_diagram.h"
 
+#include <QPaintDevice>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "ui/picture_failure_reporter.h"
 
 namespace firtree {
+namespace {
 
-QImage TransparentImage(const DecodedBitmap& picture) {
-  if (picture.Empty()) return {};
-  QImage image(picture.width, picture.height, QImage::Format_ARGB32);
-  if (image.isNull()) throw EOutOfResources("Out of system resources");
-  const std::uint32_t transparent = picture.TransparentColor();
-  const std::uint32_t* src = picture.pixels.data();
-  for (int y = 0; y < picture.height; ++y) {
-    auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < picture.width; ++x, ++src)
-      dst[x] = *src == transparent ? QRgb{0} : QRgb{0xFF000000u | *src};
+// Decodes straight into the image that is drawn, keeping only its room.
+class VisiblePart final : public BitmapTarget {
+ public:
+  explicit VisiblePart(QSize room) : room_(room) {}
+
+  PixelWindow Prepare(int width, int height) override {
+    const int kept_width = std::min(width, room_.width());
+    const int kept_height = std::min(height, room_.height());
+    if (kept_width <= 0 || kept_height <= 0) return {};
+    image_ = QImage(kept_width, kept_height, QImage::Format_ARGB32);
+    if (image_.isNull()) throw EOutOfResources("Out of system resources");
+    // Format_ARGB32 holds each pixel as one 32-bit 0xAARRGGBB value.
+    return {reinterpret_cast<std::uint32_t*>(image_.bits()),
+            static_cast<std::size_t>(image_.bytesPerLine()) / sizeof(std::uint32_t), kept_width,
+            kept_height};
   }
-  return image;
+
+  QImage Take(std::uint32_t transparent) {
+    for (int y = 0; y < image_.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+      for (int x = 0; x < image_.width(); ++x)
+        row[x] = row[x] == transparent ? QRgb{0} : QRgb{0xFF000000u | row[x]};
+    }
+    return std::move(image_);
+  }
+
+ private:
+  QSize room_;
+  QImage image_;
+};
+
+}  // namespace
+
+QImage RootDiagramImage(std::span<const std::uint8_t> bmp, QSize room) {
+  VisiblePart part(room);
+  const BitmapInfo info = DecodeBitmap(bmp, part);
+  return part.Take(info.transparent);
 }
 
-void DrawRootDiagram(QPainter& painter, const DecodedBitmap& picture) {
-  const QImage image = TransparentImage(picture);
+QSize RootDiagramRoom(const QPainter& painter) {
+  const QPaintDevice* surface = painter.device();
+  if (surface == nullptr) return {};
+  return {surface->width() - kRootDiagramOrigin.x(), surface->height() - kRootDiagramOrigin.y()};
+}
+
+void DrawRootDiagram(QPainter& painter, std::span<const std::uint8_t> bmp) {
+  const QImage image = RootDiagramImage(bmp, RootDiagramRoom(painter));
   if (image.isNull()) return;
   painter.drawImage(kRootDiagramOrigin, image);
 }
 
 void PaintRootDiagram(QPainter& painter, PictureFailureReporter& reporter) {
   try {
-    const DecodedBitmap picture = LoadBitmapFile(kRootDiagramFile);
-    DrawRootDiagram(painter, picture);
+    const BitmapFileBytes file = ReadBitmapFile(kRootDiagramFile);
+    DrawRootDiagram(painter, file.Bytes());
   } catch (const Exception&) {
     reporter.Failed(std::current_exception());
     return;

@@ -4,6 +4,10 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+
+#include <cstdint>
+#include <span>
 
 #include "ui/bitmap.h"
 
@@ -20,14 +24,22 @@ inline constexpr const char* kRootDiagramFile = "1.bmp";
 // pixels: the layout scaling of the window does not move it.
 inline constexpr QPoint kRootDiagramOrigin{370, 330};
 
-// The picture as an ARGB32 image: pixels of the transparent colour fully
-// transparent, every other pixel opaque as it is. An empty picture gives a
-// null image. Fails with EOutOfResources when the image cannot be made.
-QImage TransparentImage(const DecodedBitmap& picture);
+// The part of the picture in `bmp` (a whole BMP file) that fits into `room`,
+// its top-left corner, as an ARGB32 image: pixels of the transparent colour
+// fully transparent, every other pixel opaque as it is. The whole file is
+// decoded, with every failure of the reader, but only the pixels within `room`
+// are kept. An empty picture or no room gives a null image. Fails with
+// EOutOfResources when the image cannot be made.
+QImage RootDiagramImage(std::span<const std::uint8_t> bmp, QSize room);
 
-// Draws the picture at kRootDiagramOrigin at its natural size; the painter's
+// The room for the picture on the painter's surface (the client area): from
+// kRootDiagramOrigin to its right and bottom edges.
+QSize RootDiagramRoom(const QPainter& painter);
+
+// Decodes `bmp` and draws it at kRootDiagramOrigin at its natural size. What
+// falls outside the surface is never decoded into the image; the painter's
 // clipping cuts off whatever falls outside the part being repainted.
-void DrawRootDiagram(QPainter& painter, const DecodedBitmap& picture);
+void DrawRootDiagram(QPainter& painter, std::span<const std::uint8_t> bmp);
 
 // One repaint's work: reads kRootDiagramFile afresh, draws it, and releases it.
 // A picture that cannot be read is left out and handed to `reporter`; the
