@@ -7,14 +7,16 @@
 //   OurRepaint/huge_header  a 54-byte file that declares 16000 x 16000 pixels
 //                           at 24 bits, its data cut short: only the room
 //                           right of and below the picture's place is kept
-//   TenRepaints/...         ten repaints' reads and draws of each file on a
-//                           full-HD client area
+//   TenRepaints/...         ten repaints' reads and draws of each file on the
+//                           window's client area at its designed size (808 x
+//                           625) and on a full-HD client area (1920 x 1050)
+//
+// Every read reuses the memory of the one before, as the window's repaints do.
 //
 // Each run reports `faults`, the minor page faults per read (getrusage), beside
-// its time. Instructions per read: run one benchmark under callgrind, e.g.
-//   valgrind --tool=callgrind build/release/bench/bitmap_bench
-//     --benchmark_filter='OurRepaint/huge_header:0' --benchmark_min_time=200x
-// and divide the total by the iterations plus one warm-up.
+// its time. Instructions per read: `bitmap_bench --reads=N ours|qimage|huge`
+// only reads N times; under callgrind, the difference between N = 110 and
+// N = 10, divided by 100, is the count of one read (bench/bitmap_callgrind.sh).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -34,8 +36,9 @@ namespace {
 
 const char* const kShipped = FIRTREE_SHIPPED_DIAGRAM;
 
-// The client area of a full-HD window: the largest room the drawing has there.
-constexpr QSize kClientArea{1920, 1050};
+// The window's client area at its designed size, and on a full-HD screen.
+constexpr QSize kDesignedClient{808, 625};
+constexpr QSize kFullHdClient{1920, 1050};
 
 long MinorFaults() {
   rusage usage{};
@@ -87,13 +90,15 @@ std::string FileOf(const benchmark::State& state) {
 // that is drawn, close.
 void BM_OurRepaint(benchmark::State& state) {
   const std::string file = FileOf(state);
-  const QSize room(kClientArea.width() - firtree::kRootDiagramOrigin.x(),
-                   kClientArea.height() - firtree::kRootDiagramOrigin.y());
+  const QSize room(kDesignedClient.width() - firtree::kRootDiagramOrigin.x(),
+                   kDesignedClient.height() - firtree::kRootDiagramOrigin.y());
+  firtree::RootDiagramBuffers buffers;
   FaultCounter faults(state);
   for (auto _ : state) {
-    const firtree::BitmapFileBytes bytes = firtree::ReadBitmapFile(file);
-    QImage image = firtree::RootDiagramImage(bytes.Bytes(), room);
-    benchmark::DoNotOptimize(image.constBits());
+    firtree::ReadBitmapFile(file, buffers.file);
+    buffers.image = firtree::RootDiagramImage(buffers.file.Bytes(), room, std::move(buffers.image));
+    benchmark::DoNotOptimize(buffers.image.constBits());
+    buffers.Trim();
   }
 }
 
@@ -108,16 +113,19 @@ void BM_QImageLoad(benchmark::State& state) {
   }
 }
 
-// Ten repaints of a full-HD client area: each reads the file and draws it.
+// Ten repaints of a client area: each reads the file and draws it.
 void BM_TenRepaints(benchmark::State& state) {
   const std::string file = FileOf(state);
-  QImage surface(kClientArea, QImage::Format_ARGB32_Premultiplied);
+  QImage surface(state.range(1) == 0 ? kDesignedClient : kFullHdClient,
+                 QImage::Format_ARGB32_Premultiplied);
+  firtree::RootDiagramBuffers buffers;
   FaultCounter faults(state);
   for (auto _ : state) {
     for (int i = 0; i < 10; ++i) {
       QPainter painter(&surface);
-      const firtree::BitmapFileBytes bytes = firtree::ReadBitmapFile(file);
-      firtree::DrawRootDiagram(painter, bytes.Bytes());
+      firtree::ReadBitmapFile(file, buffers.file);
+      firtree::DrawRootDiagram(painter, buffers.file.Bytes(), &buffers);
+      buffers.Trim();
     }
     benchmark::DoNotOptimize(surface.constBits());
   }
@@ -127,6 +135,39 @@ void BM_TenRepaints(benchmark::State& state) {
 
 BENCHMARK(BM_OurRepaint)->Arg(0)->Arg(1)->ArgName("huge_header");
 BENCHMARK(BM_QImageLoad)->Arg(0)->ArgName("huge_header");
-BENCHMARK(BM_TenRepaints)->Arg(0)->Arg(1)->ArgName("huge_header");
+BENCHMARK(BM_TenRepaints)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"huge_header", "full_hd"});
 
-BENCHMARK_MAIN();
+// `--reads=N WHICH`: N reads of the shipped drawing with our reader ("ours")
+// or QImage::load ("qimage"), or of the huge-header file ("huge"), and no
+// benchmark, for instruction counts under callgrind.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]).rfind("--reads=", 0) == 0) {
+    const int reads = std::stoi(std::string(argv[1]).substr(8));
+    const std::string which = argv[2];
+    const std::string file = which == "huge" ? HugeHeaderFile() : std::string(kShipped);
+    const QSize room(kDesignedClient.width() - firtree::kRootDiagramOrigin.x(),
+                     kDesignedClient.height() - firtree::kRootDiagramOrigin.y());
+    firtree::RootDiagramBuffers buffers;
+    for (int i = 0; i < reads; ++i) {
+      if (which == "qimage") {
+        QImage image;
+        image.load(QString::fromStdString(file), "BMP");
+        benchmark::DoNotOptimize(image.constBits());
+      } else {
+        firtree::ReadBitmapFile(file, buffers.file);
+        buffers.image =
+            firtree::RootDiagramImage(buffers.file.Bytes(), room, std::move(buffers.image));
+        benchmark::DoNotOptimize(buffers.image.constBits());
+        buffers.Trim();
+      }
+    }
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

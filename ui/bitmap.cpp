@@ -464,7 +464,8 @@ DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels) 
   return DecodeBitmap(ReadBitmapFile(name, max_pixels).Bytes(), max_pixels);
 }
 
-BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
+void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_t max_pixels) {
+  into.size_ = 0;
   // Non-blocking so that a named pipe without a writer cannot hold the window.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) FailOpen(name, errno);
@@ -482,27 +483,32 @@ BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t max_pixels
   const std::uint64_t max_bytes = std::min(max_pixels, kMaxBitmapPixels) * 4 + (1u << 20);
   const bool regular = S_ISREG(st.st_mode);
   if (regular && static_cast<std::uint64_t>(st.st_size) > max_bytes) FailOutOfMemory();
-  BitmapFileBytes file;
+  std::vector<std::uint8_t>& room = into.data_;
   try {
     // The size known beforehand and one byte more, to see the end at once; a
     // file that grows meanwhile, or one of unknown size, gets more room.
-    file.data_.resize(regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    const std::size_t wanted = regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    if (room.size() < wanted) room.resize(wanted);
     for (;;) {
-      if (file.size_ == file.data_.size()) file.data_.resize(file.data_.size() * 2);
-      const ssize_t n =
-          ::read(fd, file.data_.data() + file.size_, file.data_.size() - file.size_);
+      if (into.size_ == room.size()) room.resize(room.size() * 2);
+      const ssize_t n = ::read(fd, room.data() + into.size_, room.size() - into.size_);
       if (n == 0) break;
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN) break;  // a pipe with nothing in it: what came so far
         FailOpen(name, errno);
       }
-      file.size_ += static_cast<std::size_t>(n);
-      if (file.size_ > max_bytes) FailOutOfMemory();
+      into.size_ += static_cast<std::size_t>(n);
+      if (into.size_ > max_bytes) FailOutOfMemory();
     }
   } catch (const std::bad_alloc&) {
     FailOutOfMemory();
   }
+}
+
+BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
+  BitmapFileBytes file;
+  ReadBitmapFile(name, file, max_pixels);
   return file;
 }
 

@@ -106,23 +106,36 @@ struct BitmapInfo {
 BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
                         std::uint64_t max_pixels = kMaxBitmapPixels);
 
-// The whole contents of a picture file, read at once.
+// The whole contents of a picture file, read at once. One object can be read
+// into again and again: its memory is kept and used again when it is large
+// enough, so a repaint does not ask the system for fresh pages.
 class BitmapFileBytes {
  public:
   std::span<const std::uint8_t> Bytes() const noexcept { return {data_.data(), size_}; }
+  // The memory kept for the next read, in bytes.
+  std::size_t Capacity() const noexcept { return data_.size(); }
+  // Gives the kept memory back.
+  void Release() noexcept {
+    data_ = {};
+    size_ = 0;
+  }
 
  private:
-  friend BitmapFileBytes ReadBitmapFile(const std::string&, std::uint64_t);
-  std::vector<std::uint8_t> data_;
+  friend void ReadBitmapFile(const std::string&, BitmapFileBytes&, std::uint64_t);
+  std::vector<std::uint8_t> data_;  // its size is the room; size_ bytes are the file's
   std::size_t size_ = 0;
 };
 
 // Opens `name` for reading (a bare name is looked up in the current directory),
-// reads it whole and closes it. A file that cannot be opened or read fails with
-// EFOpenError, naming the current directory joined with `name`. A file longer
-// than any picture within `max_pixels` can need (an endless device such as
-// /dev/zero, say) is refused like a picture that is too large, once that much
-// has been read.
+// reads it whole into `into` and closes it. A file that cannot be opened or
+// read fails with EFOpenError, naming the current directory joined with
+// `name`. A file longer than any picture within `max_pixels` can need (an
+// endless device such as /dev/zero, say) is refused like a picture that is
+// too large, once that much has been read.
+void ReadBitmapFile(const std::string& name, BitmapFileBytes& into,
+                    std::uint64_t max_pixels = kMaxBitmapPixels);
+
+// The same into a new object.
 BitmapFileBytes ReadBitmapFile(const std::string& name,
                                std::uint64_t max_pixels = kMaxBitmapPixels);
 

@@ -13,13 +13,19 @@ namespace {
 // Decodes straight into the image that is drawn, keeping only its room.
 class VisiblePart final : public BitmapTarget {
  public:
-  explicit VisiblePart(QSize room) : room_(room) {}
+  VisiblePart(QSize room, QImage reuse) : room_(room), reuse_(std::move(reuse)) {}
 
   PixelWindow Prepare(int width, int height) override {
     const int kept_width = std::min(width, room_.width());
     const int kept_height = std::min(height, room_.height());
     if (kept_width <= 0 || kept_height <= 0) return {};
-    image_ = QImage(kept_width, kept_height, QImage::Format_ARGB32);
+    if (reuse_.size() == QSize(kept_width, kept_height) &&
+        reuse_.format() == QImage::Format_ARGB32) {
+      image_ = std::move(reuse_);
+    } else {
+      reuse_ = QImage();
+      image_ = QImage(kept_width, kept_height, QImage::Format_ARGB32);
+    }
     if (image_.isNull()) throw EOutOfResources("Out of system resources");
     // Format_ARGB32 holds each pixel as one 32-bit 0xAARRGGBB value.
     return {reinterpret_cast<std::uint32_t*>(image_.bits()),
@@ -38,13 +44,24 @@ class VisiblePart final : public BitmapTarget {
 
  private:
   QSize room_;
+  QImage reuse_;
   QImage image_;
 };
 
+// The most memory kept from one repaint to the next: a file and an image far
+// larger than the shipped drawing's.
+constexpr std::size_t kKeptFileBytes = 4 << 20;
+constexpr qsizetype kKeptImageBytes = 16 << 20;
+
 }  // namespace
 
-QImage RootDiagramImage(std::span<const std::uint8_t> bmp, QSize room) {
-  VisiblePart part(room);
+void RootDiagramBuffers::Trim() noexcept {
+  if (file.Capacity() > kKeptFileBytes) file.Release();
+  if (image.sizeInBytes() > kKeptImageBytes) image = QImage();
+}
+
+QImage RootDiagramImage(std::span<const std::uint8_t> bmp, QSize room, QImage reuse) {
+  VisiblePart part(room, std::move(reuse));
   const BitmapInfo info = DecodeBitmap(bmp, part);
   return part.Take(info.transparent);
 }
@@ -55,20 +72,26 @@ QSize RootDiagramRoom(const QPainter& painter) {
   return {surface->width() - kRootDiagramOrigin.x(), surface->height() - kRootDiagramOrigin.y()};
 }
 
-void DrawRootDiagram(QPainter& painter, std::span<const std::uint8_t> bmp) {
-  const QImage image = RootDiagramImage(bmp, RootDiagramRoom(painter));
-  if (image.isNull()) return;
-  painter.drawImage(kRootDiagramOrigin, image);
+void DrawRootDiagram(QPainter& painter, std::span<const std::uint8_t> bmp,
+                     RootDiagramBuffers* buffers) {
+  QImage image = RootDiagramImage(bmp, RootDiagramRoom(painter),
+                                  buffers ? std::move(buffers->image) : QImage());
+  if (!image.isNull()) painter.drawImage(kRootDiagramOrigin, image);
+  if (buffers) buffers->image = std::move(image);
 }
 
 void PaintRootDiagram(QPainter& painter, PictureFailureReporter& reporter) {
+  // Repaints run on the user-interface thread, one after another.
+  thread_local RootDiagramBuffers buffers;
   try {
-    const BitmapFileBytes file = ReadBitmapFile(kRootDiagramFile);
-    DrawRootDiagram(painter, file.Bytes());
+    ReadBitmapFile(kRootDiagramFile, buffers.file);
+    DrawRootDiagram(painter, buffers.file.Bytes(), &buffers);
   } catch (const Exception&) {
+    buffers.Trim();
     reporter.Failed(std::current_exception());
     return;
   }
+  buffers.Trim();
   reporter.Succeeded();
 }
 
