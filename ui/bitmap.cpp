@@ -417,13 +417,20 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   window.height = std::clamp(window.height, 0, window.pixels ? info.height : 0);
 
   // Pixels the data does not reach show what zero bytes would: colour 0.
+  // Run-length data may leave any pixel out; stored rows are written whole
+  // as far as the data reaches, so only the rows after it are filled.
   const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
+  const bool run_length = h.compression == kRle8 || h.compression == kRle4;
+  const std::uint64_t rows_stored =
+      run_length || stride == 0 ? 0 : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
   for (int y = 0; y < window.height; ++y) {
-    std::uint32_t* row = window.pixels + static_cast<std::size_t>(y) * window.stride;
-    std::fill(row, row + window.width, blank);
+    const std::uint64_t row = h.top_down ? y : h.height - 1 - y;  // its stored row
+    if (row < rows_stored) continue;
+    std::uint32_t* pixels = window.pixels + static_cast<std::size_t>(y) * window.stride;
+    std::fill(pixels, pixels + window.width, blank);
   }
   Canvas canvas(window, h, blank);
-  if (h.compression == kRle8 || h.compression == kRle4)
+  if (run_length)
     DecodeRunLength(h, data, palette, canvas);
   else
     DecodeStored(h, data, palette, canvas);
