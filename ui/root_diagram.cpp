@@ -33,11 +33,16 @@ class VisiblePart final : public BitmapTarget {
             kept_height};
   }
 
+  // The image drawn: the transparent colour fully transparent, every other
+  // colour opaque.
   QImage Take(std::uint32_t transparent) {
-    for (int y = 0; y < image_.height(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-      for (int x = 0; x < image_.width(); ++x)
-        row[x] = row[x] == transparent ? QRgb{0} : QRgb{0xFF000000u | row[x]};
+    const int width = image_.width(), height = image_.height();
+    for (int y = 0; y < height; ++y) {
+      QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+      for (int x = 0; x < width; ++x) {
+        const QRgb c = row[x];
+        row[x] = c == transparent ? QRgb{0} : (c | 0xFF000000u);
+      }
     }
     return std::move(image_);
   }
