@@ -18,8 +18,11 @@ if(HELP2MAN_EXECUTABLE)
   add_custom_command(
     OUTPUT ${FIRTREE_MAN_DIR}/firtree-calc.1
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FIRTREE_MAN_DIR}
+    # Leak checking off: in a sanitizer build a report at exit must not end
+    # the run that only prints the help.
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1797292800
-            ${HELP2MAN_EXECUTABLE} --no-info --no-discard-stderr
+            ASAN_OPTIONS=detect_leaks=0
+            ${HELP2MAN_EXECUTABLE} --no-info
             --version-string=${PROJECT_VERSION}
             --name=${PROJECT_DESCRIPTION}
             --section=1 --output=${FIRTREE_MAN_DIR}/firtree-calc.1
