@@ -245,9 +245,21 @@ void DrawDimensions(QPainter& p) {
     const double reach = 18 + (s_end - s_tip);
     p.drawLine(flank_end + down * 4, flank_end + down * 22);
     p.drawLine(tip_end + down * 4, tip_end + down * reach);
+    // Arrows inside the extension lines, so that the line keeps clear of "α".
     const QPointF a = flank_end + down * 18, b = a + Out(1) * kDepth;
-    DimensionOutside(p, a, b);
-    Symbol(p, b + Out(1) * 24 + QPointF(0, -3), "d");
+    Dimension(p, a, b);
+    Symbol(p, b + Out(1) * 12 + QPointF(0, -3), "d");
+    p.setPen(Thin());
+  }
+
+  // The gap: the disc's groove (thin) clear of the tip of the last tooth on
+  // the left.
+  {
+    const double s1 = (kTeeth - 1) * kPitch + (kBase - kTip) / 2, s2 = s1 + kTip;
+    const QPointF g1 = Tooth(-1, s1 - 3, kDepth + 4), g2 = Tooth(-1, s2 + 3, kDepth + 4);
+    p.drawLine(g1, g2);
+    const QPointF mid = Tooth(-1, (s1 + s2) / 2, kDepth + 2);
+    Leader(p, mid, QPointF(62, mid.y() + 40), QString::fromUtf8("Зазор"));
     p.setPen(Thin());
   }
 
@@ -270,11 +282,34 @@ void DrawSideView(QPainter& p) {
       p.drawLine(QPointF(kSideLeft, y), QPointF(kSideRight, y));
     }
   }
-  // B2 across the top.
-  p.drawLine(QPointF(kSideLeft, kTop - 3), QPointF(kSideLeft, kTop - 22));
-  p.drawLine(QPointF(kSideRight, kTop - 3), QPointF(kSideRight, kTop - 22));
-  Dimension(p, QPointF(kSideLeft, kTop - 18), QPointF(kSideRight, kTop - 18));
-  Symbol(p, QPointF((kSideLeft + kSideRight) / 2, kTop - 26), "B2");
+  // B2 across the bottom, clear of the picture's top edge.
+  p.drawLine(QPointF(kSideLeft, bottom + 3), QPointF(kSideLeft, bottom + 22));
+  p.drawLine(QPointF(kSideRight, bottom + 3), QPointF(kSideRight, bottom + 22));
+  Dimension(p, QPointF(kSideLeft, bottom + 18), QPointF(kSideRight, bottom + 18));
+  Symbol(p, QPointF((kSideLeft + kSideRight) / 2, bottom + 29), "B2");
+
+  // The blade above the root, cut short by a break line: its length Ll is not
+  // to scale.
+  {
+    const double tip = 5, cut = 17, left = kSideLeft + 12, right = kSideRight - 12;
+    p.setPen(Outline());
+    for (double x : {left, right}) {
+      p.drawLine(QPointF(x, kTop), QPointF(x, cut + 3));
+      p.drawLine(QPointF(x, cut - 3), QPointF(x, tip));
+    }
+    p.drawLine(QPointF(left, tip), QPointF(right, tip));
+    p.setPen(Thin());
+    const double mid = (left + right) / 2;
+    for (double y : {cut - 2, cut + 2})
+      p.drawPolyline(QPolygonF({QPointF(left - 5, y), QPointF(mid - 4, y), QPointF(mid - 1, y - 5),
+                                QPointF(mid + 2, y + 5), QPointF(mid + 4, y),
+                                QPointF(right + 5, y)}));
+    const double xl = kSideRight + 14;
+    p.drawLine(QPointF(right + 3, tip), QPointF(xl + 4, tip));
+    p.drawLine(QPointF(kSideRight + 3, kTop), QPointF(xl + 4, kTop));
+    Dimension(p, QPointF(xl, tip), QPointF(xl, kTop));
+    Symbol(p, QPointF(xl + 14, (tip + kTop) / 2 + 1), QString::fromUtf8("Lл"));
+  }
 
   // Section I-I and the rotor axis.
   p.setPen(QPen(Qt::black, 2));

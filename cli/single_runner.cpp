@@ -9,10 +9,10 @@
 #include <iterator>
 #include <string_view>
 
+#include "assets/data_files.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_writer.h"
-#include "cli/data_file.h"
 #include "cli/design_json.h"
 #include "cli/report_writer.h"
 #include "cli/result_text.h"
@@ -75,18 +75,17 @@ void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
 // The report of the one calculation that ran (or failed), written to path.
 bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& err) {
   data.date = ReportDate();
-  if (const std::optional<std::string> drawing = LocateDataFile("1.bmp")) {
+  // The drawing of this installation or build; a report names no local path.
+  if (const auto drawing = LocateDataFile("1.bmp")) {
     std::ifstream file(*drawing, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad() || bytes.empty()) {
-      data.drawingNote = "The drawing " + *drawing + " could not be read.";
+      data.drawingNote = "The drawing 1.bmp could not be read.";
     } else {
       data.drawing = std::move(bytes);
     }
   } else {
-    data.drawingNote = "The drawing 1.bmp was not found (looked in:";
-    for (const std::string& dir : DataDirectories()) data.drawingNote += " " + dir;
-    data.drawingNote += ").";
+    data.drawingNote = "The drawing 1.bmp was not found.";
   }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) WriteReport(data, file);

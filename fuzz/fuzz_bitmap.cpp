@@ -1,27 +1,68 @@
 // Feeds arbitrary bytes to the BMP reader. A file either decodes into a
 // picture whose pixel count matches its size and whose colours carry no
 // fourth byte, or is refused with one of the reader's failures; anything
-// else (a crash, a sanitizer report, another exception) is a finding.
+// else (a crash, a sanitizer report, another exception) is a finding. The
+// same bytes decoded into a small window (as the window keeps only what it
+// can show) must give the whole picture's top-left part, the same transparent
+// colour and the same failure.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "ui/bitmap.h"
+
+namespace {
+
+class SmallWindow final : public firtree::BitmapTarget {
+ public:
+  firtree::PixelWindow Prepare(int width, int height) override {
+    kept_width = std::min(width, 7);
+    kept_height = std::min(height, 5);
+    pixels.assign(static_cast<std::size_t>(kept_width) * kept_height, 0xFFFFFFFFu);
+    return {pixels.data(), static_cast<std::size_t>(kept_width), kept_width, kept_height};
+  }
+  int kept_width = 0, kept_height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A lower cap than the program's keeps each run small; the code path is the same.
   constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 18;
+  std::string whole_failure, window_failure;
+  firtree::DecodedBitmap picture;
   try {
-    const firtree::DecodedBitmap picture = firtree::DecodeBitmap({data, size}, kFuzzMaxPixels);
+    picture = firtree::DecodeBitmap({data, size}, kFuzzMaxPixels);
     if (picture.width < 0 || picture.height < 0) std::abort();
     if (!picture.Empty() &&
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height)
       std::abort();
     for (std::uint32_t c : picture.pixels)
       if (c > 0xFFFFFF) std::abort();
-    (void)picture.TransparentColor();
-  } catch (const firtree::Exception&) {
+  } catch (const firtree::Exception& e) {
+    whole_failure = e.what();
   }
+  SmallWindow window;
+  firtree::BitmapInfo info;
+  try {
+    info = firtree::DecodeBitmap({data, size}, window, kFuzzMaxPixels);
+  } catch (const firtree::Exception& e) {
+    window_failure = e.what();
+  }
+  if (whole_failure != window_failure) std::abort();
+  if (!whole_failure.empty()) return 0;
+  if (info.width != picture.width || info.height != picture.height ||
+      info.transparent != picture.TransparentColor())
+    std::abort();
+  for (int y = 0; y < window.kept_height; ++y)
+    for (int x = 0; x < window.kept_width; ++x)
+      if (window.pixels[static_cast<std::size_t>(y) * window.kept_width + x] !=
+          picture.Pixel(x, y))
+        std::abort();
   return 0;
 }

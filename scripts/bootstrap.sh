@@ -25,6 +25,10 @@ packages=(
   clang libclang-rt-14-dev
   # checking the installed desktop file and AppStream metainfo; the Debian package
   desktop-file-utils appstream dpkg-dev file
+  # the Debian package checked against Debian policy
+  lintian
+  # the manual page of firtree-calc, made from its --help at build time
+  help2man man-db
   # firtree-calc's report and chart: XML check of the SVG, rendering in a headless browser
   libxml2-utils chromium
   # the Python module, its tests, the Dask example and the chart of its notebook

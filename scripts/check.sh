@@ -10,9 +10,10 @@
 #            any crash, leak, timeout or out-of-memory fails (scripts/fuzz.sh)
 #   install  the optimised build (release preset, in build/package) installed
 #            into a temporary prefix: files in place, the .desktop entry and
-#            AppStream metainfo validated, firtree-calc run from there; then
-#            the Debian package built with cpack, inspected, unpacked and its
-#            firtree-calc run
+#            AppStream metainfo validated, the manual pages formatted,
+#            firtree-calc run from there (and its report made elsewhere); then
+#            the Debian package built with cpack, inspected, checked by
+#            lintian (no error, no warning), unpacked and its firtree-calc run
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -87,7 +88,8 @@ run_install() {
   cmake --install "$build" --prefix "$prefix" >/dev/null
   for file in bin/firtree bin/firtree-calc share/firtree/1.bmp share/firtree/sqroot.hlp \
               "share/icons/hicolor/32x32/apps/$app_id.png" "share/applications/$app_id.desktop" \
-              "share/metainfo/$app_id.metainfo.xml" share/doc/firtree/LICENSE; do
+              "share/metainfo/$app_id.metainfo.xml" share/doc/firtree/LICENSE \
+              share/man/man1/firtree.1.gz share/man/man1/firtree-calc.1.gz; do
     [ -f "$prefix/$file" ] || fail "cmake --install left out $file"
   done
   file -b "$prefix/share/icons/hicolor/32x32/apps/$app_id.png" | grep -q '^PNG image data, 32 x 32' ||
@@ -97,15 +99,27 @@ run_install() {
   desktop-file-validate "$desktop" || fail "desktop-file-validate reported errors"
   appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli validate reported errors"
-  # The entry names the directory configured for the data; in this temporary
-  # prefix that directory must hold the picture the program looks for.
-  configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+  # The entry is written for the prefix installed to, not the configured one:
+  # it starts the installed program in the data directory that holds 1.bmp.
   path=$(sed -n 's/^Path=//p' "$desktop")
-  [ "$path" = "$configured/share/firtree" ] || fail "Path=$path is not the data directory"
-  [ -f "$prefix${path#"$configured"}/1.bmp" ] || fail "no 1.bmp in the entry's Path=$path"
-  grep -qx "Exec=$configured/bin/firtree" "$desktop" || fail "Exec= does not name the installed program"
+  [ "$path" = "$prefix/share/firtree" ] || fail "Path=$path is not the installed data directory"
+  [ -f "$path/1.bmp" ] || fail "no 1.bmp in the entry's Path=$path"
+  grep -qx "Exec=$prefix/bin/firtree" "$desktop" || fail "Exec= does not name the installed program"
+  for page in firtree firtree-calc; do
+    man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . &&
+      fail "the manual page of $page has formatting warnings"
+    man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "$page" ||
+      fail "the manual page of $page is empty"
+  done
 
   check_results "$prefix/bin/firtree-calc"
+  # Run from elsewhere, the installed firtree-calc embeds the installed drawing
+  # in a report, and the report names no local path.
+  mkdir "$work/elsewhere"
+  (cd "$work/elsewhere" && "$prefix/bin/firtree-calc" --decimal-mark . --report report.html >/dev/null)
+  grep -q 'src="data:image/bmp;base64,' "$work/elsewhere/report.html" ||
+    fail "the installed firtree-calc's report has no drawing"
+  ! grep -q "$work" "$work/elsewhere/report.html" || fail "the report names a local path"
   check_python_module "$prefix"
 
   # The Debian package.
@@ -122,9 +136,14 @@ run_install() {
   listing=$(dpkg-deb -c "$deb")
   for file in usr/bin/firtree usr/bin/firtree-calc usr/share/firtree/1.bmp usr/share/firtree/sqroot.hlp \
               "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
-              "usr/share/icons/hicolor/32x32/apps/$app_id.png"; do
+              "usr/share/icons/hicolor/32x32/apps/$app_id.png" \
+              usr/share/man/man1/firtree.1.gz usr/share/man/man1/firtree-calc.1.gz; do
     grep -q " \./$file\$" <<<"$listing" || fail "the package lacks /$file"
   done
+  grep -qx "Exec=/usr/bin/firtree" <(dpkg-deb --fsys-tarfile "$deb" |
+    tar -xOf - "./usr/share/applications/$app_id.desktop") || fail "the package's Exec= is not /usr/bin/firtree"
+  # Debian policy: no error and no warning.
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian reported errors or warnings"
   dpkg-deb -x "$deb" "$work/deb"
   check_results "$work/deb/usr/bin/firtree-calc"
   check_python_module "$work/deb/usr"

@@ -26,6 +26,25 @@ constexpr const char* kInvalidBitmap = "Bitmap image is not valid";
                  std::strerror(ENOMEM));
 }
 
+// `text` without its trailing blanks, line breaks and full stops.
+std::string TrimMessageEnd(std::string text) {
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+// The open failure: the current directory joined with `name`, and the
+// system's text for `error` without its trailing blanks, line breaks and
+// full stops.
+[[noreturn]] void FailOpen(const std::string& name, int error) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::current_path(ec);
+  full = ec ? std::filesystem::path(name) : full / name;
+  throw EFOpenError("Cannot open file \"" + full.string() + "\". " +
+                    TrimMessageEnd(std::strerror(error)));
+}
+
 // Reads little-endian numbers from a byte range; every read checks what is
 // left first and throws the failure the caller chose for running out.
 class ByteReader {
@@ -33,7 +52,6 @@ class ByteReader {
   explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::size_t Remaining() const noexcept { return bytes_.size() - pos_; }
-  std::size_t Position() const noexcept { return pos_; }
 
   template <class Failure>
   std::span<const std::uint8_t> Take(std::uint64_t count, const char* message) {
@@ -176,76 +194,107 @@ bool HasPicture(const Header& h) {
   }
 }
 
-// The picture under construction: a display row for each stored row, and
-// every write checked against the picture's bounds.
+// The picture under construction: a display row for each stored row. Only
+// the pixels inside the target's window are kept; the bottom-left pixel, which
+// gives the transparent colour, is noted wherever the window lies.
 class Canvas {
  public:
-  Canvas(DecodedBitmap& out, bool top_down) : out_(out), top_down_(top_down) {}
+  Canvas(const PixelWindow& window, const Header& h, std::uint32_t blank)
+      : window_(window),
+        width_(h.width),
+        height_(h.height),
+        top_down_(h.top_down),
+        bottom_left_(blank) {}
 
-  // The display row of stored row `row` (0 is the first row in the file).
-  std::uint32_t* Row(std::int64_t row) {
-    const std::int64_t y = top_down_ ? row : out_.height - 1 - row;
-    return out_.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(out_.width);
+  // The display row (0 is the top) of stored row `row` (0 is the first in the file).
+  std::int64_t DisplayRow(std::int64_t row) const { return top_down_ ? row : height_ - 1 - row; }
+  bool Kept(std::int64_t y) const { return y < window_.height; }
+  bool IsBottom(std::int64_t y) const { return y == height_ - 1; }
+  std::uint32_t* WindowRow(std::int64_t y) {
+    return window_.pixels + static_cast<std::size_t>(y) * window_.stride;
   }
-  bool Put(std::int64_t x, std::int64_t row, std::uint32_t color) {
-    if (x < 0 || x >= out_.width || row < 0 || row >= out_.height) return false;
-    Row(row)[x] = color;
-    return true;
+  int KeptWidth() const { return window_.width; }
+
+  void Put(std::int64_t x, std::int64_t row, std::uint32_t color) {
+    if (x < 0 || x >= width_ || row < 0 || row >= height_) return;
+    const std::int64_t y = DisplayRow(row);
+    if (x == 0 && IsBottom(y)) bottom_left_ = color;
+    if (x < window_.width && y < window_.height) WindowRow(y)[x] = color;
   }
+  void SetBottomLeft(std::uint32_t color) { bottom_left_ = color; }
+  std::uint32_t BottomLeft() const { return bottom_left_; }
 
  private:
-  DecodedBitmap& out_;
+  PixelWindow window_;
+  std::int64_t width_;
+  std::int64_t height_;
   bool top_down_;
+  std::uint32_t bottom_left_;
 };
 
+// The colours of the first `count` pixels of one stored row.
+void DecodeRow(const Header& h, const std::uint8_t* src, std::size_t count,
+               const std::array<std::uint32_t, 256>& palette, const MaskedColor& masked,
+               std::uint32_t* dst) {
+  switch (h.bits) {
+    case 1:
+      for (std::size_t x = 0; x < count; ++x) dst[x] = palette[(src[x / 8] >> (7 - x % 8)) & 1];
+      break;
+    case 4:
+      for (std::size_t x = 0; x < count; ++x)
+        dst[x] = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+      break;
+    case 8:
+      for (std::size_t x = 0; x < count; ++x) dst[x] = palette[src[x]];
+      break;
+    case 16:
+      for (std::size_t x = 0; x < count; ++x) dst[x] = masked(U16({src + 2 * x, 2}, 0));
+      break;
+    case 24:
+      for (std::size_t x = 0; x < count; ++x, src += 3)
+        dst[x] = (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+      break;
+    case 32:
+      if (h.compression == kBitFields) {
+        for (std::size_t x = 0; x < count; ++x) dst[x] = masked(U32({src + 4 * x, 4}, 0));
+      } else {
+        for (std::size_t x = 0; x < count; ++x, src += 4)
+          dst[x] = (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+      }
+      break;
+  }
+}
+
+// Stored pixels: each row is decoded as far as the window reaches (column 0
+// alone for the bottom row when the window does not hold it); rows the window
+// does not hold are passed over, as their pixels cannot be seen.
 void DecodeStored(const Header& h, std::span<const std::uint8_t> data,
-                  const std::array<std::uint32_t, 256>& palette, DecodedBitmap& out) {
+                  const std::array<std::uint32_t, 256>& palette, Canvas& canvas) {
   const std::uint64_t stride = ((std::uint64_t(h.width) * h.bits + 31) / 32) * 4;
-  const auto width = static_cast<std::size_t>(h.width);
-  Canvas canvas(out, h.top_down);
-  std::vector<std::uint8_t> partial;  // the one row that the data ends inside
-  std::array<std::uint32_t, 3> default_masks =
+  const std::array<std::uint32_t, 3> default_masks =
       h.bits == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
                    : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
   const MaskedColor masked(h.compression == kBitFields && h.masks ? *h.masks : default_masks);
+  std::vector<std::uint8_t> partial;  // the one row that the data ends inside
 
   for (std::int64_t row = 0; row < h.height; ++row) {
     const std::uint64_t start = std::uint64_t(row) * stride;
     if (start >= data.size()) break;  // the rest stays as zero bytes would show it
+    const std::int64_t y = canvas.DisplayRow(row);
+    const bool kept = canvas.Kept(y);
+    if (!kept && !canvas.IsBottom(y)) continue;
+    const std::size_t count = kept ? static_cast<std::size_t>(canvas.KeptWidth()) : 1;
+    const std::size_t needed = (count * h.bits + 7) / 8;
     const std::uint8_t* src = data.data() + start;
-    if (data.size() - start < stride) {
-      partial.assign(static_cast<std::size_t>(stride), 0);
+    if (data.size() - start < needed) {
+      partial.assign(needed, 0);
       std::copy(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), partial.begin());
       src = partial.data();
     }
-    std::uint32_t* dst = canvas.Row(row);
-    switch (h.bits) {
-      case 1:
-        for (std::size_t x = 0; x < width; ++x) dst[x] = palette[(src[x / 8] >> (7 - x % 8)) & 1];
-        break;
-      case 4:
-        for (std::size_t x = 0; x < width; ++x)
-          dst[x] = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
-        break;
-      case 8:
-        for (std::size_t x = 0; x < width; ++x) dst[x] = palette[src[x]];
-        break;
-      case 16:
-        for (std::size_t x = 0; x < width; ++x) dst[x] = masked(U16({src + 2 * x, 2}, 0));
-        break;
-      case 24:
-        for (std::size_t x = 0; x < width; ++x, src += 3)
-          dst[x] = (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
-        break;
-      case 32:
-        if (h.compression == kBitFields) {
-          for (std::size_t x = 0; x < width; ++x) dst[x] = masked(U32({src + 4 * x, 4}, 0));
-        } else {
-          for (std::size_t x = 0; x < width; ++x, src += 4)
-            dst[x] = (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
-        }
-        break;
-    }
+    std::uint32_t corner = 0;
+    std::uint32_t* dst = kept ? canvas.WindowRow(y) : &corner;
+    DecodeRow(h, src, count, palette, masked, dst);
+    if (canvas.IsBottom(y)) canvas.SetBottomLeft(dst[0]);
   }
 }
 
@@ -259,9 +308,8 @@ void DecodeStored(const Header& h, std::span<const std::uint8_t> data,
 // Pixels that would fall outside the picture are dropped; running out of data
 // ends the decoding, keeping what was drawn (like a short file of stored pixels).
 void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data,
-                     const std::array<std::uint32_t, 256>& palette, DecodedBitmap& out) {
+                     const std::array<std::uint32_t, 256>& palette, Canvas& canvas) {
   const bool four = h.compression == kRle4;
-  Canvas canvas(out, h.top_down);
   ByteReader in(data);
   std::int64_t x = 0;
   std::int64_t row = 0;
@@ -322,14 +370,10 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data,
 
 }  // namespace
 
-std::uint32_t DecodedBitmap::TransparentColor() const noexcept {
-  if (bits_per_pixel == 1 || Empty()) return kBitmapWhite;
-  return Pixel(0, height - 1);
-}
-
-DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
-  DecodedBitmap out;
-  if (bytes.empty()) return out;
+BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
+                        std::uint64_t max_pixels) {
+  BitmapInfo info;
+  if (bytes.empty()) return info;
 
   ByteReader in(bytes);
   const Header h = ReadHeaders(in);
@@ -356,83 +400,123 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t ma
   const auto data = in.TakeUpTo(length);
 
   if (!HasPicture(h) || h.width < 0) FailInvalid();
-  if (h.width == 0 || h.height == 0) {
-    out.bits_per_pixel = static_cast<int>(h.bits);
-    return out;
-  }
+  info.bits_per_pixel = static_cast<int>(h.bits);
+  if (h.width == 0 || h.height == 0) return info;
   const std::uint64_t area = std::uint64_t(h.width) * std::uint64_t(h.height);
   if (area > std::min(max_pixels, kMaxBitmapPixels)) FailOutOfMemory();
+  info.width = static_cast<int>(h.width);
+  info.height = static_cast<int>(h.height);
 
-  out.width = static_cast<int>(h.width);
-  out.height = static_cast<int>(h.height);
-  out.bits_per_pixel = static_cast<int>(h.bits);
+  PixelWindow window;
   try {
-    // Pixels the data does not reach show what zero bytes would: colour 0.
-    const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
-    out.pixels.assign(static_cast<std::size_t>(area), blank);
+    window = target.Prepare(info.width, info.height);
   } catch (const std::bad_alloc&) {
     FailOutOfMemory();
   }
+  window.width = std::clamp(window.width, 0, window.pixels ? info.width : 0);
+  window.height = std::clamp(window.height, 0, window.pixels ? info.height : 0);
 
-  if (h.compression == kRle8 || h.compression == kRle4)
-    DecodeRunLength(h, data, palette, out);
+  // Pixels the data does not reach show what zero bytes would: colour 0.
+  // Run-length data may leave any pixel out; stored rows are written whole
+  // as far as the data reaches, so only the rows after it are filled.
+  const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
+  const bool run_length = h.compression == kRle8 || h.compression == kRle4;
+  const std::uint64_t rows_stored =
+      run_length || stride == 0 ? 0 : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
+  for (int y = 0; y < window.height; ++y) {
+    const std::uint64_t row = h.top_down ? y : h.height - 1 - y;  // its stored row
+    if (row < rows_stored) continue;
+    std::uint32_t* pixels = window.pixels + static_cast<std::size_t>(y) * window.stride;
+    std::fill(pixels, pixels + window.width, blank);
+  }
+  Canvas canvas(window, h, blank);
+  if (run_length)
+    DecodeRunLength(h, data, palette, canvas);
   else
-    DecodeStored(h, data, palette, out);
+    DecodeStored(h, data, palette, canvas);
+  info.transparent = h.bits == 1 ? kBitmapWhite : canvas.BottomLeft();
+  return info;
+}
+
+namespace {
+
+// Keeps every pixel, in a DecodedBitmap.
+class WholePicture final : public BitmapTarget {
+ public:
+  explicit WholePicture(DecodedBitmap& out) : out_(out) {}
+  PixelWindow Prepare(int width, int height) override {
+    out_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return {out_.pixels.data(), static_cast<std::size_t>(width), width, height};
+  }
+
+ private:
+  DecodedBitmap& out_;
+};
+
+}  // namespace
+
+DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+  DecodedBitmap out;
+  WholePicture whole(out);
+  const BitmapInfo info = DecodeBitmap(bytes, whole, max_pixels);
+  out.width = info.width;
+  out.height = info.height;
+  out.bits_per_pixel = info.bits_per_pixel;
+  out.transparent = info.transparent;
+  if (info.Empty()) out.pixels.clear();
   return out;
 }
 
-std::string SystemErrorText(int error) { return TrimMessageEnd(std::strerror(error)); }
-
-std::string TrimMessageEnd(std::string text) {
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' || text.back() == '.'))
-    text.pop_back();
-  return text;
+DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
+  return DecodeBitmap(ReadBitmapFile(name, max_pixels).Bytes(), max_pixels);
 }
 
-DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
-  auto fail_open = [&name](int error) -> DecodedBitmap {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::current_path(ec);
-    full = ec ? std::filesystem::path(name) : full / name;
-    throw EFOpenError("Cannot open file \"" + full.string() + "\". " + SystemErrorText(error));
-  };
-
+void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_t max_pixels) {
+  into.size_ = 0;
   // Non-blocking so that a named pipe without a writer cannot hold the window.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail_open(errno);
+  if (fd < 0) FailOpen(name, errno);
   struct FileCloser {
     int fd;
     ~FileCloser() { ::close(fd); }
   } closer{fd};
 
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail_open(errno);
-  if (S_ISDIR(st.st_mode)) return fail_open(EISDIR);
+  if (::fstat(fd, &st) != 0) FailOpen(name, errno);
+  if (S_ISDIR(st.st_mode)) FailOpen(name, EISDIR);
 
   // Four bytes a pixel, plus room for the largest headers, masks and colour
   // table: no picture within the cap needs more of the file.
   const std::uint64_t max_bytes = std::min(max_pixels, kMaxBitmapPixels) * 4 + (1u << 20);
-  std::vector<std::uint8_t> bytes;
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular && static_cast<std::uint64_t>(st.st_size) > max_bytes) FailOutOfMemory();
+  std::vector<std::uint8_t>& room = into.data_;
   try {
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes) FailOutOfMemory();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-    std::array<std::uint8_t, 65536> chunk;
+    // The size known beforehand and one byte more, to see the end at once; a
+    // file that grows meanwhile, or one of unknown size, gets more room.
+    const std::size_t wanted = regular ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    if (room.size() < wanted) room.resize(wanted);
     for (;;) {
-      const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+      if (into.size_ == room.size()) room.resize(room.size() * 2);
+      const ssize_t n = ::read(fd, room.data() + into.size_, room.size() - into.size_);
       if (n == 0) break;
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN) break;  // a pipe with nothing in it: what came so far
-        return fail_open(errno);
+        FailOpen(name, errno);
       }
-      bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
-      if (bytes.size() > max_bytes) FailOutOfMemory();
+      into.size_ += static_cast<std::size_t>(n);
+      if (into.size_ > max_bytes) FailOutOfMemory();
     }
   } catch (const std::bad_alloc&) {
     FailOutOfMemory();
   }
-  return DecodeBitmap(bytes, max_pixels);
+}
+
+BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
+  BitmapFileBytes file;
+  ReadBitmapFile(name, file, max_pixels);
+  return file;
 }
 
 }  // namespace firtree

@@ -34,7 +34,7 @@
 //   EOSError "System Error.  Code: 12.\r\n<text of ENOMEM>": a picture larger
 //     than kMaxBitmapPixels, refused before anything is allocated for it;
 //   EFOpenError "Cannot open file "<full path>". <reason>": the file cannot be
-//     opened (LoadBitmapFile only).
+//     opened (ReadBitmapFile only).
 // A file of 0 bytes is an empty picture of 0 x 0 pixels and no failure, and so
 // is a header that declares a width or height of 0.
 #pragma once
@@ -63,7 +63,83 @@ inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 // White, as 0x00RRGGBB.
 inline constexpr std::uint32_t kBitmapWhite = 0x00FFFFFF;
 
-// A picture as it is displayed.
+// The part of a picture that is kept while it is decoded: its top-left
+// `width` x `height` pixels (never more than the picture has), each written as
+// 0x00RRGGBB into rows `stride` pixels apart. An empty window keeps nothing.
+struct PixelWindow {
+  std::uint32_t* pixels = nullptr;
+  std::size_t stride = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a picture is decoded to. Prepare is called once the headers are read
+// and the size is accepted, before any pixel is decoded; it returns the window
+// that keeps the pixels wanted (the whole picture, or only what can be seen).
+class BitmapTarget {
+ public:
+  virtual ~BitmapTarget() = default;
+  virtual PixelWindow Prepare(int width, int height) = 0;
+};
+
+// What decoding tells besides the pixels kept.
+struct BitmapInfo {
+  int width = 0;
+  int height = 0;
+  int bits_per_pixel = 0;  // as stored in the file; 0 for an empty file
+  // The colour drawn as transparent: the colour of the bottom-left pixel as
+  // displayed (column 0 of the last row from the top), or white for a picture
+  // of 1 bit per pixel. Pixels are compared by colour, so two table entries of
+  // the same colour are both transparent. An empty picture gives white. It is
+  // known whether or not the window keeps that pixel.
+  std::uint32_t transparent = kBitmapWhite;
+
+  bool Empty() const noexcept { return width == 0 || height == 0; }
+};
+
+// Decodes the whole contents of a BMP file into `target`. Every byte is read
+// and every rule applied whatever the window keeps: a picture too large, a
+// broken table or an unknown depth fails the same way. `max_pixels` caps the
+// picture's area (tests and the fuzzer may lower it; it never exceeds
+// kMaxBitmapPixels). Pixels the data does not reach show what zero bytes
+// would.
+BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
+                        std::uint64_t max_pixels = kMaxBitmapPixels);
+
+// The whole contents of a picture file, read at once. One object can be read
+// into again and again: its memory is kept and used again when it is large
+// enough, so a repaint does not ask the system for fresh pages.
+class BitmapFileBytes {
+ public:
+  std::span<const std::uint8_t> Bytes() const noexcept { return {data_.data(), size_}; }
+  // The memory kept for the next read, in bytes.
+  std::size_t Capacity() const noexcept { return data_.size(); }
+  // Gives the kept memory back.
+  void Release() noexcept {
+    data_ = {};
+    size_ = 0;
+  }
+
+ private:
+  friend void ReadBitmapFile(const std::string&, BitmapFileBytes&, std::uint64_t);
+  std::vector<std::uint8_t> data_;  // its size is the room; size_ bytes are the file's
+  std::size_t size_ = 0;
+};
+
+// Opens `name` for reading (a bare name is looked up in the current directory),
+// reads it whole into `into` and closes it. A file that cannot be opened or
+// read fails with EFOpenError, naming the current directory joined with
+// `name`. A file longer than any picture within `max_pixels` can need (an
+// endless device such as /dev/zero, say) is refused like a picture that is
+// too large, once that much has been read.
+void ReadBitmapFile(const std::string& name, BitmapFileBytes& into,
+                    std::uint64_t max_pixels = kMaxBitmapPixels);
+
+// The same into a new object.
+BitmapFileBytes ReadBitmapFile(const std::string& name,
+                               std::uint64_t max_pixels = kMaxBitmapPixels);
+
+// A whole picture as it is displayed.
 struct DecodedBitmap {
   int width = 0;
   int height = 0;
@@ -76,31 +152,18 @@ struct DecodedBitmap {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)];
   }
-  // The colour drawn as transparent: the colour of the bottom-left pixel as
-  // displayed (column 0 of the last row from the top), or white for a picture
-  // of 1 bit per pixel. Pixels are compared by colour, so two table entries of
-  // the same colour are both transparent. An empty picture gives white.
-  std::uint32_t TransparentColor() const noexcept;
+  // As BitmapInfo::transparent.
+  std::uint32_t transparent = kBitmapWhite;
+
+  std::uint32_t TransparentColor() const noexcept { return transparent; }
 };
 
-// Decodes the whole contents of a BMP file. `max_pixels` caps the picture's
-// area (tests and the fuzzer may lower it; it never exceeds kMaxBitmapPixels).
+// Decodes every pixel of a BMP file's contents.
 DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes,
                            std::uint64_t max_pixels = kMaxBitmapPixels);
 
-// Opens `name` for reading (a bare name is looked up in the current directory),
-// reads it whole, closes it and decodes it. A file that cannot be opened or
-// read fails with EFOpenError, naming the current directory joined with `name`.
-// A file longer than any picture within `max_pixels` can need (an endless
-// device such as /dev/zero, say) is refused like a picture that is too large,
-// once that much has been read.
+// ReadBitmapFile, then every pixel decoded.
 DecodedBitmap LoadBitmapFile(const std::string& name,
                              std::uint64_t max_pixels = kMaxBitmapPixels);
-
-// `text` without its trailing blanks, line breaks and full stops.
-std::string TrimMessageEnd(std::string text);
-
-// The system's text for `error` as the open failure shows it, trimmed so.
-std::string SystemErrorText(int error);
 
 }  // namespace firtree

@@ -7,12 +7,19 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <cstdint>
+#include <span>
+
+#include "ui/root_diagram.h"
+
 namespace firtree {
 
 namespace {
 
 // Larger pictures are not drawn: no help picture comes near this.
 constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
+// Of a BMP picture, at most this much of its top-left part is shown.
+constexpr QSize kMaxPictureSize{4096, 4096};
 
 }  // namespace
 
@@ -50,7 +57,19 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
   if (!file.open(QIODevice::ReadOnly)) {
     return {};
   }
-  return file.readAll();
+  const QByteArray bytes = file.readAll();
+  if (!resolved.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+    return bytes;
+  }
+  // A BMP picture is read as the window reads its drawing: by our reader,
+  // with the same transparent colour. One it refuses shows nothing.
+  try {
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    return RootDiagramImage(data, kMaxPictureSize);
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 void HelpBrowser::FollowLink(const QUrl& link) {

@@ -10,6 +10,8 @@
 //   ("#steps") scrolls to it; an http, https or mailto link opens in the
 //   desktop's browser or mail program only when the user clicks it; any other
 //   link does nothing.
+// A BMP picture is decoded by the program's own reader, as the window's
+// drawing is, with its transparent colour left out.
 #pragma once
 
 #include <QString>

@@ -1,16 +1,17 @@
 #include "ui/help_viewer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
+#include <algorithm>
+
+#include "assets/data_files.h"
 #include "ui/help_browser.h"
 #include "ui/help_topic.h"
-
-#ifndef FIRTREE_DATA_DIR
-#error "FIRTREE_DATA_DIR must name the installed data directory"
-#endif
 
 namespace firtree {
 
@@ -30,25 +31,60 @@ QString MessagePage(const QString& heading, const QString& body) {
   return QStringLiteral("<h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2>") + body;
 }
 
+// The size the viewer asks for, and the room it leaves for the title bar and
+// frame that the window manager adds.
+constexpr QSize kViewerSize{900, 700};
+constexpr int kFrameRoom = 40;
+
+// The narrowest the viewer is made to fit beside the main window.
+constexpr int kMinWidthBeside = 480;
+
+// The viewer's place: inside the available area of the main window's screen
+// (or the primary screen), right of the main window when there is room (made
+// narrower down to kMinWidthBeside to fit), else left of it, else against the
+// area's right edge; at the main window's top. Without a main window it is
+// centred.
+QRect ViewerGeometry(const QWidget* mainWindow) {
+  QScreen* screen = mainWindow != nullptr && mainWindow->screen() != nullptr
+                        ? mainWindow->screen()
+                        : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {QPoint(0, 0), kViewerSize};
+  const QRect area = screen->availableGeometry();
+  QRect place(0, 0, std::min(kViewerSize.width(), area.width() - kFrameRoom),
+              std::min(kViewerSize.height(), area.height() - kFrameRoom));
+  if (mainWindow == nullptr || !mainWindow->isVisible()) {
+    place.moveCenter(area.center());
+    return place;
+  }
+  const QRect main = mainWindow->frameGeometry();
+  const int side = kFrameRoom / 2;  // the frame's share of the width
+  const int roomRight = area.right() - main.right() - side;
+  const int roomLeft = main.left() - area.left() - side;
+  int x = 0;
+  if (roomRight >= kMinWidthBeside) {
+    place.setWidth(std::min(place.width(), roomRight));
+    x = main.right() + 1;
+  } else if (roomLeft >= kMinWidthBeside) {
+    place.setWidth(std::min(place.width(), roomLeft));
+    x = main.left() - side - place.width();
+  } else {
+    x = area.right() + 1 - side - place.width();
+  }
+  const int y = std::clamp(main.top(), area.top(), area.bottom() + 1 - kFrameRoom - place.height());
+  place.moveTopLeft(QPoint(std::max(x, area.left()), std::max(y, area.top())));
+  return place;
+}
+
 }  // namespace
 
-HelpViewer::HelpViewer(QString dataDir, QString executableDir)
-    : dataDir_(std::move(dataDir)), executableDir_(std::move(executableDir)) {}
+HelpViewer::HelpViewer(QString executableDir) : executableDir_(std::move(executableDir)) {}
 
 HelpViewer::~HelpViewer() = default;
 
-QString HelpViewer::InstalledDataDir() { return QStringLiteral(FIRTREE_DATA_DIR); }
-
 QStringList HelpViewer::SearchDirectories() const {
-  QStringList dirs{QDir::currentPath()};
-  const QString exeDir =
-      executableDir_.isEmpty() ? QCoreApplication::applicationDirPath() : executableDir_;
-  if (!exeDir.isEmpty()) {
-    dirs << exeDir;
-  }
-  if (!dataDir_.isEmpty()) {
-    dirs << dataDir_;
-  }
+  QStringList dirs;
+  for (const std::filesystem::path& dir : DataDirectories(executableDir_.toStdString()))
+    dirs << QString::fromStdString(dir.string());
   return dirs;
 }
 
@@ -59,21 +95,16 @@ QString HelpViewer::LocateHelpFile(const QString& name) const {
   if (name.contains(QLatin1Char('/'))) {
     return QFileInfo(name).isFile() ? QFileInfo(name).absoluteFilePath() : QString();
   }
-  for (const QString& dir : SearchDirectories()) {
-    const QFileInfo candidate(QDir(dir).filePath(name));
-    if (candidate.isFile()) {
-      return candidate.absoluteFilePath();
-    }
-  }
-  return {};
+  const auto found = LocateDataFile(name.toStdString(), executableDir_.toStdString());
+  return found ? QFileInfo(QString::fromStdString(found->string())).absoluteFilePath() : QString();
 }
 
-void HelpViewer::WinHelpA(QWidget* /*window*/, const std::string& file, unsigned command,
+void HelpViewer::WinHelpA(QWidget* window, const std::string& file, unsigned command,
                           unsigned long data) {
   // The caller does not look at the outcome, so nothing may escape from here.
   try {
     if (command == HELP_CONTEXT) {
-      ShowTopic(QString::fromStdString(file), data);
+      ShowTopic(window, QString::fromStdString(file), data);
     } else if (command == HELP_QUIT) {
       Quit();
     }
@@ -81,7 +112,7 @@ void HelpViewer::WinHelpA(QWidget* /*window*/, const std::string& file, unsigned
   }
 }
 
-void HelpViewer::ShowTopic(const QString& name, unsigned long context) {
+void HelpViewer::ShowTopic(QWidget* mainWindow, const QString& name, unsigned long context) {
   const QString path = LocateHelpFile(name);
   if (path.isEmpty()) {
     QString places;
@@ -93,7 +124,7 @@ void HelpViewer::ShowTopic(const QString& name, unsigned long context) {
       }
       places += QStringLiteral("</ul>");
     }
-    Present(kViewerCaption,
+    Present(mainWindow, kViewerCaption,
             MessagePage(QStringLiteral("Справка недоступна"),
                         QStringLiteral("<p>Файл справки ") + Quoted(name) +
                             QStringLiteral(" не найден.</p>") + places),
@@ -118,7 +149,7 @@ void HelpViewer::ShowTopic(const QString& name, unsigned long context) {
     }
   }
   if (!problem.isEmpty()) {
-    Present(kViewerCaption,
+    Present(mainWindow, kViewerCaption,
             MessagePage(QStringLiteral("Справка недоступна"),
                         QStringLiteral("<p>Не удалось прочитать файл справки ") +
                             Quoted(QDir::toNativeSeparators(path)) + QStringLiteral(": ") +
@@ -129,7 +160,7 @@ void HelpViewer::ShowTopic(const QString& name, unsigned long context) {
 
   const std::optional<HelpTopic> topic = FindHelpTopic(QString::fromUtf8(bytes), context);
   if (!topic) {
-    Present(kViewerCaption,
+    Present(mainWindow, kViewerCaption,
             MessagePage(QStringLiteral("Раздел не найден"),
                         QStringLiteral("<p>В файле справки ") +
                             Quoted(QDir::toNativeSeparators(path)) +
@@ -138,17 +169,18 @@ void HelpViewer::ShowTopic(const QString& name, unsigned long context) {
             {});
     return;
   }
-  Present(topic->title.isEmpty() ? kViewerCaption : topic->title, topic->html,
+  Present(mainWindow, topic->title.isEmpty() ? kViewerCaption : topic->title, topic->html,
           QFileInfo(path).absolutePath());
 }
 
-void HelpViewer::Present(const QString& caption, const QString& html, const QString& folder) {
+void HelpViewer::Present(QWidget* mainWindow, const QString& caption, const QString& html,
+                         const QString& folder) {
   if (!window_) {
     window_ = std::make_unique<HelpBrowser>();
     window_->setObjectName(QStringLiteral("HelpViewer"));
     // Closing the main window ends the program even while help is open.
     window_->setAttribute(Qt::WA_QuitOnClose, false);
-    window_->resize(900, 700);
+    window_->setGeometry(ViewerGeometry(mainWindow ? mainWindow->window() : nullptr));
   }
   window_->setWindowTitle(caption);
   window_->ShowPage(html, folder);

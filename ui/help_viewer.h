@@ -6,9 +6,12 @@
 // request creates the window, later ones show it again and raise it.
 // HELP_QUIT closes the window. Other commands are ignored.
 //
-// A bare file name ("sqroot.hlp") is looked up in the current directory,
-// then in the running executable's directory, then in the installed data
-// directory; a name with a directory part is used as written. The document
+// A bare file name ("sqroot.hlp") is looked up as every data file of the
+// program is (assets/data_files.h): in the current directory, then in the
+// running executable's directory, then in the data directory of its
+// installation; a name with a directory part is used as written. The window
+// opens within the available area of the main window's screen, beside the
+// main window where there is room. The document
 // format is that of help_topic.h, UTF-8. A missing or unreadable file or a
 // missing topic is reported as the viewer's own page inside its window;
 // a request never throws and never opens a message box.
@@ -28,7 +31,7 @@ class HelpBrowser;
 class HelpViewer final : public WinHelp {
  public:
   // executableDir empty: the directory of the running executable.
-  explicit HelpViewer(QString dataDir = InstalledDataDir(), QString executableDir = {});
+  explicit HelpViewer(QString executableDir = {});
   ~HelpViewer() override;
   HelpViewer(const HelpViewer&) = delete;
   HelpViewer& operator=(const HelpViewer&) = delete;
@@ -44,16 +47,12 @@ class HelpViewer final : public WinHelp {
   // The path of the help file `name`, or empty when it is nowhere.
   QString LocateHelpFile(const QString& name) const;
 
-  // The data directory chosen when the program was built
-  // (<prefix>/share/firtree).
-  static QString InstalledDataDir();
-
  private:
-  void ShowTopic(const QString& name, unsigned long context);
-  void Present(const QString& caption, const QString& html, const QString& folder);
+  void ShowTopic(QWidget* mainWindow, const QString& name, unsigned long context);
+  void Present(QWidget* mainWindow, const QString& caption, const QString& html,
+               const QString& folder);
   void Quit();
 
-  QString dataDir_;
   QString executableDir_;
   std::unique_ptr<HelpBrowser> window_;
 };

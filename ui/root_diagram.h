@@ -4,6 +4,10 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+
+#include <cstdint>
+#include <span>
 
 #include "ui/bitmap.h"
 
@@ -20,18 +24,40 @@ inline constexpr const char* kRootDiagramFile = "1.bmp";
 // pixels: the layout scaling of the window does not move it.
 inline constexpr QPoint kRootDiagramOrigin{370, 330};
 
-// The picture as an ARGB32 image: pixels of the transparent colour fully
-// transparent, every other pixel opaque as it is. An empty picture gives a
-// null image. Fails with EOutOfResources when the image cannot be made.
-QImage TransparentImage(const DecodedBitmap& picture);
+// The part of the picture in `bmp` (a whole BMP file) that fits into `room`,
+// its top-left corner, as an ARGB32 image: pixels of the transparent colour
+// fully transparent, every other pixel opaque as it is. The whole file is
+// decoded, with every failure of the reader, but only the pixels within `room`
+// are kept. An empty picture or no room gives a null image. Fails with
+// EOutOfResources when the image cannot be made. `reuse`, an image of an
+// earlier call, gives its memory when it has the size needed.
+QImage RootDiagramImage(std::span<const std::uint8_t> bmp, QSize room, QImage reuse = {});
 
-// Draws the picture at kRootDiagramOrigin at its natural size; the painter's
+// The room for the picture on the painter's surface (the client area): from
+// kRootDiagramOrigin to its right and bottom edges.
+QSize RootDiagramRoom(const QPainter& painter);
+
+// The memory one repaint lends the next: the file's bytes and the image
+// drawn. Their contents are made afresh at every repaint; only their pages
+// are kept, and those of an uncommonly large picture are given back.
+struct RootDiagramBuffers {
+  BitmapFileBytes file;
+  QImage image;
+
+  // Gives back what is larger than an ordinary drawing needs.
+  void Trim() noexcept;
+};
+
+// Decodes `bmp` and draws it at kRootDiagramOrigin at its natural size. What
+// falls outside the surface is never decoded into the image; the painter's
 // clipping cuts off whatever falls outside the part being repainted.
-void DrawRootDiagram(QPainter& painter, const DecodedBitmap& picture);
+void DrawRootDiagram(QPainter& painter, std::span<const std::uint8_t> bmp,
+                     RootDiagramBuffers* buffers = nullptr);
 
 // One repaint's work: reads kRootDiagramFile afresh, draws it, and releases it.
 // A picture that cannot be read is left out and handed to `reporter`; the
-// rest of the repaint goes on.
+// rest of the repaint goes on. The memory of the read and of the image is
+// kept for the next repaint on this thread.
 void PaintRootDiagram(QPainter& painter, PictureFailureReporter& reporter);
 
 }  // namespace firtree

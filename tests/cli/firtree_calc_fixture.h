@@ -59,7 +59,7 @@ class FirtreeCalcTest : public ::testing::Test {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // In its own directory, so that files it looks up there are the test's.
     posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    std::vector<char*> argv{const_cast<char*>(FIRTREE_CALC_EXE)};
+    std::vector<char*> argv{const_cast<char*>(exe_.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     // Under the sanitizer run the child obeys the same options and suppressions.
@@ -74,10 +74,10 @@ class FirtreeCalcTest : public ::testing::Test {
     RunResult result;
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, FIRTREE_CALC_EXE, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn(&pid, exe_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << FIRTREE_CALC_EXE;
+      ADD_FAILURE() << "cannot start " << exe_;
       return result;
     }
     int wait = 0;
@@ -89,6 +89,8 @@ class FirtreeCalcTest : public ::testing::Test {
   }
 
   std::string dir_;
+  // The program run: the built one, or a copy placed elsewhere by a test.
+  std::string exe_ = FIRTREE_CALC_EXE;
 };
 
 }  // namespace firtree::cli

@@ -200,12 +200,35 @@ TEST_F(ReportTest, EmbedsTheDrawingFoundInTheCurrentDirectory) {
   EXPECT_THAT(html, HasSubstr("src=\"data:image/bmp;base64," + Base64(ReadFile(picture)) + "\""));
 }
 
-TEST_F(ReportTest, SaysSoWhenTheDrawingIsNotFound) {
-  // Neither the test's directory nor the program's holds 1.bmp.
-  if (std::filesystem::exists(FIRTREE_DATA_DIR "/1.bmp")) GTEST_SKIP() << "firtree is installed";
+// The program placed as an installation places it: <prefix>/bin/firtree-calc,
+// with the drawing (when `with_drawing`) in <prefix>/share/firtree, and run
+// from a directory that holds none.
+class InstalledReportTest : public ReportTest {
+ protected:
+  void Install(bool with_drawing) {
+    const std::filesystem::path prefix = Path("/prefix");
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/firtree");
+    std::filesystem::copy_file(FIRTREE_CALC_EXE, prefix / "bin/firtree-calc");
+    if (with_drawing) std::filesystem::copy_file(picture_, prefix / "share/firtree/1.bmp");
+    exe_ = (prefix / "bin/firtree-calc").string();
+  }
+  const std::string picture_ = FIRTREE_BUILD_DATA_DIR "/1.bmp";
+};
+
+TEST_F(InstalledReportTest, FindsTheInstalledDrawingFromTheProgramsPlace) {
+  if (!std::filesystem::exists(picture_)) GTEST_SKIP() << picture_ << " is not built here";
+  Install(true);
   const std::string html = Report({"--decimal-mark", "."}, 0);
-  EXPECT_THAT(html, HasSubstr("The drawing 1.bmp was not found (looked in: " + dir_));
+  EXPECT_THAT(html, HasSubstr("src=\"data:image/bmp;base64," + Base64(ReadFile(picture_)) + "\""));
+}
+
+TEST_F(InstalledReportTest, SaysSoWhenTheDrawingIsNotFoundAndNamesNoLocalPath) {
+  Install(false);
+  const std::string html = Report({"--decimal-mark", "."}, 0);
+  EXPECT_THAT(html, HasSubstr("The drawing 1.bmp was not found."));
   EXPECT_THAT(html, Not(HasSubstr("data:image")));
+  EXPECT_THAT(html, Not(HasSubstr(dir_)));
 }
 
 TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -340,6 +341,96 @@ TEST(BitmapFailures, SizeCapIsCheckedBeforeAllocating) {
   EXPECT_EQ(DecodeBitmap(file, 110).pixels.size(), 110u);
 }
 
+// Keeps the top-left `width` x `height` pixels of what it is given, in rows
+// with room to spare (a stride wider than the window), as the window does.
+class TopLeftPart final : public BitmapTarget {
+ public:
+  TopLeftPart(int width, int height) : width_(width), height_(height) {}
+  PixelWindow Prepare(int width, int height) override {
+    kept_width = std::min(width, width_);
+    kept_height = std::min(height, height_);
+    stride = static_cast<std::size_t>(kept_width) + 3;
+    pixels.assign(stride * static_cast<std::size_t>(kept_height), 0xDEADBEEF);
+    return {pixels.data(), stride, kept_width, kept_height};
+  }
+  int kept_width = 0, kept_height = 0;
+  std::size_t stride = 0;
+  Pixels pixels;
+
+ private:
+  int width_, height_;
+};
+
+// Decoding only the part that can be seen gives the whole picture's top-left
+// pixels, its transparent colour (from the bottom-left pixel, wherever it
+// lies) and touches nothing beyond the window, for every way of storing rows.
+TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
+  // 5 x 4, every pixel distinct, the bottom-left one grey.
+  Rows top_first(4, Pixels(5));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) top_first[y][x] = static_cast<std::uint32_t>(0x100000 * (y + 1) + x);
+  top_first[3][0] = kGrey;
+  const Rows bottom_first(top_first.rbegin(), top_first.rend());
+  BmpLayout bottom_up;
+  bottom_up.width = 5;
+  bottom_up.height = 4;
+  bottom_up.data = PackRows(24, bottom_first);
+  BmpLayout top_down = bottom_up;
+  top_down.height = -4;
+  top_down.data = PackRows(24, top_first);
+  BmpLayout cut_short = bottom_up;  // the data ends inside the second stored row
+  cut_short.data.resize(20);
+  // RLE8, bottom-up: a run of 5 pixels of entry 1 on each row, entry 2 at the bottom left.
+  BmpLayout rle = RunLength(8, {1, 2, 4, 1, 0, 0, 5, 1, 0, 0, 5, 1, 0, 0, 5, 1, 0, 1});
+  rle.width = 5;
+  rle.height = 4;
+
+  struct Case {
+    const char* name;
+    BmpLayout layout;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"bottom-up, 2 x 3", bottom_up, 2, 3},
+      {"bottom-up, 1 x 1", bottom_up, 1, 1},
+      {"top-down, 3 x 2", top_down, 3, 2},
+      {"larger than the picture", top_down, 9, 9},
+      {"data cut short", cut_short, 4, 2},
+      {"run-length", rle, 3, 2},
+      {"no room", bottom_up, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> file = WriteBmp(c.layout);
+    const DecodedBitmap whole = Decode(file);
+    TopLeftPart part(c.width, c.height);
+    const BitmapInfo info = DecodeBitmap(file, part);
+    EXPECT_EQ(info.width, whole.width);
+    EXPECT_EQ(info.height, whole.height);
+    EXPECT_EQ(info.transparent, whole.TransparentColor());
+    ASSERT_EQ(part.kept_width, std::min(c.width, whole.width));
+    ASSERT_EQ(part.kept_height, std::min(c.height, whole.height));
+    for (int y = 0; y < part.kept_height; ++y) {
+      for (int x = 0; x < part.kept_width; ++x)
+        EXPECT_EQ(part.pixels[y * part.stride + x], whole.Pixel(x, y)) << "at " << x << ", " << y;
+      for (std::size_t x = part.kept_width; x < part.stride; ++x)
+        EXPECT_EQ(part.pixels[y * part.stride + x], 0xDEADBEEFu) << "past the window at " << x;
+    }
+  }
+}
+
+// A file refused whole is refused the same way when little of it is kept.
+TEST(BitmapWindow, FailuresDoNotDependOnTheWindow) {
+  BmpLayout huge;
+  huge.width = 20000;
+  huge.height = 20000;
+  TopLeftPart part(10, 10);
+  EXPECT_THROW(DecodeBitmap(WriteBmp(huge), part), EOSError);
+  BmpLayout bad = huge;
+  bad.planes = 2;
+  EXPECT_THROW(DecodeBitmap(WriteBmp(bad), part), EInvalidGraphic);
+}
+
 TEST(BitmapTransparentColor, IsTheBottomLeftPixelAsDisplayed) {
   BmpLayout s = TwoByTwo(40);
   EXPECT_EQ(Decode(WriteBmp(s)).TransparentColor(), kRed);
@@ -396,7 +487,7 @@ TEST_F(BitmapFile, DirectoryCannotBeOpened) {
 // An endless device, or a file far longer than any picture within the cap,
 // is refused instead of being read until memory runs out.
 TEST_F(BitmapFile, EndlessOrOverlongFileIsRefusedAsTooLarge) {
-  const std::string expected = "System Error.  Code: 12.\r\n" + SystemErrorText(ENOMEM);
+  const std::string expected = "System Error.  Code: 12.\r\nCannot allocate memory";
   std::filesystem::create_symlink("/dev/zero", "1.bmp");
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "/dev/zero" : "regular file");
@@ -409,13 +500,6 @@ TEST_F(BitmapFile, EndlessOrOverlongFileIsRefusedAsTooLarge) {
     std::filesystem::remove("1.bmp");
     std::ofstream("1.bmp", std::ios::binary) << std::string((1u << 20) + 65, 'B');
   }
-}
-
-TEST(BitmapSystemText, TrailingBlanksLineBreaksAndFullStopsGo) {
-  EXPECT_EQ(TrimMessageEnd("Access is denied. \r\n"), "Access is denied");
-  EXPECT_EQ(TrimMessageEnd("No such file or directory"), "No such file or directory");
-  EXPECT_EQ(TrimMessageEnd("v1.2 done..\n\n  "), "v1.2 done");
-  EXPECT_EQ(TrimMessageEnd(". \n"), "");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include "calc/fields.h"
 #include "calc/number_text.h"
 #include "calc/root_stresses.h"
+#include "ui/bitmap.h"
 #include "ui/help_browser.h"
 #include "ui/help_topic.h"
 
@@ -85,11 +88,16 @@ class HelpViewerTest : public ::testing::Test {
   }
   void TearDown() override { QDir::setCurrent(previousDir_); }
 
+  // An installation's layout: the data directory is found from the
+  // executable's, as <prefix>/bin and <prefix>/share/firtree.
   QString CwdDir() const { return root_.filePath(QStringLiteral("cwd")); }
-  QString ExeDir() const { return root_.filePath(QStringLiteral("exe")); }
-  QString DataDir() const { return root_.filePath(QStringLiteral("data")); }
+  QString ExeDir() const { return root_.filePath(QStringLiteral("bin")); }
+  QString DataDir() const { return root_.filePath(QStringLiteral("share/firtree")); }
+  QString DirNamed(const QString& name) const {
+    return name == QLatin1String("cwd") ? CwdDir() : name == QLatin1String("exe") ? ExeDir() : DataDir();
+  }
 
-  HelpViewer MakeViewer() const { return HelpViewer(DataDir(), ExeDir()); }
+  HelpViewer MakeViewer() const { return HelpViewer(ExeDir()); }
 
   static QString Shown(const HelpViewer& viewer) {
     return viewer.Window() ? viewer.Window()->toPlainText() : QString();
@@ -253,6 +261,49 @@ TEST_F(HelpViewerTest, QuitWithoutHelpOpensNothing) {
   EXPECT_EQ(VisibleHelpWindows(), 0);
 }
 
+// The viewer opens inside the screen's available area, beside the main
+// window where there is room, else on the other side or against the edge.
+TEST_F(HelpViewerTest, OpensWithinTheScreenBesideTheMainWindow) {
+  WriteFile(QDir(CwdDir()).filePath(kHelpFile), kTestDocument);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* what;
+    QRect main;  // the main window's geometry
+    bool right_of_main;
+    bool left_of_main;
+  };
+  const int third = area.width() / 3;
+  const Case cases[] = {
+      {"room on the right", QRect(area.left(), area.top(), third / 2, 200), true, false},
+      {"room on the left", QRect(area.right() - third / 2, area.top() + 20, third / 2, 200), false,
+       true},
+      {"no room either side", QRect(area.left() + third / 2, area.top(), 2 * third, 200), false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget main;
+    main.setGeometry(c.main);
+    main.show();
+    HelpViewer viewer = MakeViewer();
+    viewer.WinHelpA(&main, "sqroot.hlp", HELP_CONTEXT, 1);
+    ASSERT_NE(viewer.Window(), nullptr);
+    const QRect shown = viewer.Window()->geometry();
+    EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width()
+                                      << "x" << shown.height();
+    EXPECT_GT(shown.width(), 100);
+    EXPECT_GT(shown.height(), 100);
+    const QRect frame = main.frameGeometry();
+    if (c.right_of_main) {
+      EXPECT_GT(shown.left(), frame.right());
+    }
+    if (c.left_of_main) {
+      EXPECT_LT(shown.right(), frame.left());
+    }
+    viewer.WinHelpA(nullptr, "", HELP_QUIT, 0);
+  }
+}
+
 TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory) {
   struct Case {
     const char* what;
@@ -272,7 +323,7 @@ TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory)
         {QStringLiteral("cwd"), c.inCwd}, {QStringLiteral("exe"), c.inExe},
         {QStringLiteral("data"), c.inData}};
     for (const auto& [dir, present] : places) {
-      const QString path = root_.filePath(dir + QLatin1Char('/') + kHelpFile);
+      const QString path = DirNamed(dir) + QLatin1Char('/') + kHelpFile;
       QFile::remove(path);
       if (present) {
         WriteFile(path, "<!-- topic 1 T -->Раздел из папки " + dir.toUtf8() + "<!-- end topic -->");
@@ -281,8 +332,8 @@ TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory)
     HelpViewer viewer = MakeViewer();
     const QString expected = *c.expectedDir == '\0'
                                  ? QString()
-                                 : QFileInfo(root_.filePath(QString::fromLatin1(c.expectedDir) +
-                                                            QLatin1Char('/') + kHelpFile))
+                                 : QFileInfo(DirNamed(QString::fromLatin1(c.expectedDir)) +
+                                             QLatin1Char('/') + kHelpFile)
                                        .absoluteFilePath();
     EXPECT_EQ(viewer.LocateHelpFile(kHelpFile), expected);
 
@@ -298,10 +349,11 @@ TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory)
 TEST_F(HelpViewerTest, ANameWithADirectoryIsUsedAsWritten) {
   WriteFile(QDir(DataDir()).filePath(QStringLiteral("other.hlp")), kTestDocument);
   HelpViewer viewer = MakeViewer();
-  EXPECT_TRUE(viewer.LocateHelpFile(QStringLiteral("other.hlp")).endsWith(QStringLiteral("/data/other.hlp")));
+  EXPECT_TRUE(viewer.LocateHelpFile(QStringLiteral("other.hlp"))
+                  .endsWith(QStringLiteral("/share/firtree/other.hlp")));
   // Not searched for: "sub/other.hlp" exists nowhere relative to the current directory.
   EXPECT_EQ(viewer.LocateHelpFile(QStringLiteral("sub/other.hlp")), QString());
-  EXPECT_FALSE(viewer.LocateHelpFile(QStringLiteral("../data/other.hlp")).isEmpty());
+  EXPECT_FALSE(viewer.LocateHelpFile(QStringLiteral("../share/firtree/other.hlp")).isEmpty());
 }
 
 TEST(FindHelpTopic, FindsTheTopicWithExactlyThatNumber) {
@@ -500,12 +552,23 @@ TEST_F(ShippedHelpDocument, WorkedExampleAgreesWithTheCalculation) {
   }
 }
 
+// Installed as a package installs it, the document opens in the viewer with
+// the drawing beside it, decoded by the program's own reader: the picture in
+// the page is the window's picture, pixel for pixel, white left transparent.
 TEST_F(ShippedHelpDocument, OpensInTheViewerWithItsDrawing) {
+  QTemporaryDir prefix;
+  ASSERT_TRUE(prefix.isValid());
+  const QString data = prefix.filePath(QStringLiteral("share/firtree"));
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FIRTREE_SOURCE_DIR "/assets/sqroot.hlp"),
+                          data + QStringLiteral("/sqroot.hlp")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(FIRTREE_SHIPPED_DIAGRAM), data + QStringLiteral("/1.bmp")));
   QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
   const QString previous = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(empty.path()));
-  HelpViewer viewer(QStringLiteral(FIRTREE_SOURCE_DIR "/assets"), empty.path());
+  HelpViewer viewer(prefix.filePath(QStringLiteral("bin")));
   viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
   QDir::setCurrent(previous);
 
@@ -513,6 +576,27 @@ TEST_F(ShippedHelpDocument, OpensInTheViewerWithItsDrawing) {
   EXPECT_EQ(viewer.Window()->windowTitle(), QStringLiteral("Методика расчета"));
   EXPECT_TRUE(viewer.Window()->toPlainText().contains(
       QStringLiteral("Методика расчета елочного хвостовика")));
+
+  const QVariant shown =
+      viewer.Window()->document()->resource(QTextDocument::ImageResource, QUrl("1.bmp"));
+  ASSERT_EQ(shown.typeId(), QMetaType::QImage);
+  const QImage image = shown.value<QImage>();
+  QFile file(QStringLiteral(FIRTREE_SHIPPED_DIAGRAM));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const DecodedBitmap picture = DecodeBitmap(
+      {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+  ASSERT_EQ(image.size(), QSize(picture.width, picture.height));
+  int drawn = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t c = picture.Pixel(x, y);
+      const QRgb want = c == picture.TransparentColor() ? QRgb{0} : QRgb{0xFF000000u | c};
+      ASSERT_EQ(image.pixel(x, y), want) << "at " << x << ", " << y;
+      drawn += want != 0;
+    }
+  }
+  EXPECT_GT(drawn, 1000);
   viewer.WinHelpA(nullptr, "", HELP_QUIT, 0);
 }
 

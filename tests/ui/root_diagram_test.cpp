@@ -29,15 +29,13 @@ constexpr QRgb kBackground = 0xFF336699;
 constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kGrey = 0x808080;
 
 // What a window shows after a repaint: its background, and the picture.
-QImage Paint(const DecodedBitmap& picture) {
-  QImage surface(820, 640, QImage::Format_ARGB32);
+QImage Paint(const std::vector<std::uint8_t>& bmp, QSize size = {820, 640}) {
+  QImage surface(size, QImage::Format_ARGB32);
   surface.fill(kBackground);
   QPainter painter(&surface);
-  DrawRootDiagram(painter, picture);
+  DrawRootDiagram(painter, bmp);
   return surface;
 }
-
-DecodedBitmap Decode(const BmpLayout& s) { return DecodeBitmap(WriteBmp(s)); }
 
 QRgb Opaque(std::uint32_t rgb) { return 0xFF000000u | rgb; }
 
@@ -60,9 +58,10 @@ TEST(RootDiagramDrawing, WhiteBottomLeftLetsTheBackgroundThroughEveryWhitePixel)
   s.width = 3;
   s.height = 2;
   s.data = PackRows(24, {{kWhite, kRed, kBlack}, {kBlack, kWhite, kGrey}});  // bottom row first
-  const DecodedBitmap picture = Decode(s);
+  const std::vector<std::uint8_t> bmp = WriteBmp(s);
+  const DecodedBitmap picture = DecodeBitmap(bmp);
   ASSERT_EQ(picture.TransparentColor(), kWhite);
-  const QImage surface = Paint(picture);
+  const QImage surface = Paint(bmp);
   ExpectDrawn(surface, picture, kWhite);
   EXPECT_EQ(surface.pixel(370, 330), Opaque(kBlack));
   EXPECT_EQ(surface.pixel(371, 330), kBackground);  // the white pixel of the top row
@@ -104,37 +103,83 @@ TEST(RootDiagramDrawing, TransparentColourCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodedBitmap picture = Decode(c.layout);
+    const std::vector<std::uint8_t> bmp = WriteBmp(c.layout);
+    const DecodedBitmap picture = DecodeBitmap(bmp);
     EXPECT_EQ(picture.TransparentColor(), c.transparent);
-    ExpectDrawn(Paint(picture), picture, c.transparent);
+    ExpectDrawn(Paint(bmp), picture, c.transparent);
   }
 }
 
-TEST(RootDiagramDrawing, LargePictureIsCutAtTheEdgeNeverScaled) {
-  BmpLayout s;
-  s.width = 600;
-  s.height = 400;
-  s.bits = 8;
-  s.colors_used = 3;
-  s.palette = {kWhite, kBlack, kRed};
-  std::vector<std::vector<std::uint32_t>> rows(400, std::vector<std::uint32_t>(600, 0));
-  for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 600; ++x) rows[y][x] = (x + y) % 7 == 3 ? 1 : (x * y) % 5 == 1 ? 2 : 0;
-  s.data = PackRows(8, rows);
-  const DecodedBitmap picture = Decode(s);
-  ASSERT_EQ(picture.TransparentColor(), kWhite);
-  const QImage surface = Paint(picture);
-  for (int y = 0; 330 + y < surface.height(); ++y) {
-    for (int x = 0; 370 + x < surface.width(); ++x) {
-      const std::uint32_t c = picture.Pixel(x, y);
-      ASSERT_EQ(surface.pixel(370 + x, 330 + y), c == kWhite ? kBackground : Opaque(c))
-          << "at " << x << ", " << y;
+// A picture larger than the room right of and below the origin is cut off
+// exactly at the surface's edges, never scaled, whichever way its rows are
+// stored; its transparent colour still comes from its bottom-left pixel,
+// which lies outside the room.
+TEST(RootDiagramDrawing, LargePictureIsCutExactlyAtTheEdgeNeverScaled) {
+  constexpr int kWidth = 600, kHeight = 400;
+  // Palette: 0 white, 1 black, 2 red, 3 grey; the bottom-left pixel is grey.
+  auto index = [](int x, int y) -> std::uint32_t {
+    if (x == 0 && y == kHeight - 1) return 3;
+    return (x + y) % 7 == 3 ? 1 : (x * y) % 5 == 1 ? 2 : 0;
+  };
+  std::vector<std::vector<std::uint32_t>> top_first(kHeight, std::vector<std::uint32_t>(kWidth));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) top_first[y][x] = index(x, y);
+  const std::vector<std::vector<std::uint32_t>> bottom_first(top_first.rbegin(), top_first.rend());
+  struct Case {
+    const char* name;
+    bool top_down;
+    QSize surface;
+  };
+  const Case cases[] = {
+      {"bottom-up rows, both edges cut", false, {820, 640}},
+      {"top-down rows, both edges cut", true, {820, 640}},
+      {"bottom-up rows, one column and one row of room", false, {371, 331}},
+      {"top-down rows, right edge cut only", true, {900, 800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpLayout s;
+    s.width = kWidth;
+    s.height = c.top_down ? -kHeight : kHeight;
+    s.bits = 8;
+    s.colors_used = 4;
+    s.palette = {kWhite, kBlack, kRed, kGrey};
+    s.data = PackRows(8, c.top_down ? top_first : bottom_first);
+    const std::vector<std::uint8_t> bmp = WriteBmp(s);
+    const QImage surface = Paint(bmp, c.surface);
+    const QSize room(c.surface.width() - 370, c.surface.height() - 330);
+    EXPECT_EQ(RootDiagramImage(bmp, room).size(),
+              QSize(std::min(room.width(), kWidth), std::min(room.height(), kHeight)));
+    const std::uint32_t colors[] = {kWhite, kBlack, kRed, kGrey};
+    for (int y = 0; 330 + y < surface.height(); ++y) {
+      for (int x = 0; 370 + x < surface.width(); ++x) {
+        const bool inside = x < kWidth && y < kHeight;
+        const std::uint32_t color = inside ? colors[index(x, y)] : kGrey;
+        ASSERT_EQ(surface.pixel(370 + x, 330 + y), color == kGrey ? kBackground : Opaque(color))
+            << "at " << x << ", " << y;
+      }
     }
   }
 }
 
+// A tiny file that declares a huge picture keeps only what the room holds.
+TEST(RootDiagramDrawing, HugeDeclaredPictureKeepsOnlyTheRoom) {
+  BmpLayout s;
+  s.width = 16000;
+  s.height = 16000;
+  s.data = {0x00, 0x00, 0xFF};  // one red pixel at the bottom left; the rest is cut short
+  const std::vector<std::uint8_t> bmp = WriteBmp(s);
+  ASSERT_EQ(bmp.size(), 57u);
+  const QImage image = RootDiagramImage(bmp, {450, 310});
+  EXPECT_EQ(image.size(), QSize(450, 310));
+  // Rows the data does not reach are black; red, the bottom-left colour, is transparent.
+  EXPECT_EQ(image.pixel(0, 0), Opaque(kBlack));
+  EXPECT_EQ(image.pixel(449, 309), Opaque(kBlack));
+  EXPECT_TRUE(RootDiagramImage(bmp, {0, 310}).isNull());
+}
+
 TEST(RootDiagramDrawing, EmptyPictureDrawsNothing) {
-  const QImage surface = Paint(DecodedBitmap{});
+  const QImage surface = Paint({});
   QImage blank(surface.size(), surface.format());
   blank.fill(kBackground);
   EXPECT_EQ(surface, blank);
