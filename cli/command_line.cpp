@@ -15,14 +15,13 @@
 #include "calc/number_text.h"
 #include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
+#include "cli/exit_status.h"
 #include "cli/single_runner.h"
 #include "cli/sweep_runner.h"
 
 namespace firtree::cli {
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 std::string InputsHelp() {
   std::size_t nameWidth = 0;
@@ -87,6 +86,14 @@ the report and the chart. A stress is over when its magnitude is greater
 than the allowable (equal is not over); a zero stress has no margin and is
 not over. An allowable must be a positive number.
 
+Jobs (--jobs N, for --csv and --sweep): rows are converted, calculated and
+written on N threads (default: one per online processor); the output is the
+same, row for row and byte for byte, with any N.
+
+CSV input (--separator C, default ","; ";" is what spreadsheets write where
+the decimal mark is ","): a first line "sep=C" sets the separator; header
+names are trimmed of blanks. Output CSV always separates with ",".
+
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
 unreadable input or a malformed CSV (the message names the line and column).
@@ -113,16 +120,8 @@ std::string CheckAssignment(const std::string& text) {
   return {};
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                   std::ostream& err) {
-  CLI::App app{"Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
-               "of one design, or of every row of a CSV file.",
-               "firtree-calc"};
-  app.get_formatter()->column_width(30);
-  app.footer(InputsHelp() + kRulesHelp);
-
+// What the arguments say, before any of it is checked against the rest.
+struct Arguments {
   std::optional<std::string> markText;
   std::string formatText;
   bool exact = false;
@@ -132,132 +131,184 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   std::optional<std::string> sweepText;
   std::optional<std::string> plotPath;
   std::vector<std::string> allowTexts;
+  unsigned jobs = 0;
+  std::optional<std::string> separatorText;
+};
 
-  app.add_option("--decimal-mark", markText,
+// A run whose arguments have been checked: what every kind of run needs.
+struct Run {
+  OutputOptions options;
+  std::vector<InputAssignment> assignments;
+  SweepRange sweep;
+};
+
+std::string CheckSeparator(const std::string& text) {
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
+    return "the separator must be one character other than a quote or a line break";
+  }
+  return {};
+}
+
+void AddOptions(CLI::App& app, Arguments& a) {
+  app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
+  app.add_option("--decimal-mark", a.markText,
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
       ->check(CLI::Validator(
           [](std::string& text) { return CheckDecimalMark(text); }, "", "DecimalMark"));
-  app.add_option("--format", formatText,
+  app.add_option("--format", a.formatText,
                  "Output: text (one design only, the default there), csv (the batch "
                  "default) or json")
       ->type_name("text|csv|json")
       ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
-  app.add_flag("--exact", exact,
+  app.add_flag("--exact", a.exact,
                "Write results as the shortest text that reads back as the same double "
                "(mark '.'), not the 15-digit display text");
   CLI::Option* csvOption =
-      app.add_option("--csv", csvPath, "Run every row of this CSV file (- for standard input)")
+      app.add_option("--csv", a.csvPath, "Run every row of this CSV file (- for standard input)")
           ->type_name("FILE|-")
           ->check(CLI::Validator(
               [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
               "", "InputFile"));
+  app.add_option("--separator", a.separatorText,
+                 "Separator of the CSV input's cells (default: \",\", or the file's sep= line)")
+      ->type_name("C")
+      ->check(CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "",
+                             "Separator"))
+      ->needs(csvOption);
+  app.add_option("--jobs", a.jobs,
+                 "Threads of a batch or sweep (default: one per online processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u).description(""));
   CLI::Option* reportOption =
-      app.add_option("--report", reportPath,
+      app.add_option("--report", a.reportPath,
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
   CLI::Option* sweepOption =
-      app.add_option("--sweep", sweepText,
+      app.add_option("--sweep", a.sweepText,
                      "Run COUNT designs with NAME stepped evenly from FROM to TO")
           ->type_name("NAME=FROM:TO:COUNT")
           ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
                                  "Sweep"))
           ->excludes(csvOption)
           ->excludes(reportOption);
-  app.add_option("--plot", plotPath, "With --sweep: write the chart of the stresses to this SVG file")
+  app.add_option("--plot", a.plotPath,
+                 "With --sweep: write the chart of the stresses to this SVG file")
       ->type_name("FILE.svg")
       ->needs(sweepOption);
-  app.add_option("--allow", allowTexts,
+  app.add_option("--allow", a.allowTexts,
                  "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
                  "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
       ->type_name("GROUP=TEXT")
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
-  app.add_option("assignments", assignmentTexts, "Input texts of the design")
+  app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(CLI::Validator(
           [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
       ->excludes(csvOption);
+}
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error, out, err);
-    return status == 0 ? 0 : kUsageError;
-  }
-
-  std::vector<InputAssignment> assignments;
-  for (const std::string& text : assignmentTexts) {
+std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& assignments) {
+  for (const std::string& text : a.assignmentTexts) {
     const std::size_t equals = text.find('=');
     const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
     for (const InputAssignment& earlier : assignments) {
       if (earlier.field == field) {
-        err << "firtree-calc: input \"" << field->name << "\" is given more than once\n";
-        return kUsageError;
+        return "input \"" + std::string(field->name) + "\" is given more than once";
       }
     }
     assignments.push_back({field, text.substr(equals + 1)});
   }
+  return {};
+}
 
-  OutputOptions options;
-  options.mark = markText ? (*markText)[0] : LocaleDecimalMark();
-  options.exact = exact;
-  const bool batch = csvPath || sweepText;
-  if (formatText == "json") {
+std::string ReadSweep(const Arguments& a, Run& run) {
+  if (std::string problem = ParseSweep(*a.sweepText, run.options.mark, run.sweep);
+      !problem.empty()) {
+    return problem;
+  }
+  for (const InputAssignment& assignment : run.assignments) {
+    if (assignment.field == run.sweep.field) {
+      return "input \"" + std::string(run.sweep.field->name) + "\" is both swept and given";
+    }
+  }
+  if (a.plotPath && run.sweep.count > kMaxPlotCount) {
+    return "--plot takes a sweep of at most " + std::to_string(kMaxPlotCount) + " designs";
+  }
+  return {};
+}
+
+// Checks the arguments against each other; returns the usage problem, or "".
+std::string Validate(const Arguments& a, Run& run) {
+  if (std::string problem = ReadAssignments(a, run.assignments); !problem.empty()) return problem;
+  OutputOptions& options = run.options;
+  options.mark = a.markText ? (*a.markText)[0] : LocaleDecimalMark();
+  options.exact = a.exact;
+  options.jobs = a.jobs;
+  if (a.separatorText) options.separator = (*a.separatorText)[0];
+  const bool batch = a.csvPath || a.sweepText;
+  if (a.formatText == "json") {
     options.format = OutputFormat::Json;
-  } else if (formatText == "csv" || (formatText.empty() && batch)) {
+  } else if (a.formatText == "csv" || (a.formatText.empty() && batch)) {
     options.format = OutputFormat::Csv;
   } else if (batch) {
-    err << "firtree-calc: --format text is for one design; a batch writes csv or json\n";
-    return kUsageError;
+    return "--format text is for one design; a batch writes csv or json";
   }
-  for (const std::string& text : allowTexts) {
+  for (const std::string& text : a.allowTexts) {
     if (std::string problem = AddAllowable(text, options.mark, options.allowable);
         !problem.empty()) {
-      err << "firtree-calc: " << problem << '\n';
-      return kUsageError;
+      return problem;
     }
   }
-  SweepRange sweep;
-  if (sweepText) {
-    if (std::string problem = ParseSweep(*sweepText, options.mark, sweep); !problem.empty()) {
-      err << "firtree-calc: " << problem << '\n';
-      return kUsageError;
-    }
-    for (const InputAssignment& assignment : assignments) {
-      if (assignment.field == sweep.field) {
-        err << "firtree-calc: input \"" << sweep.field->name
-            << "\" is both swept and given\n";
-        return kUsageError;
-      }
-    }
-    if (plotPath && sweep.count > kMaxPlotCount) {
-      err << "firtree-calc: --plot takes a sweep of at most " << kMaxPlotCount
-          << " designs\n";
-      return kUsageError;
-    }
+  if (a.sweepText) return ReadSweep(a, run);
+  return {};
+}
+
+int RunCsvFile(const std::string& path, const Run& run, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "firtree-calc: " << path << ": cannot be opened: " << std::strerror(errno) << '\n';
+    return kUsageError;
+  }
+  return RunBatch(file, path, run.options, out, err);
+}
+
+// Runs what the arguments ask for: each kind of run is one line here.
+int Dispatch(const Arguments& a, const Run& run, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  if (a.csvPath) return RunCsvFile(*a.csvPath, run, in, out, err);
+  if (a.sweepText) return RunSweep(run.sweep, run.assignments, run.options, a.plotPath, out, err);
+  return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+  CLI::App app{"Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
+               "of one design, or of every row of a CSV file.",
+               "firtree-calc"};
+  app.get_formatter()->column_width(30);
+  app.footer(InputsHelp() + kRulesHelp);
+  Arguments arguments;
+  AddOptions(app, arguments);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error, out, err);
+    return status == 0 ? kSuccess : kUsageError;
   }
 
-  int status = 0;
-  if (csvPath) {
-    if (*csvPath == "-") {
-      status = RunBatch(in, "standard input", options, out, err);
-    } else {
-      std::ifstream file(*csvPath, std::ios::binary);
-      if (!file) {
-        err << "firtree-calc: " << *csvPath << ": cannot be opened: " << std::strerror(errno)
-            << '\n';
-        return kUsageError;
-      }
-      status = RunBatch(file, *csvPath, options, out, err);
-    }
-  } else if (sweepText) {
-    status = RunSweep(sweep, assignments, options, plotPath, out, err);
-  } else {
-    status = RunSingleDesign(assignments, options, out, err, reportPath);
+  Run run;
+  if (std::string problem = Validate(arguments, run); !problem.empty()) {
+    err << "firtree-calc: " << problem << '\n';
+    return kUsageError;
   }
-
+  const int status = Dispatch(arguments, run, in, out, err);
   out.flush();
   if (!out) {
     err << "firtree-calc: the output cannot be written\n";

@@ -13,11 +13,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calc/number_text.h"
 #include "cli/output_options.h"
 #include "cli/single_runner.h"
 
@@ -42,8 +44,11 @@ std::string CheckSweepSyntax(std::string_view argument);
 // usage error, or an empty string.
 std::string ParseSweep(std::string_view argument, char mark, SweepRange& range);
 
-// The text of the i-th value (0 <= i < count).
+// The text of the i-th value (0 <= i < count); the second form writes into
+// buffer (FROM and TO are views of range's texts).
 std::string SweepValueText(const SweepRange& range, long i, char mark);
+std::string_view SweepValueText(const SweepRange& range, long i, char mark,
+                                std::span<char, kResultTextCapacity> buffer);
 
 // Runs the sweep; writes the chart to plotPath when given. Returns 0, or 2
 // when the chart cannot be written.

@@ -12,6 +12,7 @@
 #include "cli/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/compile_locale.h"
+#include "tests/support/worked_example.h"
 
 namespace firtree::cli {
 namespace {
@@ -324,34 +325,56 @@ struct MalformedBatch {
   const char* name;
   std::string input;
   const char* message;
-  const char* rowsWritten;  // output before the problem stopped the run
+  std::string out;  // everything written before the problem stopped the run
 };
 
-TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndColumn) {
-  const std::string header =
-      "Rho,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
-      "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error\n";
+// The output line of the worked example's design given as one Rho cell.
+std::string WorkedRow(std::string_view rho) {
+  std::string row(rho);
+  for (const auto& result : test_support::kWorkedResults) row.append(",").append(result.display);
+  return row + ",\n";
+}
+
+TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
+  std::string header = "Rho";
+  for (const auto& result : test_support::kWorkedResults) header.append(",").append(result.name);
+  header += ",error\n";
+  const std::string written = header + WorkedRow("7850");
   const MalformedBatch cases[] = {
       {"unterminated quote", "Rho\n7850\n\"7850\n1\n",
-       "firtree-calc: standard input: line 3, column 1: quoted cell is not closed before the "
-       "end of the input\n",
-       ""},
+       "firtree-calc: standard input: line 3, character 1: quoted cell is not closed before "
+       "the end of the input\n",
+       written},
       {"unknown column", "Rho,Speed\n1,2\n",
-       "firtree-calc: standard input: line 1, column 2: unknown column name \"Speed\" (input "
+       "firtree-calc: standard input: line 1, field 2: unknown column name \"Speed\" (input "
        "names are listed by --help)\n",
        ""},
       {"repeated column", "e1,Rho,\"e1\"\n1,2,3\n",
-       "firtree-calc: standard input: line 1, column 3: repeated column name \"e1\" (first in "
-       "column 1)\n",
+       "firtree-calc: standard input: line 1, field 3: repeated column name \"e1\" (first in "
+       "field 1)\n",
        ""},
       {"empty column name", "Rho,\n1,2\n",
-       "firtree-calc: standard input: line 1, column 2: unknown column name \"\" (input names "
-       "are listed by --help)\n",
+       "firtree-calc: standard input: line 1, field 2: empty column name (the header ends with "
+       "a separator)\n",
        ""},
-      {"row with too many cells", "Rho\n-1\n1,2\n",
-       "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", "-1"},
-      {"quote inside a cell", "Rho\n78\"50\n",
-       "firtree-calc: standard input: line 2, column 3: quote inside an unquoted cell\n", ""},
+      {"empty name between two", "Rho,,e1\n1,2,3\n",
+       "firtree-calc: standard input: line 1, field 2: empty column name\n", ""},
+      {"row with too many cells", "Rho\n7850\n1,2\n",
+       "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", written},
+      {"row with too few cells", "Rho,e1\n7850,0.01\n7850\n7850,0\n",
+       "firtree-calc: standard input: line 3: row has 1 cells, the header has 2\n",
+       "Rho,e1" + header.substr(3) + WorkedRow("7850,0.01")},
+      {"quote inside a cell", "Rho\n7850\n78\"50\n",
+       "firtree-calc: standard input: line 3, character 3: quote inside an unquoted cell\n",
+       written},
+      {"character after a closing quote", "Rho\n7850\n\"78\"50\n",
+       "firtree-calc: standard input: line 3, character 5: unexpected character after the "
+       "closing quote of a cell\n",
+       written},
+      {"carriage return alone", "Rho\n7850\n1\r2\n",
+       "firtree-calc: standard input: line 3, character 2: carriage return not followed by a "
+       "line feed\n",
+       written},
       {"no header", "\n\n", "firtree-calc: standard input: no header line\n", ""},
   };
   for (const MalformedBatch& c : cases) {
@@ -359,12 +382,50 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndColumn) {
     const RunResult run = Run({"--decimal-mark", ".", "--csv", "-"}, c.input);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.message);
-    if (*c.rowsWritten != '\0') {
-      const auto records = ReadCsv(run.out);
-      ASSERT_EQ(records.size(), 2u);
-      EXPECT_EQ(records[1][0], c.rowsWritten);
-    }
+    EXPECT_EQ(run.out, c.out);
   }
+}
+
+TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
+  const std::string expected = "Rho,e1" +
+                               std::string("Rho,SectionTension,SectionBending,SectionTotal,"
+                                           "ToothBending,ToothShear,ToothCrushing,"
+                                           "FirstPairBending,FirstPairShear,FirstPairCrushing,"
+                                           "error\n")
+                                   .substr(3) +
+                               WorkedRow("7850,0.01") + "7850,0,,,,,,,,,,Floating point division by zero\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"--separator", {"--separator", ";"}, "Rho;e1\n7850;0.01\n7850;0\n"},
+      {"sep= line", {}, "sep=;\r\nRho;e1\r\n7850;0.01\r\n7850;0\r\n"},
+      {"sep= line after a BOM, same --separator", {"--separator", ";"},
+       "\xEF\xBB\xBFsep=;\nRho;e1\n7850;0.01\n7850;0\n"},
+      {"names trimmed of blanks", {}, " Rho ,\te1 \n7850,0.01\n7850,0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  const RunResult clash =
+      Run({"--decimal-mark", ".", "--csv", "-", "--separator", ","}, "sep=;\nRho\n1\n");
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.err,
+            "firtree-calc: standard input: line 1: the file asks for the separator ';', "
+            "--separator gives ','\n");
+  EXPECT_EQ(clash.out, "");
+}
+
+TEST_F(FirtreeCalcTest, VersionIsTheProjectVersion) {
+  const RunResult run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("firtree-calc ") + FIRTREE_VERSION + "\n");
 }
 
 }  // namespace

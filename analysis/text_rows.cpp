@@ -1,0 +1,109 @@
+#include "analysis/text_rows.h"
+
+#include <stdexcept>
+
+#include "analysis/calculation_mode.h"
+#include "analysis/ordered_pipeline.h"
+#include "calc/errors.h"
+
+namespace firtree::analysis {
+
+namespace {
+
+std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> row,
+                        std::size_t input) {
+  const std::size_t column = map.columnOf[input];
+  return column == kNoColumn ? kInputFields[input].defaultText : row[column];
+}
+
+}  // namespace
+
+HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) {
+  map = ColumnMap();
+  map.columns = names.size();
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    if (names[column].empty()) return {HeaderProblem::kEmptyName, column, 0};
+    const InputField* field = FindInputField(names[column]);
+    if (field == nullptr) return {HeaderProblem::kUnknownName, column, 0};
+    std::size_t& slot = map.columnOf[IndexOf(*field)];
+    if (slot != kNoColumn) return {HeaderProblem::kRepeatedName, column, slot};
+    slot = column;
+  }
+  return {};
+}
+
+DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
+                               char mark) {
+  RootInputs inputs{};
+  std::size_t input = 0;
+  try {
+    for (; input < kInputFields.size(); ++input) {
+      AssignInputValue(inputs, kInputFields[input], TextOf(map, row, input), mark);
+    }
+  } catch (const EConvertError&) {
+    DesignOutcome outcome;
+    outcome.failure = Failure::kConvertError;
+    outcome.failedInput = static_cast<std::int8_t>(input);
+    return outcome;
+  } catch (const EOverflow&) {
+    DesignOutcome outcome;
+    outcome.failure = Failure::kOverflow;
+    outcome.failedInput = static_cast<std::int8_t>(input);
+    return outcome;
+  }
+  return CalculateInCurrentMode(inputs);
+}
+
+void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const ColumnMap& map,
+                          std::span<const std::string_view> row, char mark) {
+  if (outcome.Succeeded()) return;
+  if (outcome.failedInput < 0) {
+    out += CalculationFailureMessage(outcome.failure);
+    return;
+  }
+  // The conversion is repeated for its message, which names the text.
+  const auto input = static_cast<std::size_t>(outcome.failedInput);
+  RootInputs scratch{};
+  try {
+    AssignInputValue(scratch, kInputFields[input], TextOf(map, row, input), mark);
+  } catch (const Exception& failure) {
+    out += failure.Message();
+    return;
+  }
+  out += CalculationFailureMessage(outcome.failure);
+}
+
+std::string FailureMessage(const DesignOutcome& outcome, const ColumnMap& map,
+                           std::span<const std::string_view> row, char mark) {
+  std::string message;
+  AppendFailureMessage(message, outcome, map, row, mark);
+  return message;
+}
+
+void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
+                       std::span<DesignOutcome> outcomes, unsigned jobs) {
+  if (cells.size() != outcomes.size() * map.columns) {
+    throw std::invalid_argument("CalculateTextRows: cells are not outcomes x columns");
+  }
+  constexpr std::size_t kRowsPerChunk = 1024;
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  std::size_t next = 0;
+  RunInOrder<Range>(
+      jobs,
+      [&](Range& range) {
+        range.begin = next;
+        range.end = std::min(outcomes.size(), next + kRowsPerChunk);
+        next = range.end;
+        return next < outcomes.size();
+      },
+      [&](Range& range) {
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+          outcomes[i] = CalculateTextRow(map, cells.subspan(i * map.columns, map.columns), mark);
+        }
+      },
+      [](Range&) {});
+}
+
+}  // namespace firtree::analysis
