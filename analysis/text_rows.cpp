@@ -32,26 +32,63 @@ HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) 
   return {};
 }
 
-DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
-                               char mark) {
+TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(mark) {
+  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
+    Input& slot = inputs_[input];
+    slot = {map.columnOf[input], 0, {}, false};
+    if (slot.column != kNoColumn) continue;
+    RootInputs scratch{};
+    try {
+      AssignInputValue(scratch, kInputFields[input], kInputFields[input].defaultText, mark);
+      slot.value = scratch.*kInputFields[input].member;
+    } catch (const EConvertError& failure) {
+      slot.failure = failure.Message();
+    } catch (const EOverflow& failure) {
+      slot.failure = failure.Message();
+      slot.overflow = true;
+    }
+  }
+}
+
+DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
+                                            std::string* message) const {
   RootInputs inputs{};
+  DesignOutcome outcome;
   std::size_t input = 0;
   try {
     for (; input < kInputFields.size(); ++input) {
-      AssignInputValue(inputs, kInputFields[input], TextOf(map, row, input), mark);
+      const Input& slot = inputs_[input];
+      if (slot.column != kNoColumn) {
+        AssignInputValue(inputs, kInputFields[input], row[slot.column], mark_);
+      } else if (slot.failure.empty()) {
+        inputs.*kInputFields[input].member = slot.value;
+      } else {
+        outcome.failure = slot.overflow ? Failure::kOverflow : Failure::kConvertError;
+        if (message != nullptr) *message = slot.failure;
+        break;
+      }
     }
-  } catch (const EConvertError&) {
-    DesignOutcome outcome;
+  } catch (const EConvertError& failure) {
     outcome.failure = Failure::kConvertError;
-    outcome.failedInput = static_cast<std::int8_t>(input);
-    return outcome;
-  } catch (const EOverflow&) {
-    DesignOutcome outcome;
+    if (message != nullptr) *message = failure.Message();
+  } catch (const EOverflow& failure) {
     outcome.failure = Failure::kOverflow;
+    if (message != nullptr) *message = failure.Message();
+  }
+  if (!outcome.Succeeded()) {
     outcome.failedInput = static_cast<std::int8_t>(input);
     return outcome;
   }
-  return CalculateInCurrentMode(inputs);
+  outcome = CalculateInCurrentMode(inputs);
+  if (!outcome.Succeeded() && message != nullptr) {
+    *message = CalculationFailureMessage(outcome.failure);
+  }
+  return outcome;
+}
+
+DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
+                               char mark) {
+  return TextRowCalculator(map, mark)(row);
 }
 
 void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const ColumnMap& map,
@@ -89,6 +126,7 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
   struct Range {
     std::size_t begin = 0, end = 0;
   };
+  const TextRowCalculator calculate(map, mark);
   std::size_t next = 0;
   RunInOrder<Range>(
       jobs,
@@ -100,7 +138,7 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
       },
       [&](Range& range) {
         for (std::size_t i = range.begin; i < range.end; ++i) {
-          outcomes[i] = CalculateTextRow(map, cells.subspan(i * map.columns, map.columns), mark);
+          outcomes[i] = calculate(cells.subspan(i * map.columns, map.columns));
         }
       },
       [](Range&) {});

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,30 @@ struct HeaderCheck {
 // any subset) to the inputs. The first problem, in column order, is returned
 // and map is then not to be used.
 HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map);
+
+// Calculates rows of one map and mark. The default texts of the inputs
+// without a column are converted once, here, not for every row: a row then
+// converts only its own texts. Shared by threads (it only reads itself).
+class TextRowCalculator {
+ public:
+  TextRowCalculator(const ColumnMap& map, char mark);
+
+  // As CalculateTextRow; when message is given, the failure's message
+  // (FailureMessage's text) is assigned to it, and it is left as it is on
+  // success. The thread must hold a CalculationMode.
+  DesignOutcome operator()(std::span<const std::string_view> row,
+                           std::string* message = nullptr) const;
+
+ private:
+  struct Input {
+    std::size_t column;     // kNoColumn: the default below
+    double value;           // the default's value, when it converted
+    std::string failure;    // the default's failure, "" when it converted
+    bool overflow;          // the failure is EOverflow rather than EConvertError
+  };
+  std::array<Input, kInputFields.size()> inputs_;
+  char mark_;
+};
 
 // Converts one row's texts in read order, each as ParseInputValue reads it
 // with mark and rounded to double, and calculates the design. The first

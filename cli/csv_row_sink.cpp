@@ -36,7 +36,9 @@ void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
 }
 
 CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
-    : names_(names.begin(), names.end()), options_(options) {}
+    : names_(names.begin(), names.end()),
+      options_(options),
+      plainResults_(options.exact || IsPlainCsvByte(options.mark)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
   CsvRecord record(out);
@@ -53,7 +55,12 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
   if (row.outcome.Succeeded()) {
     std::array<char, kResultTextCapacity> text;
     for (const ResultField& field : kResultFields) {
-      record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text));
+      const std::string_view result = ResultText(row.outcome.stresses.*field.member, options_, text);
+      if (plainResults_) {
+        record.PlainCell(result);
+      } else {
+        record.Cell(result);
+      }
     }
     record.Cell("");
     AppendMarginCells(record, &row.outcome.stresses, options_);

@@ -35,6 +35,7 @@ class CsvRowSink : public RowSink {
  private:
   std::vector<std::string> names_;
   OutputOptions options_;
+  bool plainResults_;  // result texts never need quotes (the mark is no special byte)
 };
 
 }  // namespace firtree::cli

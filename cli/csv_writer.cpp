@@ -43,6 +43,15 @@ void CsvRecord::Cell(std::string_view text) {
   out_ += '"';
 }
 
+bool IsPlainCsvByte(char c) { return !kNeedsQuotes[static_cast<unsigned char>(c)]; }
+
+void CsvRecord::PlainCell(std::string_view text) {
+  if (cells_ > 0) out_ += ',';
+  ++cells_;
+  lastCellEmpty_ = text.empty();
+  out_ += text;
+}
+
 void CsvRecord::EmptyCells(std::size_t n) {
   if (n == 0) return;
   out_.append(cells_ > 0 ? n : n - 1, ',');

@@ -23,6 +23,9 @@ class CsvRecord {
   explicit CsvRecord(std::string& out) : out_(out) {}
 
   void Cell(std::string_view text);
+  // A cell known to need no quotes (e.g. a number whose decimal mark is not
+  // the separator or a quote), written without looking at its bytes.
+  void PlainCell(std::string_view text);
   // n empty cells.
   void EmptyCells(std::size_t n);
   void End();
@@ -32,6 +35,9 @@ class CsvRecord {
   std::size_t cells_ = 0;
   bool lastCellEmpty_ = false;
 };
+
+// Whether a cell of these bytes is written as it is (no separator, quote or line break).
+bool IsPlainCsvByte(char c);
 
 // The same for a stream, one record at a time.
 class CsvWriter {

@@ -17,7 +17,8 @@ void RowChunk::AddCell(std::string_view text) {
   cellEnds_.push_back(text_.size());
 }
 
-void RowChunk::Work(const analysis::ColumnMap& map, char mark, const RowSink& sink) {
+void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t columns,
+                    const RowSink& sink) {
   cells_.resize(cellEnds_.size());
   std::size_t begin = 0;
   for (std::size_t i = 0; i < cellEnds_.size(); ++i) {
@@ -27,11 +28,10 @@ void RowChunk::Work(const analysis::ColumnMap& map, char mark, const RowSink& si
   outcomes_.resize(rows_);
   output_.clear();
   for (std::size_t row = 0; row < rows_; ++row) {
-    const std::span<const std::string_view> cells = Row(row, map.columns);
-    outcomes_[row] = analysis::CalculateTextRow(map, cells, mark);
-    message_.clear();
-    analysis::AppendFailureMessage(message_, outcomes_[row], map, cells, mark);
-    sink.AppendRow({cells, outcomes_[row], message_}, output_);
+    const std::span<const std::string_view> cells = Row(row, columns);
+    outcomes_[row] = calculate(cells, &message_);
+    const std::string_view message = outcomes_[row].Succeeded() ? std::string_view() : message_;
+    sink.AppendRow({cells, outcomes_[row], message}, output_);
   }
 }
 
@@ -42,6 +42,7 @@ void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowS
   sink.AppendHeader(header);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 
+  const analysis::TextRowCalculator calculate(map, mark);
   std::exception_ptr stopped;  // what stopped the source, for after the rows before it
   analysis::RunInOrder<RowChunk>(
       jobs,
@@ -57,7 +58,7 @@ void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowS
           return false;
         }
       },
-      [&](RowChunk& chunk) { chunk.Work(map, mark, sink); },
+      [&](RowChunk& chunk) { chunk.Work(calculate, map.columns, sink); },
       [&](RowChunk& chunk) {
         const std::string& output = chunk.Output();
         out.write(output.data(), static_cast<std::streamsize>(output.size()));

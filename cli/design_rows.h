@@ -45,7 +45,7 @@ class RowChunk {
   const std::string& Output() const { return output_; }
 
   // Converts, calculates and formats every row (on a worker thread).
-  void Work(const analysis::ColumnMap& map, char mark, const RowSink& sink);
+  void Work(const analysis::TextRowCalculator& calculate, std::size_t columns, const RowSink& sink);
 
  private:
   std::string text_;                   // the cells' texts, one after the other

@@ -9,7 +9,10 @@
 namespace firtree::cli {
 
 JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options)
-    : options_(options), anyAllowable_(AnyAllowable(options.allowable)) {
+    : options_(options),
+      anyAllowable_(AnyAllowable(options.allowable)),
+      plainResults_(options.exact || (options.mark >= ' ' && options.mark <= '~' &&
+                                      options.mark != '"' && options.mark != '\\')) {
   for (std::string_view name : names) {
     std::string key;
     AppendJsonString(key, name);
@@ -47,7 +50,14 @@ void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) 
     out += '"';
     out += field.name;
     out += "\":";
-    AppendJsonString(out, ResultText(stresses.*field.member, options_, text));
+    const std::string_view result = ResultText(stresses.*field.member, options_, text);
+    if (plainResults_) {
+      out += '"';
+      out += result;
+      out += '"';
+    } else {
+      AppendJsonString(out, result);
+    }
   }
   out += "},\"values\":{";
   for (const ResultField& field : kResultFields) {
