@@ -5,7 +5,7 @@
 // with --allow also "allowable": {name: {"allowable", "margin", "over"}} for
 // the stresses that have one (margin null for a zero stress), or
 //   "error": {"class": "EZeroDivide", "message": "Floating point division by zero"}.
-// The bytes are those of the one-design JSON (cli/design_json.h).
+// The one-design JSON output is the line of its assignments, written here too.
 #pragma once
 
 #include <string>

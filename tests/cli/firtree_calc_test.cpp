@@ -20,23 +20,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // The default design: display texts, and the doubles that --exact must give.
-struct DefaultResult {
-  const char* name;
-  const char* display;
-  double value;
-};
-
-const DefaultResult kDefaultResults[] = {
-    {"SectionTension", "61515612.5870101", 61515612.587010100},
-    {"SectionBending", "19400000", 19400000},
-    {"SectionTotal", "80915612.5870101", 80915612.587010100},
-    {"ToothBending", "95682507.5104416", 95682507.510441646},
-    {"ToothShear", "31696068.740519", 31696068.740518972},
-    {"ToothCrushing", "42667784.8430063", 42667784.843006313},
-    {"FirstPairBending", "191365015.020883", 191365015.02088329},
-    {"FirstPairShear", "25356854.9924152", 25356854.992415179},
-    {"FirstPairCrushing", "34134227.874405", 34134227.874405049},
-};
+constexpr const auto& kDefaultResults = test_support::kWorkedResults;
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
   std::istringstream in(text);
@@ -58,13 +42,21 @@ TEST_F(FirtreeCalcTest, PrintsTheDefaultDesignAsAnAlignedTable) {
   const RunResult run = Run({"--decimal-mark", "."});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
+  // Names padded to the longest (17) and two blanks, values right-aligned to the widest (16).
+  const char* const lines[] = {
+      "SectionTension     61515612.5870101 Pa  ",
+      "SectionBending             19400000 Pa  ",
+      "SectionTotal       80915612.5870101 Pa  ",
+      "ToothBending       95682507.5104416 Pa  ",
+      "ToothShear          31696068.740519 Pa  ",
+      "ToothCrushing      42667784.8430063 Pa  ",
+      "FirstPairBending   191365015.020883 Pa  ",
+      "FirstPairShear     25356854.9924152 Pa  ",
+      "FirstPairCrushing   34134227.874405 Pa  ",
+  };
   std::string expected;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    const std::string name = kDefaultResults[i].name;
-    const std::string display = kDefaultResults[i].display;
-    expected += name + std::string(17 - name.size() + 2, ' ') +
-                std::string(16 - display.size(), ' ') + display + " Pa  " +
-                std::string(kResultFields[i].caption) + "\n";
+    expected += lines[i] + std::string(kResultFields[i].caption) + "\n";
   }
   EXPECT_EQ(run.out, expected);
   EXPECT_THAT(run.out, HasSubstr("SectionTension     61515612.5870101 Pa  "
@@ -124,7 +116,7 @@ TEST_F(FirtreeCalcTest, JsonOfOneDesignGivesTextsAndRoundTripValues) {
   const nlohmann::json& design = lines[0];
   EXPECT_EQ(design["inputs"], (nlohmann::json{{"Nz", "4"}, {"Rho", "7850"}}));
   EXPECT_FALSE(design.contains("error"));
-  for (const DefaultResult& result : kDefaultResults) {
+  for (const auto& result : kDefaultResults) {
     SCOPED_TRACE(result.name);
     EXPECT_EQ(design["results"][result.name], result.display);
     EXPECT_EQ(design["values"][result.name].get<double>(), result.value);
