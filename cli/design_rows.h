@@ -27,8 +27,8 @@ namespace firtree::cli {
 // Rows of input texts, map.columns cells each.
 class RowChunk {
  public:
-  static constexpr std::size_t kMaxRows = 1024;
-  static constexpr std::size_t kMaxBytes = 256 * 1024;
+  static constexpr std::size_t kMaxRows = 128;
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
 
   void Clear();
   void AddCell(std::string_view text);
