@@ -28,22 +28,25 @@
 
 namespace firtree::analysis {
 
-template <class Chunk, class Fill, class Work, class Drain>
-void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
-  const unsigned threads = ResolveJobs(jobs);
-  if (threads == 1) {
-    Chunk chunk;
-    for (bool more = true; more;) {
-      more = fill(chunk);
-      {
-        const CalculationMode mode;
-        work(chunk);
-      }
-      drain(chunk);
-    }
-    return;
-  }
+namespace detail {
 
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrderAlone(Fill& fill, Work& work, Drain& drain) {
+  Chunk chunk;
+  for (bool more = true; more;) {
+    more = fill(chunk);
+    {
+      const CalculationMode mode;
+      work(chunk);
+    }
+    drain(chunk);
+  }
+}
+
+// Chunks in a ring of slots, numbered in fill order: the caller fills while a
+// slot is free, workers take them in that order, the caller drains the oldest.
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain) {
   const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
   struct Slot {
     Chunk chunk;
@@ -116,6 +119,18 @@ void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
     if (slot.error) std::rethrow_exception(slot.error);
     drain(slot.chunk);
     ++drained;
+  }
+}
+
+}  // namespace detail
+
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
+  const unsigned threads = ResolveJobs(jobs);
+  if (threads == 1) {
+    detail::RunInOrderAlone<Chunk>(fill, work, drain);
+  } else {
+    detail::RunInOrderOnWorkers<Chunk>(threads, fill, work, drain);
   }
 }
 

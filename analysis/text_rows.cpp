@@ -33,6 +33,8 @@ HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) 
 }
 
 TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(mark) {
+  // The defaults are rounded to double as a worker would round them.
+  const CalculationMode mode;
   for (std::size_t input = 0; input < kInputFields.size(); ++input) {
     Input& slot = inputs_[input];
     slot = {map.columnOf[input], 0, {}, false};
@@ -88,7 +90,9 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
 
 DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
                                char mark) {
-  return TextRowCalculator(map, mark)(row);
+  const TextRowCalculator calculate(map, mark);
+  const CalculationMode mode;
+  return calculate(row);
 }
 
 void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const ColumnMap& map,

@@ -76,8 +76,8 @@ class TextRowCalculator {
 // with mark and rounded to double, and calculates the design. The first
 // failure ends the row: a text that is no number (kConvertError) or beyond
 // the double range (kOverflow), both with failedInput set, or a step's
-// failure. Never throws for a failed design. The thread must hold a
-// CalculationMode (the functions below take care of that themselves).
+// failure. Never throws for a failed design. Sets the calculation's
+// floating-point mode for its duration, as CalculateDesign does.
 DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
                                char mark);
 
