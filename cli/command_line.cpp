@@ -96,7 +96,8 @@ names are trimmed of blanks. Output CSV always separates with ",".
 
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
-unreadable input or a malformed CSV (the message names the line and column).
+unreadable input or a malformed CSV (the message names the line, and the
+field or the character within it).
 )";
 
 std::string CheckDecimalMark(const std::string& text) {
