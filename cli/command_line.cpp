@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
 #include "cli/single_runner.h"
+#include "cli/study.h"
 #include "cli/sweep_runner.h"
 
 namespace firtree::cli {
@@ -129,18 +131,17 @@ struct Arguments {
   std::optional<std::string> csvPath;
   std::vector<std::string> assignmentTexts;
   std::optional<std::string> reportPath;
-  std::optional<std::string> sweepText;
-  std::optional<std::string> plotPath;
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
-};
+  std::vector<std::unique_ptr<Study>> studies = MakeStudies();
 
-// A run whose arguments have been checked: what every kind of run needs.
-struct Run {
-  OutputOptions options;
-  std::vector<InputAssignment> assignments;
-  SweepRange sweep;
+  Study* ChosenStudy() const {
+    for (const std::unique_ptr<Study>& study : studies) {
+      if (study->Chosen()) return study.get();
+    }
+    return nullptr;
+  }
 };
 
 std::string CheckSeparator(const std::string& text) {
@@ -150,8 +151,8 @@ std::string CheckSeparator(const std::string& text) {
   return {};
 }
 
-void AddOptions(CLI::App& app, Arguments& a) {
-  app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
+// The options of the output and of --csv; returns the --csv option.
+CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
   app.add_option("--decimal-mark", a.markText,
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
@@ -181,23 +182,24 @@ void AddOptions(CLI::App& app, Arguments& a) {
                  "Threads of a batch or sweep (default: one per online processor)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u).description(""));
+  return csvOption;
+}
+
+void AddOptions(CLI::App& app, Arguments& a) {
+  app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
+  CLI::Option* csvOption = AddOutputAndBatchOptions(app, a);
   CLI::Option* reportOption =
       app.add_option("--report", a.reportPath,
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
-  CLI::Option* sweepOption =
-      app.add_option("--sweep", a.sweepText,
-                     "Run COUNT designs with NAME stepped evenly from FROM to TO")
-          ->type_name("NAME=FROM:TO:COUNT")
-          ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
-                                 "Sweep"))
-          ->excludes(csvOption)
-          ->excludes(reportOption);
-  app.add_option("--plot", a.plotPath,
-                 "With --sweep: write the chart of the stresses to this SVG file")
-      ->type_name("FILE.svg")
-      ->needs(sweepOption);
+  // Each study is a kind of run of its own: none goes with --csv, --report or another.
+  std::vector<CLI::Option*> chosenBy;
+  for (const std::unique_ptr<Study>& study : a.studies) {
+    CLI::Option* option = study->AddOptions(app)->excludes(csvOption)->excludes(reportOption);
+    for (CLI::Option* other : chosenBy) option->excludes(other);
+    chosenBy.push_back(option);
+  }
   app.add_option("--allow", a.allowTexts,
                  "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
                  "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
@@ -225,31 +227,16 @@ std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& as
   return {};
 }
 
-std::string ReadSweep(const Arguments& a, Run& run) {
-  if (std::string problem = ParseSweep(*a.sweepText, run.options.mark, run.sweep);
-      !problem.empty()) {
-    return problem;
-  }
-  for (const InputAssignment& assignment : run.assignments) {
-    if (assignment.field == run.sweep.field) {
-      return "input \"" + std::string(run.sweep.field->name) + "\" is both swept and given";
-    }
-  }
-  if (a.plotPath && run.sweep.count > kMaxPlotCount) {
-    return "--plot takes a sweep of at most " + std::to_string(kMaxPlotCount) + " designs";
-  }
-  return {};
-}
-
 // Checks the arguments against each other; returns the usage problem, or "".
-std::string Validate(const Arguments& a, Run& run) {
+std::string Validate(const Arguments& a, CommonRun& run) {
   if (std::string problem = ReadAssignments(a, run.assignments); !problem.empty()) return problem;
   OutputOptions& options = run.options;
   options.mark = a.markText ? (*a.markText)[0] : LocaleDecimalMark();
   options.exact = a.exact;
   options.jobs = a.jobs;
   if (a.separatorText) options.separator = (*a.separatorText)[0];
-  const bool batch = a.csvPath || a.sweepText;
+  Study* study = a.ChosenStudy();
+  const bool batch = a.csvPath || study != nullptr;
   if (a.formatText == "json") {
     options.format = OutputFormat::Json;
   } else if (a.formatText == "csv" || (a.formatText.empty() && batch)) {
@@ -263,12 +250,11 @@ std::string Validate(const Arguments& a, Run& run) {
       return problem;
     }
   }
-  if (a.sweepText) return ReadSweep(a, run);
-  return {};
+  return study != nullptr ? study->Validate(run) : std::string();
 }
 
-int RunCsvFile(const std::string& path, const Run& run, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in,
+               std::ostream& out, std::ostream& err) {
   if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -278,11 +264,11 @@ int RunCsvFile(const std::string& path, const Run& run, std::istream& in, std::o
   return RunBatch(file, path, run.options, out, err);
 }
 
-// Runs what the arguments ask for: each kind of run is one line here.
-int Dispatch(const Arguments& a, const Run& run, std::istream& in, std::ostream& out,
+// Runs what the arguments ask for: a batch, the chosen study, or one design.
+int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::ostream& out,
              std::ostream& err) {
   if (a.csvPath) return RunCsvFile(*a.csvPath, run, in, out, err);
-  if (a.sweepText) return RunSweep(run.sweep, run.assignments, run.options, a.plotPath, out, err);
+  if (Study* study = a.ChosenStudy()) return study->Run(run, out, err);
   return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
 }
 
@@ -304,7 +290,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     return status == 0 ? kSuccess : kUsageError;
   }
 
-  Run run;
+  CommonRun run;
   if (std::string problem = Validate(arguments, run); !problem.empty()) {
     err << "firtree-calc: " << problem << '\n';
     return kUsageError;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <CLI/CLI.hpp>
+
 #include "calc/errors.h"
 #include "calc/extended.h"
 #include "calc/number_text.h"
@@ -190,5 +192,53 @@ int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assign
   if (!plotPath) return kSuccess;
   return WriteChart(range, assignments, options, *plotPath, std::move(points), out, err);
 }
+
+namespace {
+
+class SweepStudy : public Study {
+ public:
+  CLI::Option* AddOptions(CLI::App& app) override {
+    CLI::Option* sweep =
+        app.add_option("--sweep", text_, "Run COUNT designs with NAME stepped evenly from FROM to TO")
+            ->type_name("NAME=FROM:TO:COUNT")
+            ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
+                                   "Sweep"));
+    app.add_option("--plot", plotPath_,
+                   "With --sweep: write the chart of the stresses to this SVG file")
+        ->type_name("FILE.svg")
+        ->needs(sweep);
+    return sweep;
+  }
+
+  bool Chosen() const override { return text_.has_value(); }
+
+  std::string Validate(const CommonRun& run) override {
+    if (std::string problem = ParseSweep(*text_, run.options.mark, range_); !problem.empty()) {
+      return problem;
+    }
+    for (const InputAssignment& assignment : run.assignments) {
+      if (assignment.field == range_.field) {
+        return "input \"" + std::string(range_.field->name) + "\" is both swept and given";
+      }
+    }
+    if (plotPath_ && range_.count > kMaxPlotCount) {
+      return "--plot takes a sweep of at most " + std::to_string(kMaxPlotCount) + " designs";
+    }
+    return {};
+  }
+
+  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
+    return RunSweep(range_, run.assignments, run.options, plotPath_, out, err);
+  }
+
+ private:
+  std::optional<std::string> text_;
+  std::optional<std::string> plotPath_;
+  SweepRange range_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> MakeSweepStudy() { return std::make_unique<SweepStudy>(); }
 
 }  // namespace firtree::cli

@@ -12,6 +12,7 @@
 //   e2=0.009:0.011:3  ->  e2 = "0.009", "0.01", "0.011"
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <ostream>
@@ -22,6 +23,7 @@
 #include "calc/number_text.h"
 #include "cli/output_options.h"
 #include "cli/single_runner.h"
+#include "cli/study.h"
 
 namespace firtree::cli {
 
@@ -55,5 +57,8 @@ std::string_view SweepValueText(const SweepRange& range, long i, char mark,
 int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assignments,
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err);
+
+// --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] as a study of the command line.
+std::unique_ptr<Study> MakeSweepStudy();
 
 }  // namespace firtree::cli
