@@ -111,11 +111,7 @@ TEST_F(BatchJobsTest, AMalformedRowStopsEveryJobsAtTheSameRow) {
     if (variant % 2 == 1) {
       EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7000);
     } else {
-      std::istringstream out(run.out);
-      CsvReader reader(out);
-      int records = 0;
-      for (std::vector<std::string_view> cells; reader.Next(cells);) ++records;
-      EXPECT_EQ(records, 7001);
+      EXPECT_EQ(ReadCsv(run.out).size(), 7001u);
     }
   }
 }

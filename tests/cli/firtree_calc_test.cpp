@@ -22,15 +22,6 @@ using ::testing::HasSubstr;
 // The default design: display texts, and the doubles that --exact must give.
 constexpr const auto& kDefaultResults = test_support::kWorkedResults;
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
-  std::istringstream in(text);
-  CsvReader reader(in);
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> cells;
-  while (reader.Next(cells)) records.push_back(cells);
-  return records;
-}
-
 std::vector<nlohmann::json> ReadJsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
   std::istringstream in(text);

@@ -20,15 +20,6 @@ using ::testing::Not;
 
 using Table = std::vector<std::vector<std::string>>;
 
-Table ReadCsv(const std::string& text) {
-  std::istringstream in(text);
-  CsvReader reader(in);
-  Table records;
-  std::vector<std::string> cells;
-  while (reader.Next(cells)) records.push_back(cells);
-  return records;
-}
-
 std::vector<std::string> Column(const Table& table, std::size_t column) {
   std::vector<std::string> cells;
   for (std::size_t row = 1; row < table.size(); ++row) cells.push_back(table[row][column]);
