@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -308,10 +309,19 @@ Extended ParseInputValue(std::string_view text, char mark) {
 
 Extended ParseInputValue(std::string_view text) { return ParseInputValue(text, DecimalMark); }
 
-std::string FormatResultValue(double value, char mark) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
+namespace {
+
+std::size_t CopyText(std::string_view text, std::span<char, kResultTextCapacity> out) {
+  std::memcpy(out.data(), text.data(), text.size());
+  return text.size();
+}
+
+}  // namespace
+
+std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out) {
+  if (std::isnan(value)) return CopyText("NAN", out);
+  if (std::isinf(value)) return CopyText(value < 0 ? "-INF" : "INF", out);
+  if (value == 0) return CopyText("0", out);
 
   const bool negative = std::signbit(value);
   const Extended magnitude = std::fabs(static_cast<Extended>(value));
@@ -351,8 +361,7 @@ std::string FormatResultValue(double value, char mark) {
   int m = 15;
   while (digit_text[m - 1] == '0') --m;
 
-  char out[32];
-  char* p = out;
+  char* p = out.data();
   if (negative) *p++ = '-';
   if (k >= 1 && k <= 15) {
     if (m <= k) {
@@ -392,7 +401,12 @@ std::string FormatResultValue(double value, char mark) {
     } while (e != 0);
     while (len > 0) *p++ = exponent_text[--len];
   }
-  return std::string(out, static_cast<std::size_t>(p - out));
+  return static_cast<std::size_t>(p - out.data());
+}
+
+std::string FormatResultValue(double value, char mark) {
+  std::array<char, kResultTextCapacity> text;
+  return std::string(text.data(), FormatResultValue(value, mark, text));
 }
 
 std::string FormatResultValue(double value) { return FormatResultValue(value, DecimalMark); }

@@ -10,6 +10,8 @@
 //   999999999999999.5  -> "1E15"
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,14 @@ Extended ParseInputValue(std::string_view text);
 
 // Converts a result to its display text. Never fails.
 std::string FormatResultValue(double value, char mark);
+
+// The longest display text: sign, 15 digits, mark, "E-", three exponent
+// digits ("-1.23456789012345E-308" is 22 bytes).
+inline constexpr std::size_t kResultTextCapacity = 32;
+
+// The same text written into out, without allocating; returns its length.
+// For writers that format many results into a buffer of their own.
+std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out);
 std::string FormatResultValue(double value);
 
 // Scales x by 10^n in extended (n > 0 multiplies, n < 0 divides) by the

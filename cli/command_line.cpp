@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,14 +16,14 @@
 #include "calc/number_text.h"
 #include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
+#include "cli/exit_status.h"
 #include "cli/single_runner.h"
+#include "cli/study.h"
 #include "cli/sweep_runner.h"
 
 namespace firtree::cli {
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 std::string InputsHelp() {
   std::size_t nameWidth = 0;
@@ -87,9 +88,18 @@ the report and the chart. A stress is over when its magnitude is greater
 than the allowable (equal is not over); a zero stress has no margin and is
 not over. An allowable must be a positive number.
 
+Jobs (--jobs N, for --csv and --sweep): rows are converted, calculated and
+written on N threads (default: one per online processor); the output is the
+same, row for row and byte for byte, with any N.
+
+CSV input (--separator C, default ","; ";" is what spreadsheets write where
+the decimal mark is ","): a first line "sep=C" sets the separator; header
+names are trimmed of blanks. Output CSV always separates with ",".
+
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
-unreadable input or a malformed CSV (the message names the line and column).
+unreadable input or a malformed CSV (the message names the line, and the
+field or the character within it).
 )";
 
 std::string CheckDecimalMark(const std::string& text) {
@@ -113,6 +123,155 @@ std::string CheckAssignment(const std::string& text) {
   return {};
 }
 
+// What the arguments say, before any of it is checked against the rest.
+struct Arguments {
+  std::optional<std::string> markText;
+  std::string formatText;
+  bool exact = false;
+  std::optional<std::string> csvPath;
+  std::vector<std::string> assignmentTexts;
+  std::optional<std::string> reportPath;
+  std::vector<std::string> allowTexts;
+  unsigned jobs = 0;
+  std::optional<std::string> separatorText;
+  std::vector<std::unique_ptr<Study>> studies = MakeStudies();
+
+  Study* ChosenStudy() const {
+    for (const std::unique_ptr<Study>& study : studies) {
+      if (study->Chosen()) return study.get();
+    }
+    return nullptr;
+  }
+};
+
+std::string CheckSeparator(const std::string& text) {
+  if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
+    return "the separator must be one character other than a quote or a line break";
+  }
+  return {};
+}
+
+// The options of the output and of --csv; returns the --csv option.
+CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
+  app.add_option("--decimal-mark", a.markText,
+                 "Decimal mark of input texts and results (default: your locale's)")
+      ->type_name("C")
+      ->check(CLI::Validator(
+          [](std::string& text) { return CheckDecimalMark(text); }, "", "DecimalMark"));
+  app.add_option("--format", a.formatText,
+                 "Output: text (one design only, the default there), csv (the batch "
+                 "default) or json")
+      ->type_name("text|csv|json")
+      ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
+  app.add_flag("--exact", a.exact,
+               "Write results as the shortest text that reads back as the same double "
+               "(mark '.'), not the 15-digit display text");
+  CLI::Option* csvOption =
+      app.add_option("--csv", a.csvPath, "Run every row of this CSV file (- for standard input)")
+          ->type_name("FILE|-")
+          ->check(CLI::Validator(
+              [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
+              "", "InputFile"));
+  app.add_option("--separator", a.separatorText,
+                 "Separator of the CSV input's cells (default: \",\", or the file's sep= line)")
+      ->type_name("C")
+      ->check(CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "",
+                             "Separator"))
+      ->needs(csvOption);
+  app.add_option("--jobs", a.jobs,
+                 "Threads of a batch or sweep (default: one per online processor)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u).description(""));
+  return csvOption;
+}
+
+void AddOptions(CLI::App& app, Arguments& a) {
+  app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
+  CLI::Option* csvOption = AddOutputAndBatchOptions(app, a);
+  CLI::Option* reportOption =
+      app.add_option("--report", a.reportPath,
+                     "Also write the calculation report of the one design to this HTML file")
+          ->type_name("FILE.html")
+          ->excludes(csvOption);
+  // Each study is a kind of run of its own: none goes with --csv, --report or another.
+  std::vector<CLI::Option*> chosenBy;
+  for (const std::unique_ptr<Study>& study : a.studies) {
+    CLI::Option* option = study->AddOptions(app)->excludes(csvOption)->excludes(reportOption);
+    for (CLI::Option* other : chosenBy) option->excludes(other);
+    chosenBy.push_back(option);
+  }
+  app.add_option("--allow", a.allowTexts,
+                 "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
+                 "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
+      ->type_name("GROUP=TEXT")
+      ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
+                             "Allowable"));
+  app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
+      ->type_name("NAME=TEXT")
+      ->check(CLI::Validator(
+          [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
+      ->excludes(csvOption);
+}
+
+std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& assignments) {
+  for (const std::string& text : a.assignmentTexts) {
+    const std::size_t equals = text.find('=');
+    const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
+    for (const InputAssignment& earlier : assignments) {
+      if (earlier.field == field) {
+        return "input \"" + std::string(field->name) + "\" is given more than once";
+      }
+    }
+    assignments.push_back({field, text.substr(equals + 1)});
+  }
+  return {};
+}
+
+// Checks the arguments against each other; returns the usage problem, or "".
+std::string Validate(const Arguments& a, CommonRun& run) {
+  if (std::string problem = ReadAssignments(a, run.assignments); !problem.empty()) return problem;
+  OutputOptions& options = run.options;
+  options.mark = a.markText ? (*a.markText)[0] : LocaleDecimalMark();
+  options.exact = a.exact;
+  options.jobs = a.jobs;
+  if (a.separatorText) options.separator = (*a.separatorText)[0];
+  Study* study = a.ChosenStudy();
+  const bool batch = a.csvPath || study != nullptr;
+  if (a.formatText == "json") {
+    options.format = OutputFormat::Json;
+  } else if (a.formatText == "csv" || (a.formatText.empty() && batch)) {
+    options.format = OutputFormat::Csv;
+  } else if (batch) {
+    return "--format text is for one design; a batch writes csv or json";
+  }
+  for (const std::string& text : a.allowTexts) {
+    if (std::string problem = AddAllowable(text, options.mark, options.allowable);
+        !problem.empty()) {
+      return problem;
+    }
+  }
+  return study != nullptr ? study->Validate(run) : std::string();
+}
+
+int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in,
+               std::ostream& out, std::ostream& err) {
+  if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "firtree-calc: " << path << ": cannot be opened: " << std::strerror(errno) << '\n';
+    return kUsageError;
+  }
+  return RunBatch(file, path, run.options, out, err);
+}
+
+// Runs what the arguments ask for: a batch, the chosen study, or one design.
+int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+  if (a.csvPath) return RunCsvFile(*a.csvPath, run, in, out, err);
+  if (Study* study = a.ChosenStudy()) return study->Run(run, out, err);
+  return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
@@ -122,142 +281,21 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                "firtree-calc"};
   app.get_formatter()->column_width(30);
   app.footer(InputsHelp() + kRulesHelp);
-
-  std::optional<std::string> markText;
-  std::string formatText;
-  bool exact = false;
-  std::optional<std::string> csvPath;
-  std::vector<std::string> assignmentTexts;
-  std::optional<std::string> reportPath;
-  std::optional<std::string> sweepText;
-  std::optional<std::string> plotPath;
-  std::vector<std::string> allowTexts;
-
-  app.add_option("--decimal-mark", markText,
-                 "Decimal mark of input texts and results (default: your locale's)")
-      ->type_name("C")
-      ->check(CLI::Validator(
-          [](std::string& text) { return CheckDecimalMark(text); }, "", "DecimalMark"));
-  app.add_option("--format", formatText,
-                 "Output: text (one design only, the default there), csv (the batch "
-                 "default) or json")
-      ->type_name("text|csv|json")
-      ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
-  app.add_flag("--exact", exact,
-               "Write results as the shortest text that reads back as the same double "
-               "(mark '.'), not the 15-digit display text");
-  CLI::Option* csvOption =
-      app.add_option("--csv", csvPath, "Run every row of this CSV file (- for standard input)")
-          ->type_name("FILE|-")
-          ->check(CLI::Validator(
-              [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
-              "", "InputFile"));
-  CLI::Option* reportOption =
-      app.add_option("--report", reportPath,
-                     "Also write the calculation report of the one design to this HTML file")
-          ->type_name("FILE.html")
-          ->excludes(csvOption);
-  CLI::Option* sweepOption =
-      app.add_option("--sweep", sweepText,
-                     "Run COUNT designs with NAME stepped evenly from FROM to TO")
-          ->type_name("NAME=FROM:TO:COUNT")
-          ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
-                                 "Sweep"))
-          ->excludes(csvOption)
-          ->excludes(reportOption);
-  app.add_option("--plot", plotPath, "With --sweep: write the chart of the stresses to this SVG file")
-      ->type_name("FILE.svg")
-      ->needs(sweepOption);
-  app.add_option("--allow", allowTexts,
-                 "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
-                 "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
-      ->type_name("GROUP=TEXT")
-      ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
-                             "Allowable"));
-  app.add_option("assignments", assignmentTexts, "Input texts of the design")
-      ->type_name("NAME=TEXT")
-      ->check(CLI::Validator(
-          [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
-      ->excludes(csvOption);
-
+  Arguments arguments;
+  AddOptions(app, arguments);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
-    return status == 0 ? 0 : kUsageError;
+    return status == 0 ? kSuccess : kUsageError;
   }
 
-  std::vector<InputAssignment> assignments;
-  for (const std::string& text : assignmentTexts) {
-    const std::size_t equals = text.find('=');
-    const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
-    for (const InputAssignment& earlier : assignments) {
-      if (earlier.field == field) {
-        err << "firtree-calc: input \"" << field->name << "\" is given more than once\n";
-        return kUsageError;
-      }
-    }
-    assignments.push_back({field, text.substr(equals + 1)});
-  }
-
-  OutputOptions options;
-  options.mark = markText ? (*markText)[0] : LocaleDecimalMark();
-  options.exact = exact;
-  const bool batch = csvPath || sweepText;
-  if (formatText == "json") {
-    options.format = OutputFormat::Json;
-  } else if (formatText == "csv" || (formatText.empty() && batch)) {
-    options.format = OutputFormat::Csv;
-  } else if (batch) {
-    err << "firtree-calc: --format text is for one design; a batch writes csv or json\n";
+  CommonRun run;
+  if (std::string problem = Validate(arguments, run); !problem.empty()) {
+    err << "firtree-calc: " << problem << '\n';
     return kUsageError;
   }
-  for (const std::string& text : allowTexts) {
-    if (std::string problem = AddAllowable(text, options.mark, options.allowable);
-        !problem.empty()) {
-      err << "firtree-calc: " << problem << '\n';
-      return kUsageError;
-    }
-  }
-  SweepRange sweep;
-  if (sweepText) {
-    if (std::string problem = ParseSweep(*sweepText, options.mark, sweep); !problem.empty()) {
-      err << "firtree-calc: " << problem << '\n';
-      return kUsageError;
-    }
-    for (const InputAssignment& assignment : assignments) {
-      if (assignment.field == sweep.field) {
-        err << "firtree-calc: input \"" << sweep.field->name
-            << "\" is both swept and given\n";
-        return kUsageError;
-      }
-    }
-    if (plotPath && sweep.count > kMaxPlotCount) {
-      err << "firtree-calc: --plot takes a sweep of at most " << kMaxPlotCount
-          << " designs\n";
-      return kUsageError;
-    }
-  }
-
-  int status = 0;
-  if (csvPath) {
-    if (*csvPath == "-") {
-      status = RunBatch(in, "standard input", options, out, err);
-    } else {
-      std::ifstream file(*csvPath, std::ios::binary);
-      if (!file) {
-        err << "firtree-calc: " << *csvPath << ": cannot be opened: " << std::strerror(errno)
-            << '\n';
-        return kUsageError;
-      }
-      status = RunBatch(file, *csvPath, options, out, err);
-    }
-  } else if (sweepText) {
-    status = RunSweep(sweep, assignments, options, plotPath, out, err);
-  } else {
-    status = RunSingleDesign(assignments, options, out, err, reportPath);
-  }
-
+  const int status = Dispatch(arguments, run, in, out, err);
   out.flush();
   if (!out) {
     err << "firtree-calc: the output cannot be written\n";

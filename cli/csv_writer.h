@@ -11,21 +11,46 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace firtree::cli {
 
+// Builds records in a caller's string, appending: the batch writers format
+// thousands of rows into one buffer that is written at once.
+class CsvRecord {
+ public:
+  explicit CsvRecord(std::string& out) : out_(out) {}
+
+  void Cell(std::string_view text);
+  // A cell known to need no quotes (e.g. a number whose decimal mark is not
+  // the separator or a quote), written without looking at its bytes.
+  void PlainCell(std::string_view text);
+  // n empty cells.
+  void EmptyCells(std::size_t n);
+  void End();
+
+ private:
+  std::string& out_;
+  std::size_t cells_ = 0;
+  bool lastCellEmpty_ = false;
+};
+
+// Whether a cell of these bytes is written as it is (no separator, quote or line break).
+bool IsPlainCsvByte(char c);
+
+// The same for a stream, one record at a time.
 class CsvWriter {
  public:
   explicit CsvWriter(std::ostream& out) : out_(out) {}
 
-  void Cell(std::string_view text);
+  void Cell(std::string_view text) { record_.Cell(text); }
   void EndRecord();
 
  private:
   std::ostream& out_;
-  std::size_t cellsInRecord_ = 0;
-  bool lastCellEmpty_ = false;
+  std::string line_;
+  CsvRecord record_{line_};
 };
 
 }  // namespace firtree::cli

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cli/command_line.h"
+#include "cli/exit_status.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -12,6 +13,6 @@ int main(int argc, char** argv) {
     // A cell or line too large for memory: keep the rows already written.
     std::cout.flush();
     std::cerr << "firtree-calc: out of memory" << std::endl;
-    return 2;
+    return firtree::cli::kUsageError;
   }
 }

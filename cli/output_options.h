@@ -1,6 +1,8 @@
 // How firtree-calc reads input texts and writes results.
 #pragma once
 
+#include <optional>
+
 #include "cli/allowable_stresses.h"
 
 namespace firtree::cli {
@@ -12,6 +14,8 @@ struct OutputOptions {
   char mark = '.';     // decimal mark of the input texts and the display texts
   bool exact = false;  // write results as shortest round-trip texts
   Allowables allowable{};  // --allow: margins are written only for these
+  unsigned jobs = 0;       // worker threads of a batch; 0: one per online processor
+  std::optional<char> separator;  // --separator of CSV input; "," or the file's "sep=" line
 };
 
 }  // namespace firtree::cli

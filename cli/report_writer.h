@@ -25,7 +25,7 @@ struct ReportInput {
   bool given;        // given on the command line
 };
 
-struct ReportFailure {
+struct ReportedFailure {
   std::string className;
   std::string message;
 };
@@ -39,7 +39,7 @@ struct ReportData {
   std::optional<RootInputs> values;
   std::size_t failedInput = 0;
   std::optional<CalculationRecord> record;  // when the calculation ran
-  std::optional<ReportFailure> failure;
+  std::optional<ReportedFailure> failure;
   Allowables allowable{};
   std::optional<std::string> drawing;  // the bytes of "1.bmp"
   std::string drawingNote;             // why there is no drawing

@@ -5,16 +5,24 @@
 //                        text that reads back as the same double, mark '.')
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "calc/number_text.h"
 #include "cli/output_options.h"
 
 namespace firtree::cli {
+
+using ResultTextBuffer = std::span<char, kResultTextCapacity>;
 
 // The shortest text that reads back (with strtod or from_chars) as value.
 std::string ExactText(double value);
 
 // The display text of FormatResultValue, or ExactText when options.exact.
 std::string ResultText(double value, const OutputOptions& options);
+
+// The same written into buffer, without allocating; valid while buffer is.
+std::string_view ResultText(double value, const OutputOptions& options, ResultTextBuffer buffer);
 
 }  // namespace firtree::cli

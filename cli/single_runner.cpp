@@ -12,8 +12,10 @@
 #include "assets/data_files.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
+#include "cli/csv_row_sink.h"
 #include "cli/csv_writer.h"
-#include "cli/design_json.h"
+#include "cli/exit_status.h"
+#include "cli/json_row_sink.h"
 #include "cli/report_writer.h"
 #include "cli/result_text.h"
 
@@ -72,6 +74,35 @@ void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
   }
 }
 
+// The nine result names (and the margin columns), then their texts.
+void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
+  std::string text;
+  CsvRecord record(text);
+  for (const ResultField& field : kResultFields) record.Cell(field.name);
+  AppendMarginNames(record, options.allowable);
+  record.End();
+  for (const std::string& result : TextsOf(stresses, options)) record.Cell(result);
+  AppendMarginCells(record, &stresses, options);
+  record.End();
+  out << text;
+}
+
+// The line a batch writes for the same inputs: the given texts, the results.
+void WriteJson(const std::vector<InputAssignment>& assignments, const RootStresses& stresses,
+               const OutputOptions& options, std::ostream& out) {
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> texts;
+  for (const InputAssignment& assignment : assignments) {
+    names.push_back(assignment.field->name);
+    texts.push_back(assignment.text);
+  }
+  analysis::DesignOutcome outcome;
+  outcome.stresses = stresses;
+  std::string line;
+  JsonRowSink(names, options).AppendRow({texts, outcome, {}}, line);
+  out << line;
+}
+
 // The report of the one calculation that ran (or failed), written to path.
 bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& err) {
   data.date = ReportDate();
@@ -116,7 +147,7 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
   // The field whose text is being converted: the one that failed, if any.
   std::size_t converting = 0;
   auto textOf = [&](const InputField& field) -> std::string_view {
-    converting = static_cast<std::size_t>(&field - kInputFields.data());
+    converting = IndexOf(field);
     return report.inputs[converting].text;
   };
 
@@ -127,47 +158,20 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     stresses = CalculateRootStresses(*report.values, &*report.record);
   } catch (const Exception& failure) {
     report.failedInput = converting;
-    report.failure = ReportFailure{failure.ClassName(), failure.Message()};
+    report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
-  if (reportPath && !WriteReportFile(*reportPath, report, err)) return 2;
+  if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
   if (report.failure) {
     err << report.failure->message << '\n';
-    return 1;
+    return kDesignFailed;
   }
 
   switch (options.format) {
-    case OutputFormat::Text:
-      WriteTable(stresses, TextsOf(stresses, options), options, out);
-      break;
-    case OutputFormat::Csv: {
-      CsvWriter writer(out);
-      for (const ResultField& field : kResultFields) writer.Cell(field.name);
-      for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-        if (!options.allowable[i]) continue;
-        writer.Cell(std::string(kResultFields[i].name) + "Margin");
-        writer.Cell(std::string(kResultFields[i].name) + "Over");
-      }
-      writer.EndRecord();
-      for (const std::string& text : TextsOf(stresses, options)) writer.Cell(text);
-      for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-        if (!options.allowable[i]) continue;
-        const Margin margin = CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]);
-        writer.Cell(margin.ratio ? ResultText(*margin.ratio, options) : std::string());
-        writer.Cell(margin.over ? "yes" : "no");
-      }
-      writer.EndRecord();
-      break;
-    }
-    case OutputFormat::Json: {
-      std::vector<GivenText> given;
-      for (const InputAssignment& assignment : assignments) {
-        given.push_back({assignment.field->name, assignment.text});
-      }
-      out << JsonLine(SucceededDesignJson(given, stresses, options)) << '\n';
-      break;
-    }
+    case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
+    case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
+    case OutputFormat::Json: WriteJson(assignments, stresses, options, out); break;
   }
-  return 0;
+  return kSuccess;
 }
 
 }  // namespace firtree::cli

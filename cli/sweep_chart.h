@@ -6,20 +6,28 @@
 // lies under its line.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "calc/fields.h"
 #include "cli/allowable_stresses.h"
-#include "cli/design_row_writer.h"
+#include "calc/root_stresses.h"
 
 namespace firtree::cli {
+
+// What became of one design of the sweep.
+struct PointOutcome {
+  std::optional<RootStresses> stresses;  // empty when the design failed
+  std::string failureClass;              // "EZeroDivide", ...
+  std::string failureMessage;
+};
 
 struct SweepPoint {
   double x = 0;          // the swept input as the design ran with it
   std::string text;      // its text
-  DesignOutcome outcome;
+  PointOutcome outcome;
 };
 
 struct SweepChartData {

@@ -1,14 +1,19 @@
 #include "cli/sweep_runner.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 
+#include <CLI/CLI.hpp>
+
 #include "calc/errors.h"
 #include "calc/extended.h"
 #include "calc/number_text.h"
-#include "cli/design_row_writer.h"
+#include "analysis/text_rows.h"
+#include "cli/design_rows.h"
+#include "cli/exit_status.h"
 #include "cli/sweep_chart.h"
 
 namespace firtree::cli {
@@ -77,45 +82,75 @@ std::string ParseSweep(std::string_view argument, char mark, SweepRange& range) 
   return {};
 }
 
-std::string SweepValueText(const SweepRange& range, long i, char mark) {
+std::string_view SweepValueText(const SweepRange& range, long i, char mark,
+                                std::span<char, kResultTextCapacity> buffer) {
   if (i == 0) return range.fromText;
   if (i == range.count - 1) return range.toText;
   const Extended from = range.from;
   const Extended span = static_cast<Extended>(range.to) - from;
   const Extended value = from + span * static_cast<Extended>(i) / static_cast<Extended>(range.count - 1);
-  return FormatResultValue(static_cast<double>(value), mark);
+  return std::string_view(buffer.data(), FormatResultValue(static_cast<double>(value), mark, buffer));
 }
 
-int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assignments,
-             const OutputOptions& options, const std::optional<std::string>& plotPath,
-             std::ostream& out, std::ostream& err) {
-  std::vector<std::string> header{std::string(range.field->name)};
-  std::vector<std::string> cells{std::string()};
-  for (const InputAssignment& assignment : assignments) {
-    header.emplace_back(assignment.field->name);
-    cells.push_back(assignment.text);
-  }
-  DesignRowWriter rows(header, options, out);
-  rows.WriteHeader();
+std::string SweepValueText(const SweepRange& range, long i, char mark) {
+  std::array<char, kResultTextCapacity> buffer;
+  return std::string(SweepValueText(range, i, mark, buffer));
+}
 
-  std::vector<SweepPoint> points;
-  for (long i = 0; i < range.count; ++i) {
-    cells[0] = SweepValueText(range, i, options.mark);
-    DesignOutcome outcome = rows.RunRow(cells);
-    if (!plotPath) continue;
+namespace {
+
+// The rows of a sweep: the swept text, then the given inputs' texts.
+class SweepRowSource : public RowSource {
+ public:
+  SweepRowSource(const SweepRange& range, const std::vector<InputAssignment>& assignments,
+                 char mark)
+      : range_(range), assignments_(assignments), mark_(mark) {}
+
+  bool Fill(RowChunk& chunk) override {
+    chunk.Clear();
+    std::array<char, kResultTextCapacity> buffer;
+    for (; next_ < range_.count && chunk.HasRoom(); ++next_) {
+      chunk.AddCell(SweepValueText(range_, next_, mark_, buffer));
+      for (const InputAssignment& assignment : assignments_) chunk.AddCell(assignment.text);
+      chunk.EndRow();
+    }
+    return next_ < range_.count;
+  }
+
+ private:
+  const SweepRange& range_;
+  const std::vector<InputAssignment>& assignments_;
+  char mark_;
+  long next_ = 0;
+};
+
+// The chart's points of a chunk of rows that has been run.
+void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char mark,
+                   std::vector<SweepPoint>& points) {
+  for (std::size_t row = 0; row < chunk.Rows(); ++row) {
+    const std::span<const std::string_view> cells = chunk.Row(row, map.columns);
     SweepPoint point;
     point.text = cells[0];
     // The value the design ran with: the text converted like a typed one.
     try {
-      point.x = StoreAsDouble(ParseInputValue(cells[0], options.mark));
+      point.x = StoreAsDouble(ParseInputValue(cells[0], mark));
     } catch (const Exception&) {
       continue;  // cannot happen for values between two converted ends
     }
-    point.outcome = std::move(outcome);
+    const analysis::DesignOutcome& outcome = chunk.Outcome(row);
+    if (outcome.Succeeded()) {
+      point.outcome.stresses = outcome.stresses;
+    } else {
+      point.outcome.failureClass = analysis::FailureClassName(outcome.failure);
+      point.outcome.failureMessage = analysis::FailureMessage(outcome, map, cells, mark);
+    }
     points.push_back(std::move(point));
   }
-  if (!plotPath) return 0;
+}
 
+int WriteChart(const SweepRange& range, const std::vector<InputAssignment>& assignments,
+               const OutputOptions& options, const std::string& plotPath,
+               std::vector<SweepPoint> points, std::ostream& out, std::ostream& err) {
   SweepChartData chart;
   chart.field = range.field;
   chart.points = std::move(points);
@@ -124,16 +159,86 @@ int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assign
   for (const InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }
-  std::ofstream file(*plotPath, std::ios::binary | std::ios::trunc);
+  std::ofstream file(plotPath, std::ios::binary | std::ios::trunc);
   if (file) WriteSweepChart(chart, file);
   file.close();
   if (!file) {
     out.flush();
-    err << "firtree-calc: " << *plotPath << ": the chart cannot be written: "
+    err << "firtree-calc: " << plotPath << ": the chart cannot be written: "
         << std::strerror(errno) << '\n';
-    return 2;
+    return kUsageError;
   }
-  return 0;
+  return kSuccess;
 }
+
+}  // namespace
+
+int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assignments,
+             const OutputOptions& options, const std::optional<std::string>& plotPath,
+             std::ostream& out, std::ostream& err) {
+  std::vector<std::string_view> names{range.field->name};
+  for (const InputAssignment& assignment : assignments) names.push_back(assignment.field->name);
+  analysis::ColumnMap map;
+  analysis::MapColumns(names, map);  // the names are known and distinct
+  const std::unique_ptr<RowSink> sink = MakeRowSink(names, options);
+
+  SweepRowSource rows(range, assignments, options.mark);
+  std::vector<SweepPoint> points;
+  std::function<void(const RowChunk&)> collect;
+  if (plotPath) {
+    collect = [&](const RowChunk& chunk) { CollectPoints(chunk, map, options.mark, points); };
+  }
+  RunDesignRows(rows, map, *sink, options.mark, options.jobs, out, collect);
+  if (!plotPath) return kSuccess;
+  return WriteChart(range, assignments, options, *plotPath, std::move(points), out, err);
+}
+
+namespace {
+
+class SweepStudy : public Study {
+ public:
+  CLI::Option* AddOptions(CLI::App& app) override {
+    CLI::Option* sweep =
+        app.add_option("--sweep", text_, "Run COUNT designs with NAME stepped evenly from FROM to TO")
+            ->type_name("NAME=FROM:TO:COUNT")
+            ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
+                                   "Sweep"));
+    app.add_option("--plot", plotPath_,
+                   "With --sweep: write the chart of the stresses to this SVG file")
+        ->type_name("FILE.svg")
+        ->needs(sweep);
+    return sweep;
+  }
+
+  bool Chosen() const override { return text_.has_value(); }
+
+  std::string Validate(const CommonRun& run) override {
+    if (std::string problem = ParseSweep(*text_, run.options.mark, range_); !problem.empty()) {
+      return problem;
+    }
+    for (const InputAssignment& assignment : run.assignments) {
+      if (assignment.field == range_.field) {
+        return "input \"" + std::string(range_.field->name) + "\" is both swept and given";
+      }
+    }
+    if (plotPath_ && range_.count > kMaxPlotCount) {
+      return "--plot takes a sweep of at most " + std::to_string(kMaxPlotCount) + " designs";
+    }
+    return {};
+  }
+
+  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
+    return RunSweep(range_, run.assignments, run.options, plotPath_, out, err);
+  }
+
+ private:
+  std::optional<std::string> text_;
+  std::optional<std::string> plotPath_;
+  SweepRange range_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> MakeSweepStudy() { return std::make_unique<SweepStudy>(); }
 
 }  // namespace firtree::cli

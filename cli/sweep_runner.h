@@ -12,14 +12,18 @@
 //   e2=0.009:0.011:3  ->  e2 = "0.009", "0.01", "0.011"
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calc/number_text.h"
 #include "cli/output_options.h"
 #include "cli/single_runner.h"
+#include "cli/study.h"
 
 namespace firtree::cli {
 
@@ -42,13 +46,19 @@ std::string CheckSweepSyntax(std::string_view argument);
 // usage error, or an empty string.
 std::string ParseSweep(std::string_view argument, char mark, SweepRange& range);
 
-// The text of the i-th value (0 <= i < count).
+// The text of the i-th value (0 <= i < count); the second form writes into
+// buffer (FROM and TO are views of range's texts).
 std::string SweepValueText(const SweepRange& range, long i, char mark);
+std::string_view SweepValueText(const SweepRange& range, long i, char mark,
+                                std::span<char, kResultTextCapacity> buffer);
 
 // Runs the sweep; writes the chart to plotPath when given. Returns 0, or 2
 // when the chart cannot be written.
 int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assignments,
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err);
+
+// --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] as a study of the command line.
+std::unique_ptr<Study> MakeSweepStudy();
 
 }  // namespace firtree::cli

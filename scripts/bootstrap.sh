@@ -19,8 +19,9 @@ packages=(
   xvfb xauth x11-utils
   # driving the window under Xvfb: a window manager to close it, key presses, screenshots
   openbox wmctrl xdotool imagemagick
-  # peak memory of the batch benchmark (/usr/bin/time -v)
-  time
+  # the batch benchmark: peak memory (/usr/bin/time -v), instructions per design
+  # (callgrind), and its peer scripts in plain Python and in pandas + numpy
+  time valgrind python3 python3-pandas
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
   # checking the installed desktop file and AppStream metainfo; the Debian package

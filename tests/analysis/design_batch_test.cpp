@@ -1,10 +1,13 @@
 #include "analysis/design_batch.h"
+#include "analysis/text_rows.h"
 
 #include <fpu_control.h>
 
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,84 @@ TEST(CalculateMany, LeavesTheCallersModeAsItWas) {
 TEST(ResolveJobs, TakesAPositiveCountAsItIs) {
   EXPECT_EQ(ResolveJobs(3), 3u);
   EXPECT_GE(ResolveJobs(0), 1u);
+}
+
+TEST(MapColumns, NamesTheFirstProblemColumn) {
+  const struct {
+    std::vector<std::string_view> names;
+    HeaderProblem problem;
+    std::size_t column, firstColumn;
+  } cases[] = {
+      {{"e1", "Rho"}, HeaderProblem::kNone, 0, 0},
+      {{"Rho", ""}, HeaderProblem::kEmptyName, 1, 0},
+      {{"Rho", "rho"}, HeaderProblem::kUnknownName, 1, 0},
+      {{"e1", "Rho", "e1"}, HeaderProblem::kRepeatedName, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.size());
+    ColumnMap map;
+    const HeaderCheck check = MapColumns(c.names, map);
+    EXPECT_EQ(check.problem, c.problem);
+    EXPECT_EQ(check.column, c.column);
+    EXPECT_EQ(check.firstColumn, c.firstColumn);
+  }
+}
+
+// Rows of texts: each outcome is that of the design the texts give, the
+// failing input and the message of a conversion are named, the results do not
+// depend on the number of threads, and the caller's mode is left alone.
+TEST(CalculateTextRows, GiveEachRowsOutcomeWithItsFailure) {
+  const std::vector<std::string_view> names{"e1", "Rho"};
+  ColumnMap map;
+  ASSERT_EQ(MapColumns(names, map).problem, HeaderProblem::kNone);
+  const struct {
+    std::string_view e1, rho;
+    Failure failure;
+    std::int8_t failedInput, failedStep;
+    std::string_view message;
+  } rows[] = {
+      {"0.01", "7850", Failure::kNone, -1, 0, ""},
+      {"0", "7850", Failure::kZeroDivide, -1, 29, "Floating point division by zero"},
+      {"0,01", "7850", Failure::kConvertError, 16, 0, "'0,01' is not a valid floating point value"},
+      {"0.01", "1e400", Failure::kOverflow, 0, 0, "Floating point overflow"},
+      {"", "x", Failure::kConvertError, 0, 0, "'x' is not a valid floating point value"},
+  };
+  std::vector<std::string_view> cells;
+  for (const auto& row : rows) cells.insert(cells.end(), {row.e1, row.rho});
+  std::vector<DesignOutcome> one(std::size(rows));
+  CalculateTextRows(map, cells, '.', one, 1);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].e1);
+    EXPECT_EQ(one[i].failure, rows[i].failure);
+    EXPECT_EQ(one[i].failedInput, rows[i].failedInput);
+    EXPECT_EQ(one[i].failedStep, rows[i].failedStep);
+    const std::span<const std::string_view> row(cells.data() + 2 * i, 2);
+    EXPECT_EQ(FailureMessage(one[i], map, row, '.'), rows[i].message);
+  }
+  EXPECT_EQ(kInputFields[16].name, "e1");
+  RootInputs design = DefaultRootInputs();
+  EXPECT_TRUE(SameBits(one[0].stresses, CalculateDesign(design).stresses));
+
+  // Many rows on several threads, under a caller whose mode is not the calculation's.
+  std::vector<std::string_view> many;
+  for (int i = 0; i < 3000; ++i) many.insert(many.end(), cells.begin(), cells.end());
+  std::vector<DesignOutcome> outcomes(many.size() / 2);
+  fpu_control_t before;
+  _FPU_GETCW(before);
+  fpu_control_t odd = (before & ~(_FPU_RC_ZERO | _FPU_EXTENDED)) | _FPU_RC_UP | _FPU_DOUBLE;
+  _FPU_SETCW(odd);
+  CalculateTextRows(map, many, '.', outcomes, 4);
+  fpu_control_t after;
+  _FPU_GETCW(after);
+  _FPU_SETCW(before);
+  EXPECT_EQ(after, odd);
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const DesignOutcome& expected = one[i % std::size(rows)];
+    ASSERT_EQ(outcomes[i].failure, expected.failure) << i;
+    ASSERT_TRUE(SameBits(outcomes[i].stresses, expected.stresses)) << i;
+  }
+  std::vector<DesignOutcome> wrong(3);
+  EXPECT_THROW(CalculateTextRows(map, cells, '.', wrong, 1), std::invalid_argument);
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "cli/csv_reader.h"
 
 namespace firtree::cli {
 
@@ -28,6 +31,16 @@ struct RunResult {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The records of a CSV text, cell by cell, as firtree-calc's reader reads them.
+inline std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::istringstream in(text);
+  CsvReader reader(in);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> cells;
+  while (reader.Next(cells)) records.push_back(cells);
+  return records;
 }
 
 inline void WriteFile(const std::string& path, const std::string& text) {

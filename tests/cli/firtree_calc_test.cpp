@@ -12,6 +12,7 @@
 #include "cli/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/compile_locale.h"
+#include "tests/support/worked_example.h"
 
 namespace firtree::cli {
 namespace {
@@ -19,32 +20,7 @@ namespace {
 using ::testing::HasSubstr;
 
 // The default design: display texts, and the doubles that --exact must give.
-struct DefaultResult {
-  const char* name;
-  const char* display;
-  double value;
-};
-
-const DefaultResult kDefaultResults[] = {
-    {"SectionTension", "61515612.5870101", 61515612.587010100},
-    {"SectionBending", "19400000", 19400000},
-    {"SectionTotal", "80915612.5870101", 80915612.587010100},
-    {"ToothBending", "95682507.5104416", 95682507.510441646},
-    {"ToothShear", "31696068.740519", 31696068.740518972},
-    {"ToothCrushing", "42667784.8430063", 42667784.843006313},
-    {"FirstPairBending", "191365015.020883", 191365015.02088329},
-    {"FirstPairShear", "25356854.9924152", 25356854.992415179},
-    {"FirstPairCrushing", "34134227.874405", 34134227.874405049},
-};
-
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
-  std::istringstream in(text);
-  CsvReader reader(in);
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> cells;
-  while (reader.Next(cells)) records.push_back(cells);
-  return records;
-}
+constexpr const auto& kDefaultResults = test_support::kWorkedResults;
 
 std::vector<nlohmann::json> ReadJsonLines(const std::string& text) {
   std::vector<nlohmann::json> lines;
@@ -57,13 +33,21 @@ TEST_F(FirtreeCalcTest, PrintsTheDefaultDesignAsAnAlignedTable) {
   const RunResult run = Run({"--decimal-mark", "."});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
+  // Names padded to the longest (17) and two blanks, values right-aligned to the widest (16).
+  const char* const lines[] = {
+      "SectionTension     61515612.5870101 Pa  ",
+      "SectionBending             19400000 Pa  ",
+      "SectionTotal       80915612.5870101 Pa  ",
+      "ToothBending       95682507.5104416 Pa  ",
+      "ToothShear          31696068.740519 Pa  ",
+      "ToothCrushing      42667784.8430063 Pa  ",
+      "FirstPairBending   191365015.020883 Pa  ",
+      "FirstPairShear     25356854.9924152 Pa  ",
+      "FirstPairCrushing   34134227.874405 Pa  ",
+  };
   std::string expected;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    const std::string name = kDefaultResults[i].name;
-    const std::string display = kDefaultResults[i].display;
-    expected += name + std::string(17 - name.size() + 2, ' ') +
-                std::string(16 - display.size(), ' ') + display + " Pa  " +
-                std::string(kResultFields[i].caption) + "\n";
+    expected += lines[i] + std::string(kResultFields[i].caption) + "\n";
   }
   EXPECT_EQ(run.out, expected);
   EXPECT_THAT(run.out, HasSubstr("SectionTension     61515612.5870101 Pa  "
@@ -123,7 +107,7 @@ TEST_F(FirtreeCalcTest, JsonOfOneDesignGivesTextsAndRoundTripValues) {
   const nlohmann::json& design = lines[0];
   EXPECT_EQ(design["inputs"], (nlohmann::json{{"Nz", "4"}, {"Rho", "7850"}}));
   EXPECT_FALSE(design.contains("error"));
-  for (const DefaultResult& result : kDefaultResults) {
+  for (const auto& result : kDefaultResults) {
     SCOPED_TRACE(result.name);
     EXPECT_EQ(design["results"][result.name], result.display);
     EXPECT_EQ(design["values"][result.name].get<double>(), result.value);
@@ -324,34 +308,56 @@ struct MalformedBatch {
   const char* name;
   std::string input;
   const char* message;
-  const char* rowsWritten;  // output before the problem stopped the run
+  std::string out;  // everything written before the problem stopped the run
 };
 
-TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndColumn) {
-  const std::string header =
-      "Rho,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
-      "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error\n";
+// The output line of the worked example's design given as one Rho cell.
+std::string WorkedRow(std::string_view rho) {
+  std::string row(rho);
+  for (const auto& result : test_support::kWorkedResults) row.append(",").append(result.display);
+  return row + ",\n";
+}
+
+TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
+  std::string header = "Rho";
+  for (const auto& result : test_support::kWorkedResults) header.append(",").append(result.name);
+  header += ",error\n";
+  const std::string written = header + WorkedRow("7850");
   const MalformedBatch cases[] = {
       {"unterminated quote", "Rho\n7850\n\"7850\n1\n",
-       "firtree-calc: standard input: line 3, column 1: quoted cell is not closed before the "
-       "end of the input\n",
-       ""},
+       "firtree-calc: standard input: line 3, character 1: quoted cell is not closed before "
+       "the end of the input\n",
+       written},
       {"unknown column", "Rho,Speed\n1,2\n",
-       "firtree-calc: standard input: line 1, column 2: unknown column name \"Speed\" (input "
+       "firtree-calc: standard input: line 1, field 2: unknown column name \"Speed\" (input "
        "names are listed by --help)\n",
        ""},
       {"repeated column", "e1,Rho,\"e1\"\n1,2,3\n",
-       "firtree-calc: standard input: line 1, column 3: repeated column name \"e1\" (first in "
-       "column 1)\n",
+       "firtree-calc: standard input: line 1, field 3: repeated column name \"e1\" (first in "
+       "field 1)\n",
        ""},
       {"empty column name", "Rho,\n1,2\n",
-       "firtree-calc: standard input: line 1, column 2: unknown column name \"\" (input names "
-       "are listed by --help)\n",
+       "firtree-calc: standard input: line 1, field 2: empty column name (the header ends with "
+       "a separator)\n",
        ""},
-      {"row with too many cells", "Rho\n-1\n1,2\n",
-       "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", "-1"},
-      {"quote inside a cell", "Rho\n78\"50\n",
-       "firtree-calc: standard input: line 2, column 3: quote inside an unquoted cell\n", ""},
+      {"empty name between two", "Rho,,e1\n1,2,3\n",
+       "firtree-calc: standard input: line 1, field 2: empty column name\n", ""},
+      {"row with too many cells", "Rho\n7850\n1,2\n",
+       "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", written},
+      {"row with too few cells", "Rho,e1\n7850,0.01\n7850\n7850,0\n",
+       "firtree-calc: standard input: line 3: row has 1 cells, the header has 2\n",
+       "Rho,e1" + header.substr(3) + WorkedRow("7850,0.01")},
+      {"quote inside a cell", "Rho\n7850\n78\"50\n",
+       "firtree-calc: standard input: line 3, character 3: quote inside an unquoted cell\n",
+       written},
+      {"character after a closing quote", "Rho\n7850\n\"78\"50\n",
+       "firtree-calc: standard input: line 3, character 5: unexpected character after the "
+       "closing quote of a cell\n",
+       written},
+      {"carriage return alone", "Rho\n7850\n1\r2\n",
+       "firtree-calc: standard input: line 3, character 2: carriage return not followed by a "
+       "line feed\n",
+       written},
       {"no header", "\n\n", "firtree-calc: standard input: no header line\n", ""},
   };
   for (const MalformedBatch& c : cases) {
@@ -359,12 +365,50 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndColumn) {
     const RunResult run = Run({"--decimal-mark", ".", "--csv", "-"}, c.input);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.message);
-    if (*c.rowsWritten != '\0') {
-      const auto records = ReadCsv(run.out);
-      ASSERT_EQ(records.size(), 2u);
-      EXPECT_EQ(records[1][0], c.rowsWritten);
-    }
+    EXPECT_EQ(run.out, c.out);
   }
+}
+
+TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
+  const std::string expected = "Rho,e1" +
+                               std::string("Rho,SectionTension,SectionBending,SectionTotal,"
+                                           "ToothBending,ToothShear,ToothCrushing,"
+                                           "FirstPairBending,FirstPairShear,FirstPairCrushing,"
+                                           "error\n")
+                                   .substr(3) +
+                               WorkedRow("7850,0.01") + "7850,0,,,,,,,,,,Floating point division by zero\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"--separator", {"--separator", ";"}, "Rho;e1\n7850;0.01\n7850;0\n"},
+      {"sep= line", {}, "sep=;\r\nRho;e1\r\n7850;0.01\r\n7850;0\r\n"},
+      {"sep= line after a BOM, same --separator", {"--separator", ";"},
+       "\xEF\xBB\xBFsep=;\nRho;e1\n7850;0.01\n7850;0\n"},
+      {"names trimmed of blanks", {}, " Rho ,\te1 \n7850,0.01\n7850,0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+  }
+  const RunResult clash =
+      Run({"--decimal-mark", ".", "--csv", "-", "--separator", ","}, "sep=;\nRho\n1\n");
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.err,
+            "firtree-calc: standard input: line 1: the file asks for the separator ';', "
+            "--separator gives ','\n");
+  EXPECT_EQ(clash.out, "");
+}
+
+TEST_F(FirtreeCalcTest, VersionIsTheProjectVersion) {
+  const RunResult run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("firtree-calc ") + FIRTREE_VERSION + "\n");
 }
 
 }  // namespace

@@ -240,6 +240,20 @@ TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {
                               "<td class=\"over\">OVER allowable</td>"));
 }
 
+// With SOURCE_DATE_EPOCH the report is a reproducible document: the date is
+// the given one, and two runs write the same bytes.
+TEST_F(ReportTest, SourceDateEpochGivesTheDateAndTheSameBytes) {
+  const std::vector<std::string> env{"LC_ALL=C", "SOURCE_DATE_EPOCH=1700000000"};
+  std::string reports[2];
+  for (std::string& report : reports) {
+    const RunResult run = Run({"--decimal-mark", ".", "--report", Path("/report.html")}, "", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    report = ReadFile(Path("/report.html"));
+  }
+  EXPECT_THAT(reports[0], HasSubstr("2023-11-14 22:13:20 UTC"));
+  EXPECT_EQ(reports[0], reports[1]);
+}
+
 TEST_F(ReportTest, AReportThatCannotBeWrittenIsAUsageError) {
   const RunResult run = Run({"--report", "/nonexistent/dir/r.html"});
   EXPECT_EQ(run.status, 2);

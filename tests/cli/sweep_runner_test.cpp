@@ -20,15 +20,6 @@ using ::testing::Not;
 
 using Table = std::vector<std::vector<std::string>>;
 
-Table ReadCsv(const std::string& text) {
-  std::istringstream in(text);
-  CsvReader reader(in);
-  Table records;
-  std::vector<std::string> cells;
-  while (reader.Next(cells)) records.push_back(cells);
-  return records;
-}
-
 std::vector<std::string> Column(const Table& table, std::size_t column) {
   std::vector<std::string> cells;
   for (std::size_t row = 1; row < table.size(); ++row) cells.push_back(table[row][column]);
@@ -55,6 +46,27 @@ TEST_F(SweepTest, EachRowEqualsTheSeparateRunOfItsValue) {
     const std::vector<std::string>& row = rows[static_cast<std::size_t>(nz)];
     EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 10), one[1]);
     EXPECT_EQ(row[10], "");
+  }
+}
+
+// Steps that are not whole numbers: each row's swept text is a 15-digit text
+// (the two ends as given), and the row is the run of exactly that text.
+TEST_F(SweepTest, NonIntegerStepsRunTheirFifteenDigitTexts) {
+  const RunResult sweep = Run({"--decimal-mark", ".", "--exact", "--sweep", "e2=0.004:0.005:7"});
+  ASSERT_EQ(sweep.status, 0) << sweep.err;
+  const Table rows = ReadCsv(sweep.out);
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_THAT(Column(rows, 0),
+              ElementsAre("0.004", "0.00416666666666667", "0.00433333333333333", "0.0045",
+                          "0.00466666666666667", "0.00483333333333333", "0.005"));
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i][0]);
+    const RunResult single =
+        Run({"--decimal-mark", ".", "--exact", "--format", "csv", "e2=" + rows[i][0]});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const Table one = ReadCsv(single.out);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(rows[i].begin() + 1, rows[i].begin() + 10), one[1]);
   }
 }
 

@@ -1,0 +1,137 @@
+// Chunks of work through worker threads, handed back in the order they were
+// made, with a fixed number of chunks in flight.
+//
+//   fill(chunk)  on the calling thread: fills the next chunk (its buffers are
+//                reused from an earlier round); returns false when no chunk
+//                follows this one. The chunk it filled is still worked and
+//                drained, so a source that stops at an error keeps the rows
+//                before it.
+//   work(chunk)  on a worker thread, under the calculation's floating-point
+//                mode; must touch nothing but the chunk and what it only reads.
+//   drain(chunk) on the calling thread, chunk by chunk in fill order.
+//
+// With one job everything runs on the calling thread, the mode held around
+// each work call. An exception from work is thrown on the calling thread when
+// its chunk's turn to drain comes; an exception from fill or drain stops the
+// workers and propagates. Memory is that of 2 x jobs + 2 chunks.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "analysis/calculation_mode.h"
+#include "analysis/design_batch.h"
+
+namespace firtree::analysis {
+
+namespace detail {
+
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrderAlone(Fill& fill, Work& work, Drain& drain) {
+  Chunk chunk;
+  for (bool more = true; more;) {
+    more = fill(chunk);
+    {
+      const CalculationMode mode;
+      work(chunk);
+    }
+    drain(chunk);
+  }
+}
+
+// Chunks in a ring of slots, numbered in fill order: the caller fills while a
+// slot is free, workers take them in that order, the caller drains the oldest.
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain) {
+  const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
+  struct Slot {
+    Chunk chunk;
+    bool done = false;
+    std::exception_ptr error;
+  };
+  std::vector<Slot> ring(slots);
+  std::mutex mutex;
+  std::condition_variable queued;    // a chunk to work, or stop
+  std::condition_variable finished;  // a chunk is done
+  std::size_t filled = 0;            // chunks filled so far (sequence numbers)
+  std::size_t taken = 0;             // chunks taken by workers
+  bool stop = false;
+
+  auto worker = [&] {
+    const CalculationMode mode;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      queued.wait(lock, [&] { return stop || taken < filled; });
+      if (stop) return;
+      Slot& slot = ring[taken++ % slots];
+      lock.unlock();
+      try {
+        work(slot.chunk);
+      } catch (...) {
+        slot.error = std::current_exception();
+      }
+      lock.lock();
+      slot.done = true;
+      finished.notify_all();
+    }
+  };
+  // Declared after the state the workers use, so that they are joined first.
+  struct Crew {
+    std::vector<std::jthread> threads;
+    std::mutex& mutex;
+    std::condition_variable& queued;
+    bool& stop;
+    ~Crew() {
+      {
+        const std::lock_guard lock(mutex);
+        stop = true;
+      }
+      queued.notify_all();
+    }
+  } crew{{}, mutex, queued, stop};
+  crew.threads.reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) crew.threads.emplace_back(worker);
+
+  std::size_t drained = 0;
+  bool more = true;
+  for (;;) {
+    while (more && filled - drained < slots) {
+      Slot& slot = ring[filled % slots];
+      slot.done = false;
+      slot.error = nullptr;
+      more = fill(slot.chunk);
+      {
+        const std::lock_guard lock(mutex);
+        ++filled;
+      }
+      queued.notify_one();
+    }
+    if (drained == filled) return;
+    Slot& slot = ring[drained % slots];
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return slot.done; });
+    }
+    if (slot.error) std::rethrow_exception(slot.error);
+    drain(slot.chunk);
+    ++drained;
+  }
+}
+
+}  // namespace detail
+
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
+  const unsigned threads = ResolveJobs(jobs);
+  if (threads == 1) {
+    detail::RunInOrderAlone<Chunk>(fill, work, drain);
+  } else {
+    detail::RunInOrderOnWorkers<Chunk>(threads, fill, work, drain);
+  }
+}
+
+}  // namespace firtree::analysis

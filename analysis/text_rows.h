@@ -1,0 +1,101 @@
+// Designs given as rows of input texts, as a user types them: the conversion
+// and the calculation of each row, with its failure recorded, on worker
+// threads. CSV batches, sweeps and the Python module's text columns run here.
+//
+// A row holds one text per column; a ColumnMap says which column gives each of
+// the 23 inputs. An input without a column takes its default text.
+//
+//   names {"e1", "Rho"}, mark '.', row {"0", "7850"}
+//     -> failure kZeroDivide, failedStep 29
+//   row {"0,01", "7850"}
+//     -> failure kConvertError, failedInput = IndexOf(e1's field),
+//        FailureMessage: "'0,01' is not a valid floating point value"
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/design_batch.h"
+#include "calc/fields.h"
+
+namespace firtree::analysis {
+
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+struct ColumnMap {
+  std::size_t columns = 0;
+  // Indexed like kInputFields (read order): the column of that input's text,
+  // or kNoColumn for its default text.
+  std::array<std::size_t, kInputFields.size()> columnOf{};
+
+  ColumnMap() { columnOf.fill(kNoColumn); }
+};
+
+enum class HeaderProblem : std::uint8_t { kNone, kEmptyName, kUnknownName, kRepeatedName };
+
+struct HeaderCheck {
+  HeaderProblem problem = HeaderProblem::kNone;
+  std::size_t column = 0;       // the column (0-based) with the problem
+  std::size_t firstColumn = 0;  // for kRepeatedName: where the name came first
+};
+
+// Maps column names (RootInputs member names, case-sensitive, in any order and
+// any subset) to the inputs. The first problem, in column order, is returned
+// and map is then not to be used.
+HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map);
+
+// Calculates rows of one map and mark. The default texts of the inputs
+// without a column are converted once, here, not for every row: a row then
+// converts only its own texts. Shared by threads (it only reads itself).
+class TextRowCalculator {
+ public:
+  TextRowCalculator(const ColumnMap& map, char mark);
+
+  // As CalculateTextRow; when message is given, the failure's message
+  // (FailureMessage's text) is assigned to it, and it is left as it is on
+  // success. The thread must hold a CalculationMode.
+  DesignOutcome operator()(std::span<const std::string_view> row,
+                           std::string* message = nullptr) const;
+
+ private:
+  struct Input {
+    std::size_t column;     // kNoColumn: the default below
+    double value;           // the default's value, when it converted
+    std::string failure;    // the default's failure, "" when it converted
+    bool overflow;          // the failure is EOverflow rather than EConvertError
+  };
+  std::array<Input, kInputFields.size()> inputs_;
+  char mark_;
+};
+
+// Converts one row's texts in read order, each as ParseInputValue reads it
+// with mark and rounded to double, and calculates the design. The first
+// failure ends the row: a text that is no number (kConvertError) or beyond
+// the double range (kOverflow), both with failedInput set, or a step's
+// failure. Never throws for a failed design. Sets the calculation's
+// floating-point mode for its duration, as CalculateDesign does.
+DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
+                               char mark);
+
+// The failure's message exactly as the window shows it ("" for a success):
+// a conversion failure names the text of its input in row.
+std::string FailureMessage(const DesignOutcome& outcome, const ColumnMap& map,
+                           std::span<const std::string_view> row, char mark);
+
+// The same, appended to out.
+void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const ColumnMap& map,
+                          std::span<const std::string_view> row, char mark);
+
+// Many rows at once: cells holds the rows one after the other (map.columns
+// texts each), outcomes[i] = CalculateTextRow of row i, on ResolveJobs(jobs)
+// threads; the result does not depend on the number of threads. cells.size()
+// must be outcomes.size() * map.columns (std::invalid_argument otherwise).
+// The messages of failed rows come from FailureMessage.
+void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
+                       std::span<DesignOutcome> outcomes, unsigned jobs = 0);
+
+}  // namespace firtree::analysis

@@ -1,0 +1,75 @@
+#include "cli/csv_row_sink.h"
+
+#include <array>
+
+#include "calc/fields.h"
+#include "cli/result_text.h"
+
+namespace firtree::cli {
+
+void AppendMarginNames(CsvRecord& record, const Allowables& allowable) {
+  std::array<char, 64> name;
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (!allowable[i]) continue;
+    const std::string_view stress = kResultFields[i].name;
+    stress.copy(name.data(), stress.size());
+    for (std::string_view suffix : {"Margin", "Over"}) {
+      suffix.copy(name.data() + stress.size(), suffix.size());
+      record.Cell(std::string_view(name.data(), stress.size() + suffix.size()));
+    }
+  }
+}
+
+void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
+                       const OutputOptions& options) {
+  std::array<char, kResultTextCapacity> text;
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (!options.allowable[i]) continue;
+    if (stresses == nullptr) {
+      record.EmptyCells(2);
+      continue;
+    }
+    const Margin margin = CheckAllowable(stresses->*kResultFields[i].member, *options.allowable[i]);
+    record.Cell(margin.ratio ? ResultText(*margin.ratio, options, text) : std::string_view());
+    record.Cell(margin.over ? "yes" : "no");
+  }
+}
+
+CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
+    : names_(names.begin(), names.end()),
+      options_(options),
+      plainResults_(options.exact || IsPlainCsvByte(options.mark)) {}
+
+void CsvRowSink::AppendHeader(std::string& out) const {
+  CsvRecord record(out);
+  for (const std::string& name : names_) record.Cell(name);
+  for (const ResultField& field : kResultFields) record.Cell(field.name);
+  record.Cell("error");
+  AppendMarginNames(record, options_.allowable);
+  record.End();
+}
+
+void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
+  CsvRecord record(out);
+  for (std::string_view cell : row.cells) record.Cell(cell);
+  if (row.outcome.Succeeded()) {
+    std::array<char, kResultTextCapacity> text;
+    for (const ResultField& field : kResultFields) {
+      const std::string_view result = ResultText(row.outcome.stresses.*field.member, options_, text);
+      if (plainResults_) {
+        record.PlainCell(result);
+      } else {
+        record.Cell(result);
+      }
+    }
+    record.Cell("");
+    AppendMarginCells(record, &row.outcome.stresses, options_);
+  } else {
+    record.EmptyCells(kResultFields.size());
+    record.Cell(row.message);
+    AppendMarginCells(record, nullptr, options_);
+  }
+  record.End();
+}
+
+}  // namespace firtree::cli

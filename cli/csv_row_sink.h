@@ -1,0 +1,41 @@
+// Batch output as CSV: the input cells as given, the nine results (as
+// ResultText writes them), error (the failure's message, the nine results
+// then empty); with --allow, after error, two cells per stress that has an
+// allowable: <Stress>Margin (allowable / |actual|, written like a result,
+// empty for a zero stress) and <Stress>Over ("yes" or "no"); both empty for a
+// failed design.
+//
+//   Rho,e1,SectionTension,...,FirstPairCrushing,error
+//   7850,0,,,,,,,,,,Floating point division by zero
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/root_stresses.h"
+#include "cli/csv_writer.h"
+#include "cli/row_sink.h"
+
+namespace firtree::cli {
+
+// The margin columns' names, and their cells for stresses (nullptr: failed).
+// Also used by the one-design CSV output.
+void AppendMarginNames(CsvRecord& record, const Allowables& allowable);
+void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
+                       const OutputOptions& options);
+
+class CsvRowSink : public RowSink {
+ public:
+  CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options);
+
+  void AppendHeader(std::string& out) const override;
+  void AppendRow(const DesignRow& row, std::string& out) const override;
+
+ private:
+  std::vector<std::string> names_;
+  OutputOptions options_;
+  bool plainResults_;  // result texts never need quotes (the mark is no special byte)
+};
+
+}  // namespace firtree::cli

@@ -1,0 +1,83 @@
+// The batch engine's stages as firtree-calc runs them, for --csv and --sweep:
+//
+//   read rows    a RowSource fills chunks of input texts, on the calling thread
+//   convert,     worker threads convert each row's texts, calculate the design
+//   calculate,   and append its output with the RowSink of the format, into
+//   format       the chunk's own buffer
+//   write        the chunks' output, in input order, one write per chunk
+//
+// At most 2 x jobs + 2 chunks are in flight, so memory does not grow with the
+// rows, and the buffers of a chunk are reused: nothing is allocated per row.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/text_rows.h"
+#include "cli/row_sink.h"
+
+namespace firtree::cli {
+
+// Rows of input texts, map.columns cells each.
+class RowChunk {
+ public:
+  static constexpr std::size_t kMaxRows = 128;
+  static constexpr std::size_t kMaxBytes = 64 * 1024;
+
+  void Clear();
+  void AddCell(std::string_view text);
+  void EndRow() { ++rows_; }
+  // Whether a source should start another row in this chunk.
+  bool HasRoom() const { return rows_ < kMaxRows && text_.size() < kMaxBytes; }
+
+  std::size_t Rows() const { return rows_; }
+  // Valid once the chunk has been worked.
+  std::span<const std::string_view> Row(std::size_t row, std::size_t columns) const {
+    return std::span(cells_).subspan(row * columns, columns);
+  }
+  const analysis::DesignOutcome& Outcome(std::size_t row) const { return outcomes_[row]; }
+  const std::string& Output() const { return output_; }
+
+  // Converts, calculates and formats every row (on a worker thread).
+  void Work(const analysis::TextRowCalculator& calculate, std::size_t columns, const RowSink& sink);
+
+ private:
+  std::string text_;                   // the cells' texts, one after the other
+  std::vector<std::size_t> cellEnds_;  // where each cell ends in text_
+  std::size_t rows_ = 0;
+  std::vector<std::string_view> cells_;
+  std::vector<analysis::DesignOutcome> outcomes_;
+  std::string message_;
+  std::string output_;
+};
+
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Clears chunk and fills it while it has room. Returns false when no row
+  // follows. May throw (a malformed row): the rows before it are still written.
+  virtual bool Fill(RowChunk& chunk) = 0;
+};
+
+// A problem with a source's input that stops the run, e.g. "line 3: row has
+// 2 cells, the header has 3".
+class RowInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Runs every row of source and writes the output (after sink's header) to
+// out. onChunk, when given, sees each chunk after it is written. Whatever the
+// source throws is rethrown once every row before it has been written. Stops
+// reading when out fails.
+void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowSink& sink,
+                   char mark, unsigned jobs, std::ostream& out,
+                   const std::function<void(const RowChunk&)>& onChunk = {});
+
+}  // namespace firtree::cli

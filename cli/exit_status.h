@@ -1,0 +1,11 @@
+// The exit statuses of firtree-calc.
+#pragma once
+
+namespace firtree::cli {
+
+inline constexpr int kSuccess = 0;        // done; in a batch, failed designs are in their rows
+inline constexpr int kDesignFailed = 1;   // the one design failed; its message on standard error
+inline constexpr int kUsageError = 2;     // usage error, unreadable input, malformed CSV,
+                                          // output that cannot be written, out of memory
+
+}  // namespace firtree::cli

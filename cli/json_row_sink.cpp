@@ -1,0 +1,96 @@
+#include "cli/json_row_sink.h"
+
+#include <array>
+
+#include "calc/fields.h"
+#include "cli/json_text.h"
+#include "cli/result_text.h"
+
+namespace firtree::cli {
+
+JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options)
+    : options_(options),
+      anyAllowable_(AnyAllowable(options.allowable)),
+      plainResults_(options.exact || (options.mark >= ' ' && options.mark <= '~' &&
+                                      options.mark != '"' && options.mark != '\\')) {
+  for (std::string_view name : names) {
+    std::string key;
+    AppendJsonString(key, name);
+    key += ':';
+    keys_.push_back(std::move(key));
+  }
+}
+
+void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
+  out += "{\"inputs\":{";
+  for (std::size_t column = 0; column < row.cells.size(); ++column) {
+    if (column > 0) out += ',';
+    out += keys_[column];
+    AppendJsonString(out, row.cells[column]);
+  }
+  out += '}';
+  if (row.outcome.Succeeded()) {
+    AppendResults(row.outcome.stresses, out);
+    if (anyAllowable_) AppendAllowables(row.outcome.stresses, out);
+  } else {
+    out += ",\"error\":{\"class\":";
+    AppendJsonString(out, analysis::FailureClassName(row.outcome.failure));
+    out += ",\"message\":";
+    AppendJsonString(out, row.message);
+    out += '}';
+  }
+  out += "}\n";
+}
+
+void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) const {
+  std::array<char, kResultTextCapacity> text;
+  out += ",\"results\":{";
+  for (const ResultField& field : kResultFields) {
+    if (&field != kResultFields.data()) out += ',';
+    out += '"';
+    out += field.name;
+    out += "\":";
+    const std::string_view result = ResultText(stresses.*field.member, options_, text);
+    if (plainResults_) {
+      out += '"';
+      out += result;
+      out += '"';
+    } else {
+      AppendJsonString(out, result);
+    }
+  }
+  out += "},\"values\":{";
+  for (const ResultField& field : kResultFields) {
+    if (&field != kResultFields.data()) out += ',';
+    out += '"';
+    out += field.name;
+    out += "\":";
+    AppendJsonNumber(out, stresses.*field.member);
+  }
+  out += '}';
+}
+
+void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& out) const {
+  out += ",\"allowable\":{";
+  bool first = true;
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (!options_.allowable[i]) continue;
+    if (!first) out += ',';
+    first = false;
+    const Margin margin = CheckAllowable(stresses.*kResultFields[i].member, *options_.allowable[i]);
+    out += '"';
+    out += kResultFields[i].name;
+    out += "\":{\"allowable\":";
+    AppendJsonNumber(out, margin.allowable);
+    out += ",\"margin\":";
+    if (margin.ratio) {
+      AppendJsonNumber(out, *margin.ratio);
+    } else {
+      out += "null";
+    }
+    out += margin.over ? ",\"over\":true}" : ",\"over\":false}";
+  }
+  out += '}';
+}
+
+}  // namespace firtree::cli

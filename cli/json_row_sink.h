@@ -1,0 +1,36 @@
+// Batch output as JSON Lines, one object per design: the input texts as
+// given, then either
+//   "results": {name: text, ...}, "values": {name: number, ...}
+// (texts as ResultText writes them; numbers read back as the same double),
+// with --allow also "allowable": {name: {"allowable", "margin", "over"}} for
+// the stresses that have one (margin null for a zero stress), or
+//   "error": {"class": "EZeroDivide", "message": "Floating point division by zero"}.
+// The one-design JSON output is the line of its assignments, written here too.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/row_sink.h"
+
+namespace firtree::cli {
+
+class JsonRowSink : public RowSink {
+ public:
+  JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options);
+
+  void AppendHeader(std::string&) const override {}
+  void AppendRow(const DesignRow& row, std::string& out) const override;
+
+ private:
+  void AppendResults(const RootStresses& stresses, std::string& out) const;
+  void AppendAllowables(const RootStresses& stresses, std::string& out) const;
+
+  std::vector<std::string> keys_;  // the input names as JSON texts, with their colon
+  OutputOptions options_;
+  bool anyAllowable_;
+  bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or backslash)
+};
+
+}  // namespace firtree::cli

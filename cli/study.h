@@ -1,0 +1,49 @@
+// A kind of run chosen by an option of its own: the sweep, and the design
+// studies. Each lives in its own file and is listed once in MakeStudies
+// (cli/study.cpp); the command line adds its options, checks them once the
+// common options are read, and runs the one the user chose.
+//
+// Adding a study: a class like SweepStudy (cli/sweep_runner.cpp) in a new
+// file, and its line in MakeStudies.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/output_options.h"
+#include "cli/single_runner.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace firtree::cli {
+
+// What every kind of run shares once the arguments are checked.
+struct CommonRun {
+  OutputOptions options;
+  std::vector<InputAssignment> assignments;  // NAME=TEXT, in the order given
+};
+
+class Study {
+ public:
+  virtual ~Study() = default;
+
+  // Adds the study's options to app; returns the option that chooses it.
+  virtual CLI::Option* AddOptions(CLI::App& app) = 0;
+  // Whether the arguments chose this study (its option was given).
+  virtual bool Chosen() const = 0;
+  // Checks the study's options against the common ones; returns the usage
+  // problem, or "". Called only for the chosen study.
+  virtual std::string Validate(const CommonRun& run) = 0;
+  // Runs the study; returns the exit status.
+  virtual int Run(const CommonRun& run, std::ostream& out, std::ostream& err) = 0;
+};
+
+// Every study, in the order of their options in --help.
+std::vector<std::unique_ptr<Study>> MakeStudies();
+
+}  // namespace firtree::cli

@@ -1,0 +1,147 @@
+// The batch engine gives the same bytes whatever the number of jobs: mixed
+// rows (designs that run, fail in a step, fail to convert, and cells that need
+// quoting or escaping) in both formats, plain and with --exact and --allow,
+// and a malformed row that stops the run after the rows before it.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/csv_reader.h"
+#include "tests/cli/firtree_calc_fixture.h"
+
+namespace firtree::cli {
+namespace {
+
+// Header Rho,e1,B2,Nz,Alpha; row i is one of several kinds, by i % 13.
+std::string MixedRows(int rows) {
+  std::string text = "Rho,e1,B2,Nz,Alpha\n";
+  for (int i = 0; i < rows; ++i) {
+    const std::string rho = std::to_string(7000 + i % 1700);
+    const std::string alpha = std::to_string(i % 90);
+    switch (i % 13) {
+      case 0: text += rho + ",0,0.15,4," + alpha + "\n"; break;               // division by zero
+      case 1: text += rho + ",\"0,01\",0.15,4," + alpha + "\n"; break;        // no number
+      case 2: text += rho + ",0.01,1e400,4," + alpha + "\r\n"; break;         // beyond double
+      case 3: text += rho + ",0.01,\"  0.15 \",4,\"" + alpha + "\"\n"; break;  // quoted blanks
+      case 4: text += rho + ",0.01,\"say \"\"0.15\"\"\",4,1\n"; break;         // quotes, escaped
+      case 5: text += rho + ",0.01,\"two\nlines\",4,1\n"; break;               // a line break
+      case 6: text += rho + ",0.01,\xD0\xB0\xFF,4,1\n"; break;                 // not UTF-8
+      case 7: text += rho + ",0.01,0.15,0,1\n"; break;                         // Nz = 0
+      default:
+        text += rho + ",0.0" + std::to_string(1 + i % 9) + ",0.1" + std::to_string(i % 10) + "," +
+                std::to_string(2 + i % 6) + "," + alpha + "\n";
+    }
+  }
+  return text;
+}
+
+class BatchJobsTest : public FirtreeCalcTest {
+ protected:
+  // Runs every variant with --jobs 1, 2 and 8 and expects the same bytes;
+  // returns the --jobs 1 runs.
+  std::vector<RunResult> RunWithEveryJobs(const std::string& input) {
+    const std::vector<std::vector<std::string>> variants{
+        {"--format", "csv"},
+        {"--format", "json"},
+        {"--format", "csv", "--exact", "--allow", "section=9e7", "--allow", "tooth-shear=1"},
+        {"--format", "json", "--exact", "--allow", "section=9e7", "--allow", "tooth-shear=1"},
+    };
+    std::vector<RunResult> single;
+    for (const auto& variant : variants) {
+      SCOPED_TRACE(::testing::PrintToString(variant));
+      std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-"};
+      args.insert(args.end(), variant.begin(), variant.end());
+      std::vector<std::string> one = args;
+      one.insert(one.end(), {"--jobs", "1"});
+      const RunResult reference = Run(one, input);
+      for (const char* jobs : {"2", "8"}) {
+        std::vector<std::string> many = args;
+        many.insert(many.end(), {"--jobs", jobs});
+        const RunResult run = Run(many, input);
+        EXPECT_EQ(run.status, reference.status) << "--jobs " << jobs;
+        EXPECT_EQ(run.err, reference.err) << "--jobs " << jobs;
+        EXPECT_TRUE(run.out == reference.out) << "--jobs " << jobs << ": output differs";
+      }
+      single.push_back(reference);
+    }
+    return single;
+  }
+};
+
+TEST_F(BatchJobsTest, MixedRowsGiveTheSameBytesWithAnyJobs) {
+  constexpr int kRows = 20000;
+  const std::vector<RunResult> runs = RunWithEveryJobs(MixedRows(kRows));
+  for (const RunResult& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+  // One JSON line per row, each a valid object; the failures are where they belong.
+  std::istringstream lines(runs[1].out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const nlohmann::json row = nlohmann::json::parse(line);
+    const bool failed = row.contains("error");
+    const int kind = count % 13;
+    EXPECT_EQ(failed, kind <= 2 || (kind >= 4 && kind <= 7)) << "row " << count << ": " << line;
+    if (count == 6) {
+      EXPECT_EQ(row["inputs"]["B2"], "\xD0\xB0\xEF\xBF\xBD");
+    }
+  }
+  EXPECT_EQ(count, kRows);
+}
+
+TEST_F(BatchJobsTest, AMalformedRowStopsEveryJobsAtTheSameRow) {
+  std::string input = MixedRows(7000);
+  // Quoted line breaks make lines of their own: the bad row's line is counted.
+  const auto line = std::count(input.begin(), input.end(), '\n') + 1;
+  input += "1,2\n";  // too few cells
+  input += MixedRows(10).substr(input.find('\n') + 1);
+  const std::vector<RunResult> runs = RunWithEveryJobs(input);
+  for (std::size_t variant = 0; variant < runs.size(); ++variant) {
+    const RunResult& run = runs[variant];
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "firtree-calc: standard input: line " + std::to_string(line) +
+                           ": row has 2 cells, the header has 5\n");
+    // Every row before it is written: 7000 JSON lines, or 7000 CSV records and the header.
+    if (variant % 2 == 1) {
+      EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7000);
+    } else {
+      EXPECT_EQ(ReadCsv(run.out).size(), 7001u);
+    }
+  }
+}
+
+TEST_F(BatchJobsTest, TheCsvTestFilesGiveTheSameBytesWithAnyJobs) {
+  const std::filesystem::path corpus = std::filesystem::path(FIRTREE_SOURCE_DIR) / "fuzz/corpus/csv";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    RunWithEveryJobs(ReadFile(entry.path().string()));
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+// A succeeded row of a batch is, byte for byte, the line the one-design JSON
+// output writes for the same inputs.
+TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
+  const RunResult batch = Run({"--decimal-mark", ".", "--csv", "-", "--format", "json", "--allow",
+                               "section=9e7", "--allow", "pair-bending=1e300"},
+                              "Rho,e1,B2\n7850,0.01,\" 0.15 \"\n0.5,1e-3,2E2\n");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const RunResult first = Run({"Rho=7850", "e1=0.01", "B2= 0.15 ", "--decimal-mark", ".",
+                               "--format", "json", "--allow", "section=9e7", "--allow",
+                               "pair-bending=1e300"});
+  const RunResult second = Run({"Rho=0.5", "e1=1e-3", "B2=2E2", "--decimal-mark", ".", "--format",
+                                "json", "--allow", "section=9e7", "--allow", "pair-bending=1e300"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(batch.out, first.out + second.out);
+}
+
+}  // namespace
+}  // namespace firtree::cli
