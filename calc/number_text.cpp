@@ -34,7 +34,8 @@ namespace {
 
 // Powers of ten for ScaleByPowerOfTen. Each entry is the decimal literal of its
 // power, which the compiler rounds to the nearest extended value; 10^0..10^27
-// are exact, the rest are within half a unit in the last place.
+// are exact (10^n = 2^n * 5^n, and 5^27 < 2^64 < 5^28 fits the 64-bit
+// significand), the rest are within half a unit in the last place.
 
 // 10^a for a = 0..31.
 constexpr Extended kUnits[32] = {
@@ -51,7 +52,11 @@ constexpr Extended kThirtyTwos[15] = {1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
 constexpr Extended kFiveTwelves[9] = {1e512L,  1e1024L, 1e1536L, 1e2048L, 1e2560L,
                                       1e3072L, 1e3584L, 1e4096L, 1e4608L};
 
-constexpr int kScaleLimit = 5120;
+// n = a + 32b + 512c with a <= 31, b <= 15, c <= 9 reaches at most
+// 31 + 32 * 15 + 512 * 9 = 5119; from 5120 on the tables end and scaling up
+// gives infinity, scaling down zero.
+constexpr int kScaleLimit = 31 + 32 * 15 + 512 * 9 + 1;
+static_assert(kScaleLimit == 5120);
 
 // The x87 control word the conversions compute under: every exception masked,
 // 64-bit significand, round to nearest.
@@ -59,42 +64,60 @@ constexpr fpu_control_t kWorkingControlWord =
     _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM |
     _FPU_MASK_PM | _FPU_EXTENDED | _FPU_RC_NEAREST;
 
-// Runs the enclosed arithmetic with every fault silent, at 64-bit precision,
-// rounding to nearest, whatever mode the caller uses; on every way out the
-// caller's control word comes back and the status flags of both the x87 and
-// the SSE unit are left cleared, so no flag raised here can trip a caller
-// whose traps are unmasked.
+// Fields of the x87 control word: bits 0-5 mask the six exceptions (0x3F),
+// bits 8-9 set the precision (0x300), bits 10-11 the rounding (0xC00).
+constexpr fpu_control_t kExceptionMasks = 0x3F;
+constexpr fpu_control_t kPrecisionAndRounding = 0x300 | 0xC00;  // = 0xF00
+static_assert((kWorkingControlWord & kExceptionMasks) == kExceptionMasks);
+// Bits 0-5 of MXCSR are the SSE unit's six sticky exception flags.
+constexpr unsigned kSseFlags = 0x3F;
+
+// Runs the enclosed arithmetic under kWorkingControlWord whenever the caller's
+// control word differs from it in the bits of kNeeded, and puts the caller's
+// word back on every way out. Only the x87 control word is saved: the
+// conversions never change the SSE control bits. (fegetenv/fesetenv, i.e.
+// fnstenv/fldenv, would cost several times a whole conversion.)
 //
-// Only the x87 control word is saved: the conversion never changes the SSE
-// control bits, and the status flags need no saving since they leave
-// cleared. (fegetenv/fesetenv, i.e. fnstenv/fldenv, would cost several times
-// the whole conversion.)
+// kAlwaysClear: the status flags of both the x87 and the SSE unit are left
+// cleared even when the caller's mode was kept, so no flag raised here can
+// trip a caller whose traps are unmasked. Otherwise only a changed mode is
+// put back with the x87 flags cleared.
+template <fpu_control_t kNeeded, bool kAlwaysClear>
 class WorkingFloatingPointMode {
  public:
   WorkingFloatingPointMode() {
     _FPU_GETCW(saved_control_word_);
-    changed_ = (saved_control_word_ & kModeBits) != (kWorkingControlWord & kModeBits);
+    changed_ = (saved_control_word_ & kNeeded) != (kWorkingControlWord & kNeeded);
     if (changed_) {
       fpu_control_t working = kWorkingControlWord;
       _FPU_SETCW(working);
     }
   }
   ~WorkingFloatingPointMode() {
-    __asm__ volatile("fnclex");
+    if (kAlwaysClear || changed_) __asm__ volatile("fnclex");
     if (changed_) _FPU_SETCW(saved_control_word_);
-    const unsigned sse = _mm_getcsr();
-    if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
+    if constexpr (kAlwaysClear) {
+      const unsigned sse = _mm_getcsr();
+      if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
+    }
   }
   WorkingFloatingPointMode(const WorkingFloatingPointMode&) = delete;
   WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
 
  private:
-  // Exception masks, precision and rounding control.
-  static constexpr fpu_control_t kModeBits = 0xF3F;
-  static constexpr unsigned kSseFlags = 0x3F;
   fpu_control_t saved_control_word_;
   bool changed_;
 };
+
+// Parsing may overflow, divide and lose precision: it needs every exception
+// masked as well as 64-bit precision and rounding to nearest (0x3F | 0xF00 =
+// 0xF3F), and leaves every flag cleared.
+using ParsingMode = WorkingFloatingPointMode<kExceptionMasks | kPrecisionAndRounding, true>;
+
+// Formatting only ever raises the inexact flag, so it runs under the caller's
+// mode whenever that already computes at 64-bit precision, rounds to nearest
+// and keeps inexact silent (the program's own mode does).
+using FormattingMode = WorkingFloatingPointMode<kPrecisionAndRounding | _FPU_MASK_PM, false>;
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
   std::string message;
@@ -104,36 +127,6 @@ class WorkingFloatingPointMode {
   message += "' is not a valid floating point value";
   throw EConvertError(std::move(message));
 }
-
-// Format's arithmetic only ever raises the inexact flag, so it runs under the
-// caller's mode whenever that already computes at 64-bit precision, rounds to
-// nearest and keeps inexact silent (the program's own mode does); otherwise
-// the control word is set for the duration and put back with flags cleared.
-class PrecisionGuard {
- public:
-  PrecisionGuard() {
-    _FPU_GETCW(saved_);
-    constexpr fpu_control_t kRelevant = 0xF00 | _FPU_MASK_PM;
-    constexpr fpu_control_t kWanted = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_PM;
-    changed_ = (saved_ & kRelevant) != kWanted;
-    if (changed_) {
-      fpu_control_t working = kWorkingControlWord;
-      _FPU_SETCW(working);
-    }
-  }
-  ~PrecisionGuard() {
-    if (changed_) {
-      __asm__ volatile("fnclex");
-      _FPU_SETCW(saved_);
-    }
-  }
-  PrecisionGuard(const PrecisionGuard&) = delete;
-  PrecisionGuard& operator=(const PrecisionGuard&) = delete;
-
- private:
-  fpu_control_t saved_;
-  bool changed_;
-};
 
 // An estimate of k, the integer with 10^(k-1) <= |v| < 10^k, from the binary
 // exponent and the significand taken as a straight line between powers of
@@ -153,7 +146,8 @@ int EstimateDecimalExponent(double value) {
     e = biased - 1023;
   }
   const double log2_low = e + static_cast<double>(fraction) * 0x1p-52;
-  return static_cast<int>(std::floor(log2_low * 0.30102999566398119521)) + 1;
+  constexpr double kLog10Of2 = 0.30102999566398119521;  // log10(2): decades per binary octave
+  return static_cast<int>(std::floor(log2_low * kLog10Of2)) + 1;
 }
 
 // Rounds 0 <= x < 2^63 to the nearest integer, ties to even: adding 2^63 puts
@@ -239,7 +233,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   bool took_number = false;
   std::int64_t fraction_digits = 0;
 
-  WorkingFloatingPointMode mode;
+  ParsingMode mode;
 
   auto take_digits = [&](bool fraction) {
     const char* const first = p;
@@ -318,7 +312,7 @@ std::string FormatResultValue(double value, char mark) {
   std::uint64_t n = 0;
   int k = EstimateDecimalExponent(value);
   {
-    PrecisionGuard guard;
+    FormattingMode mode;
     // The estimate may miss k by one near a power of ten; N then lands a
     // factor of ten outside [10^17, 10^18] and k is moved towards it.
     for (int attempt = 0;; ++attempt) {
