@@ -20,6 +20,8 @@ packages=(
   openbox wmctrl xdotool imagemagick
   # peak memory of the batch benchmark (/usr/bin/time -v)
   time
+  # instructions per call of the benchmarks (bench/instructions.sh); the code layout (scripts/format.sh)
+  valgrind clang-format
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
   # checking the installed desktop file and AppStream metainfo; the Debian package
