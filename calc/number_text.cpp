@@ -86,8 +86,8 @@ template <fpu_control_t kNeeded, bool kAlwaysClear>
 class WorkingFloatingPointMode {
  public:
   WorkingFloatingPointMode() {
-    _FPU_GETCW(saved_control_word_);
-    changed_ = (saved_control_word_ & kNeeded) != (kWorkingControlWord & kNeeded);
+    _FPU_GETCW(savedControlWord_);
+    changed_ = (savedControlWord_ & kNeeded) != (kWorkingControlWord & kNeeded);
     if (changed_) {
       fpu_control_t working = kWorkingControlWord;
       _FPU_SETCW(working);
@@ -95,7 +95,7 @@ class WorkingFloatingPointMode {
   }
   ~WorkingFloatingPointMode() {
     if (kAlwaysClear || changed_) __asm__ volatile("fnclex");
-    if (changed_) _FPU_SETCW(saved_control_word_);
+    if (changed_) _FPU_SETCW(savedControlWord_);
     if constexpr (kAlwaysClear) {
       const unsigned sse = _mm_getcsr();
       if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
@@ -105,7 +105,7 @@ class WorkingFloatingPointMode {
   WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
 
  private:
-  fpu_control_t saved_control_word_;
+  fpu_control_t savedControlWord_;
   bool changed_;
 };
 
