@@ -2,6 +2,8 @@
 
 namespace firtree {
 
+// One step a line, however long its formula.
+// clang-format off
 const std::array<CalculationStep, kCalculationSteps> kCalculationStepTable{{
     {1, "AngularSpeed", "1/s", "(π × n) / 30", "", false, false},
     {2, "RotationFactor", "N/m⁴", "(Rho × AngularSpeed) × AngularSpeed", "", false, false},
@@ -41,5 +43,6 @@ const std::array<CalculationStep, kCalculationSteps> kCalculationStepTable{{
     {33, "FirstPairShear", "Pa", "(0.2 × Nz) × ToothShear", "", false, true},
     {34, "FirstPairCrushing", "Pa", "(0.2 × Nz) × ToothCrushing", "", false, true},
 }};
+// clang-format on
 
 }  // namespace firtree

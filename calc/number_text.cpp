@@ -1,9 +1,9 @@
 #include "calc/number_text.h"
 
 #include <fpu_control.h>
-#include <xmmintrin.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <xmmintrin.h>
 
 #include <bit>
 #include <cmath>
@@ -38,10 +38,10 @@ namespace {
 // significand), the rest are within half a unit in the last place.
 
 // 10^a for a = 0..31.
-constexpr Extended kUnits[32] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
-    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
-    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+constexpr Extended kUnits[32] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+                                 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
 
 // 10^(32b) for b = 1..15, at index b - 1.
 constexpr Extended kThirtyTwos[15] = {1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
@@ -60,9 +60,9 @@ static_assert(kScaleLimit == 5120);
 
 // The x87 control word the conversions compute under: every exception masked,
 // 64-bit significand, round to nearest.
-constexpr fpu_control_t kWorkingControlWord =
-    _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM |
-    _FPU_MASK_PM | _FPU_EXTENDED | _FPU_RC_NEAREST;
+constexpr fpu_control_t kWorkingControlWord = _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM |
+                                              _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM |
+                                              _FPU_EXTENDED | _FPU_RC_NEAREST;
 
 // Fields of the x87 control word: bits 0-5 mask the six exceptions (0x3F),
 // bits 8-9 set the precision (0x300), bits 10-11 the rounding (0xC00).
@@ -293,7 +293,8 @@ Extended ParseInputValue(std::string_view text, char mark) {
   } else if (decimal_exponent < 0 && decimal_exponent > -32) {
     value = accumulator / kUnits[-decimal_exponent];  // the common case, inline
   } else {
-    const int n = decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
+    const int n =
+        decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
     value = ScaleByPowerOfTen(accumulator, n);
     if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
   }

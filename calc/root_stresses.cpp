@@ -25,7 +25,8 @@ constexpr X kFifth = 0.2L;
 }
 
 inline X Divide(X dividend, X divisor) {
-  if (divisor == 0) [[unlikely]] ThrowZeroDivisor(dividend);
+  if (divisor == 0) [[unlikely]]
+    ThrowZeroDivisor(dividend);
   return dividend / divisor;
 }
 
@@ -70,21 +71,21 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
   };
 
   RootStresses s;
-  const double AngularSpeed = stored((pi * n) / 30);                                   // 1
-  const double RotationFactor = stored((Rho * X(AngularSpeed)) * X(AngularSpeed));     // 2
-  const double CentreRadius = stored(Rk - L1);                                         // 3
-  const double UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));          // 4
-  const double UpperForce =                                                            // 5
+  const double AngularSpeed = stored((pi * n) / 30);                                // 1
+  const double RotationFactor = stored((Rho * X(AngularSpeed)) * X(AngularSpeed));  // 2
+  const double CentreRadius = stored(Rk - L1);                                      // 3
+  const double UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));       // 4
+  const double UpperForce =                                                         // 5
       stored(((X(RotationFactor) * X(UpperArea)) * B2) * X(CentreRadius));
-  const double SectionForce = stored(((Cl + Cb) + Cp) + X(UpperForce));                // 6
-  s.SectionTension = stored(Divide(X(SectionForce), B2 * a));                          // 7
-  const double SectionModulus = stored(((B2 * a) * a) / 6);                            // 8
-  s.SectionBending = stored(Divide(((Ll / 2) + L1) * Pu, X(SectionModulus)));          // 9
-  s.SectionTotal = stored(X(s.SectionBending) + X(s.SectionTension));                  // 10
-  const double ToothModulus = stored(((B2 * e1) * e1) / 6);                            // 11
-  const double BearingWidth = stored(((d - R) - r) - Gap);                             // 12
-  const double BendingArm = stored(((X(BearingWidth) / 2) + R) + Gap);                 // 13
-  const double ThicknessDifference = stored(e1 - e2);                                  // 14
+  const double SectionForce = stored(((Cl + Cb) + Cp) + X(UpperForce));        // 6
+  s.SectionTension = stored(Divide(X(SectionForce), B2 * a));                  // 7
+  const double SectionModulus = stored(((B2 * a) * a) / 6);                    // 8
+  s.SectionBending = stored(Divide(((Ll / 2) + L1) * Pu, X(SectionModulus)));  // 9
+  s.SectionTotal = stored(X(s.SectionBending) + X(s.SectionTension));          // 10
+  const double ToothModulus = stored(((B2 * e1) * e1) / 6);                    // 11
+  const double BearingWidth = stored(((d - R) - r) - Gap);                     // 12
+  const double BendingArm = stored(((X(BearingWidth) / 2) + R) + Gap);         // 13
+  const double ThicknessDifference = stored(e1 - e2);                          // 14
   // 15: the quotient is rounded first, so a zero difference fails here even
   // though the arctangent of an unbounded quotient would exist.
   const X ToothAngle = kept((atan2l(Divide(d, X(ThicknessDifference)), X(1)) * 180) / pi);
@@ -95,32 +96,32 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
     const X cosine = Cosine(w);
     ToothAngleTangent = stored(Divide(sine, cosine));
   }
-  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));            // 17
-  const double ShearWidth = stored(e1 - X(ShearOffset));                               // 18
-  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);       // 19
-  const double ToothedLength = stored(((Nz - 1) * S) + e1);                            // 20
-  const X ToothedHeight = kept(cosH * X(ToothedLength));                               // 21
+  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));       // 17
+  const double ShearWidth = stored(e1 - X(ShearOffset));                          // 18
+  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);  // 19
+  const double ToothedLength = stored(((Nz - 1) * S) + e1);                       // 20
+  const X ToothedHeight = kept(cosH * X(ToothedLength));                          // 21
   double HalfAngleTangent;
   {  // 22: as in 16, the sine first.
     const X sine = Sine(h);
     HalfAngleTangent = stored(Divide(sine, cosH));
   }
-  const double BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));    // 23
-  const double RootArea = stored(                                                      // 24
+  const double BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));  // 23
+  const double RootArea = stored(                                                    // 24
       ((((ToothedHeight * X(0.5)) * (X(BaseWidth) + a)) + X(UpperArea)) +
        ((2 * X(ToothArea)) * (Nz - 1))) +
       ((2 * d) * e1));
-  const double RootForce = stored(Divide(                                              // 25
+  const double RootForce = stored(Divide(  // 25
       ((((X(RotationFactor) * X(RootArea)) * 2) * pi) * X(CentreRadius)) * X(CentreRadius), Zl));
-  const double TeethForce = stored(((Cl + Cb) + Cp) + X(RootForce));                   // 26
-  const double ToothForce = stored(Divide(X(TeethForce), (cosH * 2) * Nz));            // 27
-  const double ToothMoment = stored(X(ToothForce) * X(BendingArm));                    // 28
-  s.ToothBending = stored(Divide(X(ToothMoment), X(ToothModulus)));                    // 29
-  s.ToothShear = stored(Divide(X(ToothForce), B2 * X(ShearWidth)));                    // 30
-  s.ToothCrushing = stored(Divide(X(ToothForce), B2 * X(BearingWidth)));               // 31
-  s.FirstPairBending = stored((X(0.5) * Nz) * X(s.ToothBending));                      // 32
-  s.FirstPairShear = stored((kFifth * Nz) * X(s.ToothShear));                          // 33
-  s.FirstPairCrushing = stored((kFifth * Nz) * X(s.ToothCrushing));                    // 34
+  const double TeethForce = stored(((Cl + Cb) + Cp) + X(RootForce));         // 26
+  const double ToothForce = stored(Divide(X(TeethForce), (cosH * 2) * Nz));  // 27
+  const double ToothMoment = stored(X(ToothForce) * X(BendingArm));          // 28
+  s.ToothBending = stored(Divide(X(ToothMoment), X(ToothModulus)));          // 29
+  s.ToothShear = stored(Divide(X(ToothForce), B2 * X(ShearWidth)));          // 30
+  s.ToothCrushing = stored(Divide(X(ToothForce), B2 * X(BearingWidth)));     // 31
+  s.FirstPairBending = stored((X(0.5) * Nz) * X(s.ToothBending));            // 32
+  s.FirstPairShear = stored((kFifth * Nz) * X(s.ToothShear));                // 33
+  s.FirstPairCrushing = stored((kFifth * Nz) * X(s.ToothCrushing));          // 34
   return s;
 }
 

@@ -69,7 +69,6 @@ struct CalculationRecord {
 // Computes the nine stresses, or fails at the first faulting operation with
 // EZeroDivide, EInvalidOp or EOverflow. Keeps no state. When record is given
 // it is filled as the steps run, failures included.
-RootStresses CalculateRootStresses(const RootInputs& inputs,
-                                   CalculationRecord* record = nullptr);
+RootStresses CalculateRootStresses(const RootInputs& inputs, CalculationRecord* record = nullptr);
 
 }  // namespace firtree

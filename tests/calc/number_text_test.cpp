@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <optional>
@@ -35,7 +35,9 @@ constexpr Extended kInfL = std::numeric_limits<Extended>::infinity();
 // Bit 6 of the x87 control word always reads back as one.
 constexpr fpu_control_t kReservedBit = 0x40;
 
-std::string Quoted(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
+std::string Quoted(const std::string& text) {
+  return "'" + text + "' is not a valid floating point value";
+}
 
 // ---------------------------------------------------------------------------
 // ParseInputValue
@@ -158,10 +160,11 @@ TEST(ParseInputValueTest, ExponentReadingStopsAtFiveHundred) {
   });
 }
 
+// "\xA0\x35" is a no-break space before a 5.
 TEST(ParseInputValueTest, InvalidSyntax) {
-  CheckRejects({"", "   ", "0,15", " 1,5 ", "1 000", "- 5", "--5", "+-5", "1 E5", "1E 5",
-                "1.5.", "1..5", "INF", "NAN", "inf", "0x10", "E5", "e5", "+", "-", "+E5",
-                "1E+-5", "1e5.", "1,000.5", "12a", "\xA0" "5", "5\xA0"},
+  CheckRejects({"",     "   ",  "0,15", " 1,5 ", "1 000", "- 5",     "--5",  "+-5",      "1 E5",
+                "1E 5", "1.5.", "1..5", "INF",   "NAN",   "inf",     "0x10", "E5",       "e5",
+                "+",    "-",    "+E5",  "1E+-5", "1e5.",  "1,000.5", "12a",  "\xA0\x35", "5\xA0"},
                '.');
   CheckRejects({"0.15", "1.5", "7850.", "1,,5"}, ',');
 }
@@ -264,10 +267,12 @@ TEST(ParseInputValueTest, RestoresTheCallersFloatingPointMode) {
       0x027F,  // 53-bit precision
       0x0F7F,  // round towards zero
   };
-  const std::vector<std::string> texts = {"1E4999", "7850", "0.15", "1e-4999", "x", "1." + std::string(5000, '9')};
+  const std::vector<std::string> texts = {"1E4999",  "7850", "0.15",
+                                          "1e-4999", "x",    "1." + std::string(5000, '9')};
   for (const fpu_control_t mode : modes) {
     for (const auto& text : texts) {
-      SCOPED_TRACE(testing::Message() << "mode " << std::hex << mode << " text " << text.substr(0, 12));
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << std::hex << mode << " text " << text.substr(0, 12));
       std::feclearexcept(FE_ALL_EXCEPT);
       fpu_control_t cw = mode;
       _FPU_SETCW(cw);
@@ -456,8 +461,8 @@ TEST(FormatResultValueTest, DecimalExponentAtEveryPowerOfTen) {
   // the text has one non-zero digit and reads back as the double nearest 10^p
   // (strtod rounds correctly). Where the layout changes, the whole text.
   const std::map<int, std::string> layout = {
-      {-307, "1E-307"}, {-5, "1E-5"}, {-4, "0.0001"}, {-1, "0.1"},
-      {0, "1"}, {1, "10"}, {14, "100000000000000"}, {15, "1E15"}, {22, "1E22"}, {308, "1E308"}};
+      {-307, "1E-307"},        {-5, "1E-5"}, {-4, "0.0001"}, {-1, "0.1"},   {0, "1"}, {1, "10"},
+      {14, "100000000000000"}, {15, "1E15"}, {22, "1E22"},   {308, "1E308"}};
   for (int p = -307; p <= 308; ++p) {
     const std::string text = "1e" + std::to_string(p);
     const double at = std::strtod(text.c_str(), nullptr);
@@ -534,7 +539,8 @@ TEST(FormatResultValueTest, RoundTripsThroughParseInputValue) {
       const long double rel = std::fabs((back - v) / static_cast<Extended>(v));
       // Half a unit in the 15th digit, relative to the leading digit of 1.
       ASSERT_LE(rel, 5.0000001e-15L) << std::setprecision(17) << v << " -> " << text;
-      ASSERT_EQ(text, FormatResultValue(static_cast<double>(back), mark)) << std::setprecision(17) << v;
+      ASSERT_EQ(text, FormatResultValue(static_cast<double>(back), mark))
+          << std::setprecision(17) << v;
     }
   }
 }
@@ -586,7 +592,8 @@ class LocaleEnvironment : public testing::Test {
 
 TEST_F(LocaleEnvironment, CommaLocaleGivesComma) {
   const std::string name = MakeLocale("ru_RU", "ru_RU.UTF-8");
-  if (name.empty()) GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  if (name.empty())
+    GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
   setenv("LC_ALL", name.c_str(), 1);
   EXPECT_EQ(',', LocaleDecimalMark());
   DecimalMark = '.';
@@ -603,7 +610,8 @@ TEST_F(LocaleEnvironment, CommaLocaleGivesComma) {
 TEST_F(LocaleEnvironment, SeparatorOfMoreThanOneByteGivesPoint) {
   // Persian writes U+066B, two bytes in UTF-8.
   const std::string name = MakeLocale("fa_IR", "fa_IR.UTF-8");
-  if (name.empty()) GTEST_SKIP() << "cannot compile fa_IR with localedef (Debian package locales missing)";
+  if (name.empty())
+    GTEST_SKIP() << "cannot compile fa_IR with localedef (Debian package locales missing)";
   setenv("LC_ALL", name.c_str(), 1);
   DecimalMark = ',';
   LoadDecimalMark();

@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
-#include <string_view>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -123,9 +123,12 @@ TEST_P(FurtherCases, GiveTheKnownStresses) {
 }
 
 const std::vector<std::string> kNoRotation = {
-    "42500000", "19400000", "61900000", "75898684.9763142", "25142421.5242449",
-    "33845567.4364835", "151797369.952628", "20113937.2193959", "27076453.9491868"};
+    "42500000",         "19400000",         "61900000",
+    "75898684.9763142", "25142421.5242449", "33845567.4364835",
+    "151797369.952628", "20113937.2193959", "27076453.9491868"};
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     OtherInputs, FurtherCases,
     testing::Values(
@@ -140,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         FurtherCase{{"Nz_1", [](RootInputs& i) { i.Nz = 1; }},
                     {"", "", "", "352913359.831627", "", "", "176456679.915814"}}),
     [](const testing::TestParamInfo<FurtherCase>& info) { return info.param.variation.name; });
+// clang-format on
 
 TEST(FurtherCases, AlphaZeroLeavesTheBaseWidthAtA) {
   RootInputs in = Defaults();
@@ -205,6 +209,8 @@ constexpr const char* kZeroDivide = "Floating point division by zero";
 constexpr const char* kInvalid = "Invalid floating point operation";
 constexpr const char* kOverflow = "Floating point overflow";
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Divisors, Failures,
     testing::Values(
@@ -237,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"d_0_0035", [](RootInputs& i) { i.d = 0.0035; }}, "EZeroDivide",
                     kZeroDivide, 31}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.variation.name; });
+// clang-format on
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Overflows, Failures,
     testing::Values(
@@ -249,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"tooth_bending", [](RootInputs& i) { i.e1 = 1e-160; i.e2 = -0.005; }},
                     "EOverflow", kOverflow, 29}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.variation.name; });
+// clang-format on
 
 TEST(Inputs, NoSignOrRangeChecks) {
   // Negative and subnormal inputs go through the same steps without failure.
