@@ -33,7 +33,7 @@ valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" --compress-
 # field is the inclusive cost of those calls (the one event, Ir).
 for function in "$@"; do
   awk -v want="$function" '
-    /^cfn=/ { name = substr($0, 5); sub(/\(.*$/, "", name); sub(/\[abi:[^]]*\]$/, "", name); hit = (name == want); next }
+    /^cfn=/ { name = substr($0, 5); sub(/\([^()]*\)$/, "", name); sub(/\[abi:[^]]*\]$/, "", name); hit = (name == want); next }
     /^calls=/ { if (hit) { split(substr($0, 7), f, " "); calls += f[1]; take = 1 } next }
     take { cost += $NF; take = 0 }
     END {
