@@ -70,6 +70,17 @@ void BM_CalculateRootStresses(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculateRootStresses);
 
+// The same with the record of every step, as reports and the batch engine ask.
+void BM_CalculateRootStressesRecorded(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  firtree::CalculationRecord record;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStresses(in, &record));
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(BM_CalculateRootStressesRecorded);
+
 void BM_UncheckedLongDouble(benchmark::State& state) {
   const RootInputs in = firtree::DefaultRootInputs();
   for (auto _ : state) {
