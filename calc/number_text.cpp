@@ -185,6 +185,74 @@ void WriteFifteenDigits(std::uint64_t d, char* out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Reads an exponent part, "E" or "e", a sign and digits, all optional after
+// the letter, from p on; leaves p after what it took. Reading stops right
+// after the digit that brings the value to 500.
+int ReadExponent(const char*& p, const char* end) {
+  int exponent = 0;
+  if (p == end || (*p != 'E' && *p != 'e')) return 0;
+  ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  while (p != end && IsDigit(*p) && exponent < 500) {
+    exponent = exponent * 10 + (*p - '0');
+    ++p;
+  }
+  return negative ? -exponent : exponent;
+}
+
+// Writes 0.d1d2...dm x 10^k, the m significant digits at the start of the 15
+// in digit_text (zeros after the m-th), in fixed notation for 1 <= k <= 15,
+// as "0." and -k zeros then the digits for -3 <= k <= 0, else in scientific
+// notation.
+std::string LayOut(bool negative, const char* digit_text, int m, int k, char mark) {
+  char out[32];
+  char* p = out;
+  if (negative) *p++ = '-';
+  if (k >= 1 && k <= 15) {
+    if (m <= k) {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
+      p += k;
+    } else {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
+      p += k;
+      *p++ = mark;
+      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
+      p += m - k;
+    }
+  } else if (k >= -3 && k <= 0) {
+    *p++ = '0';
+    *p++ = mark;
+    for (int i = 0; i < -k; ++i) *p++ = '0';
+    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
+    p += m;
+  } else {
+    *p++ = digit_text[0];
+    if (m > 1) {
+      *p++ = mark;
+      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
+      p += m - 1;
+    }
+    *p++ = 'E';
+    int e = k - 1;
+    if (e < 0) {
+      *p++ = '-';
+      e = -e;
+    }
+    char exponent_text[4];
+    int len = 0;
+    do {
+      exponent_text[len++] = static_cast<char>('0' + e % 10);
+      e /= 10;
+    } while (e != 0);
+    while (len > 0) *p++ = exponent_text[--len];
+  }
+  return std::string(out, static_cast<std::size_t>(p - out));
+}
+
 }  // namespace
 
 Extended ScaleByPowerOfTen(Extended x, int n) {
@@ -265,21 +333,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   }
   if (!took_number) FailInvalidText(text);
 
-  int exponent = 0;
-  if (p != end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-      exponent_negative = *p == '-';
-      ++p;
-    }
-    // Reading stops right after the digit that brings the value to 500.
-    while (p != end && IsDigit(*p) && exponent < 500) {
-      exponent = exponent * 10 + (*p - '0');
-      ++p;
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
+  const int exponent = ReadExponent(p, end);
   while (p != end && *p == ' ') ++p;
   if (p != end) FailInvalidText(text);
 
@@ -346,48 +400,7 @@ std::string FormatResultValue(double value, char mark) {
   int m = 15;
   while (digit_text[m - 1] == '0') --m;
 
-  char out[32];
-  char* p = out;
-  if (negative) *p++ = '-';
-  if (k >= 1 && k <= 15) {
-    if (m <= k) {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
-      p += k;
-    } else {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
-      p += k;
-      *p++ = mark;
-      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
-      p += m - k;
-    }
-  } else if (k >= -3 && k <= 0) {
-    *p++ = '0';
-    *p++ = mark;
-    for (int i = 0; i < -k; ++i) *p++ = '0';
-    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
-    p += m;
-  } else {
-    *p++ = digit_text[0];
-    if (m > 1) {
-      *p++ = mark;
-      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
-      p += m - 1;
-    }
-    *p++ = 'E';
-    int e = k - 1;
-    if (e < 0) {
-      *p++ = '-';
-      e = -e;
-    }
-    char exponent_text[4];
-    int len = 0;
-    do {
-      exponent_text[len++] = static_cast<char>('0' + e % 10);
-      e /= 10;
-    } while (e != 0);
-    while (len > 0) *p++ = exponent_text[--len];
-  }
-  return std::string(out, static_cast<std::size_t>(p - out));
+  return LayOut(negative, digit_text, m, k, mark);
 }
 
 std::string FormatResultValue(double value) { return FormatResultValue(value, DecimalMark); }
