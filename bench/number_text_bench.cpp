@@ -19,6 +19,7 @@
 
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "tests/support/worked_example.h"
 
 namespace {
 
@@ -31,10 +32,9 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 std::vector<std::string> InputTexts() {
   std::vector<std::string> texts;
   for (const auto& field : firtree::kInputFields) texts.emplace_back(field.defaultText);
-  for (const char* t : {"61515612.5870101", "19400000", "80915612.5870101", "95682507.5104416",
-                        "31696068.740519", "42667784.8430063", "191365015.020883", "25356854.9924152",
-                        "34134227.874405", "1.5e3", "2.1E11", "7.85e-6", "1E-5", "  12.5  ",
-                        "-0.000123", "3.14159265358979", "1.23456789012346E15", "2.5E20"}) {
+  for (const auto& result : firtree::test_support::kWorkedResults) texts.emplace_back(result.display);
+  for (const char* t : {"1.5e3", "2.1E11", "7.85e-6", "1E-5", "  12.5  ", "-0.000123",
+                        "3.14159265358979", "1.23456789012346E15", "2.5E20"}) {
     texts.emplace_back(t);
   }
   return texts;
@@ -42,9 +42,8 @@ std::vector<std::string> InputTexts() {
 
 // Results of every magnitude a calculation gives, and a few beyond.
 std::vector<double> ResultValues() {
-  std::vector<double> values = {61515612.5870101, 19400000, 80915612.5870101, 95682507.5104416,
-                                31696068.740518972, 42667784.8430063, 191365015.02088329,
-                                25356854.9924152, 34134227.874405};
+  std::vector<double> values;
+  for (const auto& result : firtree::test_support::kWorkedResults) values.push_back(result.value);
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> exponent(-8.0, 12.0);
   std::uniform_real_distribution<double> sign(-1.0, 1.0);

@@ -14,7 +14,9 @@ using firtree::RootInputs;
 using firtree::RootStresses;
 using X = long double;
 
-RootStresses Unchecked(const RootInputs& in) {
+// Not inlined, so that it is called as CalculateRootStresses is, and so that
+// bench/instructions.sh can count its instructions per call.
+[[gnu::noinline]] RootStresses Unchecked(const RootInputs& in) {
   const X pi = 3.14159265358979323846264338327950288L;
   const X h = ((X(in.Alpha) / 2) * pi) / 180;
   const X cosH = cosl(h);
@@ -67,6 +69,17 @@ void BM_CalculateRootStresses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculateRootStresses);
+
+// The same with the record of every step, as reports and the batch engine ask.
+void BM_CalculateRootStressesRecorded(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  firtree::CalculationRecord record;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStresses(in, &record));
+    benchmark::DoNotOptimize(record);
+  }
+}
+BENCHMARK(BM_CalculateRootStressesRecorded);
 
 void BM_UncheckedLongDouble(benchmark::State& state) {
   const RootInputs in = firtree::DefaultRootInputs();

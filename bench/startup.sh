@@ -7,12 +7,21 @@
 #
 #   bench/startup.sh [BUILD_DIR] [RUNS]        (default build/release, 30)
 #
+# The two programs are benchmarks: the build directory is configured with them
+# (the bench preset for build/release, FIRTREE_BUILD_BENCH=ON for another).
+#
 # The platform is offscreen unless QT_QPA_PLATFORM says otherwise (run it
 # under xvfb-run with QT_QPA_PLATFORM=xcb for a real X server).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build/release}" && pwd)
+if [ -n "${1:-}" ]; then
+  build=$(cd "$1" && pwd)
+  cmake -S "$root" -B "$build" -DFIRTREE_BUILD_BENCH=ON >/dev/null
+else
+  build=$root/build/release
+  (cd "$root" && cmake --preset bench >/dev/null)
+fi
 runs=${2:-30}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 

@@ -1,10 +1,9 @@
 #include "calc/calculation_steps.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace firtree {
 
+// One step a line, however long its formula.
+// clang-format off
 const std::array<CalculationStep, kCalculationSteps> kCalculationStepTable{{
     {1, "AngularSpeed", "1/s", "(π × n) / 30", "", false, false},
     {2, "RotationFactor", "N/m⁴", "(Rho × AngularSpeed) × AngularSpeed", "", false, false},
@@ -44,47 +43,6 @@ const std::array<CalculationStep, kCalculationSteps> kCalculationStepTable{{
     {33, "FirstPairShear", "Pa", "(0.2 × Nz) × ToothShear", "", false, true},
     {34, "FirstPairCrushing", "Pa", "(0.2 × Nz) × ToothCrushing", "", false, true},
 }};
-
-Extended StepValue(const CalculationRecord& record, int stepNumber) {
-  const RootIntermediates& q = record.intermediates;
-  const RootStresses& s = record.stresses;
-  switch (stepNumber) {
-    case 1: return q.AngularSpeed;
-    case 2: return q.RotationFactor;
-    case 3: return q.CentreRadius;
-    case 4: return q.UpperArea;
-    case 5: return q.UpperForce;
-    case 6: return q.SectionForce;
-    case 7: return s.SectionTension;
-    case 8: return q.SectionModulus;
-    case 9: return s.SectionBending;
-    case 10: return s.SectionTotal;
-    case 11: return q.ToothModulus;
-    case 12: return q.BearingWidth;
-    case 13: return q.BendingArm;
-    case 14: return q.ThicknessDifference;
-    case 15: return q.ToothAngle;
-    case 16: return q.ToothAngleTangent;
-    case 17: return q.ShearOffset;
-    case 18: return q.ShearWidth;
-    case 19: return q.ToothArea;
-    case 20: return q.ToothedLength;
-    case 21: return q.ToothedHeight;
-    case 22: return q.HalfAngleTangent;
-    case 23: return q.BaseWidth;
-    case 24: return q.RootArea;
-    case 25: return q.RootForce;
-    case 26: return q.TeethForce;
-    case 27: return q.ToothForce;
-    case 28: return q.ToothMoment;
-    case 29: return s.ToothBending;
-    case 30: return s.ToothShear;
-    case 31: return s.ToothCrushing;
-    case 32: return s.FirstPairBending;
-    case 33: return s.FirstPairShear;
-    case 34: return s.FirstPairCrushing;
-    default: throw std::out_of_range("no calculation step " + std::to_string(stepNumber));
-  }
-}
+// clang-format on
 
 }  // namespace firtree

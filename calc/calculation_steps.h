@@ -1,10 +1,9 @@
 // A description of the 34 steps of the calculation, for reports that show
 // every step with its formula and value. The values themselves come from the
-// CalculationRecord of the one calculation that ran.
+// CalculationRecord of the one calculation that ran: record.Value(step.number).
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 #include "calc/root_stresses.h"
@@ -13,7 +12,7 @@ namespace firtree {
 
 struct CalculationStep {
   int number;                 // 1..34
-  std::string_view quantity;  // RootIntermediates or RootStresses member name
+  std::string_view quantity;  // the quantity's name; a RootStresses member for the nine results
   std::string_view unit;      // "Pa", "m", "N", "" for pure numbers
   std::string_view formula;   // the formula as evaluated, with the quantities' names
   std::string_view divisor;   // the divisor that can be zero, "" when none can
@@ -23,8 +22,5 @@ struct CalculationStep {
 
 // In step order; kCalculationStepTable[i].number == i + 1.
 extern const std::array<CalculationStep, kCalculationSteps> kCalculationStepTable;
-
-// The value a step stored in the record, widened to extended.
-Extended StepValue(const CalculationRecord& record, int stepNumber);
 
 }  // namespace firtree

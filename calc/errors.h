@@ -27,11 +27,11 @@ class Exception : public std::exception {
   std::string message_;
 };
 
-#define FIRTREE_EXCEPTION_CLASS(Name, Base)                               \
-  class Name : public Base {                                              \
-   public:                                                                \
-    using Base::Base;                                                     \
-    const char* ClassName() const noexcept override { return #Name; }     \
+#define FIRTREE_EXCEPTION_CLASS(Name, Base)                           \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 FIRTREE_EXCEPTION_CLASS(EExternal, Exception);

@@ -20,7 +20,8 @@ static_assert(std::numeric_limits<double>::is_iec559, "firtree needs IEEE double
 // EOverflow; one below the subnormal range becomes zero without failure.
 inline double StoreAsDouble(Extended value) {
   const double stored = static_cast<double>(value);
-  if (std::isinf(stored)) [[unlikely]] ThrowOverflow();
+  if (std::isinf(stored)) [[unlikely]]
+    ThrowOverflow();
   return stored;
 }
 

@@ -1,9 +1,9 @@
 #include "calc/number_text.h"
 
 #include <fpu_control.h>
-#include <xmmintrin.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <xmmintrin.h>
 
 #include <array>
 #include <bit>
@@ -35,13 +35,14 @@ namespace {
 
 // Powers of ten for ScaleByPowerOfTen. Each entry is the decimal literal of its
 // power, which the compiler rounds to the nearest extended value; 10^0..10^27
-// are exact, the rest are within half a unit in the last place.
+// are exact (10^n = 2^n * 5^n, and 5^27 < 2^64 < 5^28 fits the 64-bit
+// significand), the rest are within half a unit in the last place.
 
 // 10^a for a = 0..31.
-constexpr Extended kUnits[32] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L,
-    1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L,
-    1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+constexpr Extended kUnits[32] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                 1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
+                                 1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
 
 // 10^(32b) for b = 1..15, at index b - 1.
 constexpr Extended kThirtyTwos[15] = {1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
@@ -52,50 +53,72 @@ constexpr Extended kThirtyTwos[15] = {1e32L,  1e64L,  1e96L,  1e128L, 1e160L,
 constexpr Extended kFiveTwelves[9] = {1e512L,  1e1024L, 1e1536L, 1e2048L, 1e2560L,
                                       1e3072L, 1e3584L, 1e4096L, 1e4608L};
 
-constexpr int kScaleLimit = 5120;
+// n = a + 32b + 512c with a <= 31, b <= 15, c <= 9 reaches at most
+// 31 + 32 * 15 + 512 * 9 = 5119; from 5120 on the tables end and scaling up
+// gives infinity, scaling down zero.
+constexpr int kScaleLimit = 31 + 32 * 15 + 512 * 9 + 1;
+static_assert(kScaleLimit == 5120);
 
 // The x87 control word the conversions compute under: every exception masked,
 // 64-bit significand, round to nearest.
-constexpr fpu_control_t kWorkingControlWord =
-    _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM | _FPU_MASK_OM | _FPU_MASK_UM |
-    _FPU_MASK_PM | _FPU_EXTENDED | _FPU_RC_NEAREST;
+constexpr fpu_control_t kWorkingControlWord = _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM |
+                                              _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM |
+                                              _FPU_EXTENDED | _FPU_RC_NEAREST;
 
-// Runs the enclosed arithmetic with every fault silent, at 64-bit precision,
-// rounding to nearest, whatever mode the caller uses; on every way out the
-// caller's control word comes back and the status flags of both the x87 and
-// the SSE unit are left cleared, so no flag raised here can trip a caller
-// whose traps are unmasked.
+// Fields of the x87 control word: bits 0-5 mask the six exceptions (0x3F),
+// bits 8-9 set the precision (0x300), bits 10-11 the rounding (0xC00).
+constexpr fpu_control_t kExceptionMasks = 0x3F;
+constexpr fpu_control_t kPrecisionAndRounding = 0x300 | 0xC00;  // = 0xF00
+static_assert((kWorkingControlWord & kExceptionMasks) == kExceptionMasks);
+// Bits 0-5 of MXCSR are the SSE unit's six sticky exception flags.
+constexpr unsigned kSseFlags = 0x3F;
+
+// Runs the enclosed arithmetic under kWorkingControlWord whenever the caller's
+// control word differs from it in the bits of kNeeded, and puts the caller's
+// word back on every way out. Only the x87 control word is saved: the
+// conversions never change the SSE control bits. (fegetenv/fesetenv, i.e.
+// fnstenv/fldenv, would cost several times a whole conversion.)
 //
-// Only the x87 control word is saved: the conversion never changes the SSE
-// control bits, and the status flags need no saving since they leave
-// cleared. (fegetenv/fesetenv, i.e. fnstenv/fldenv, would cost several times
-// the whole conversion.)
+// kAlwaysClear: the status flags of both the x87 and the SSE unit are left
+// cleared even when the caller's mode was kept, so no flag raised here can
+// trip a caller whose traps are unmasked. Otherwise only a changed mode is
+// put back with the x87 flags cleared.
+template <fpu_control_t kNeeded, bool kAlwaysClear>
 class WorkingFloatingPointMode {
  public:
   WorkingFloatingPointMode() {
-    _FPU_GETCW(saved_control_word_);
-    changed_ = (saved_control_word_ & kModeBits) != (kWorkingControlWord & kModeBits);
+    _FPU_GETCW(savedControlWord_);
+    changed_ = (savedControlWord_ & kNeeded) != (kWorkingControlWord & kNeeded);
     if (changed_) {
       fpu_control_t working = kWorkingControlWord;
       _FPU_SETCW(working);
     }
   }
   ~WorkingFloatingPointMode() {
-    __asm__ volatile("fnclex");
-    if (changed_) _FPU_SETCW(saved_control_word_);
-    const unsigned sse = _mm_getcsr();
-    if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
+    if (kAlwaysClear || changed_) __asm__ volatile("fnclex");
+    if (changed_) _FPU_SETCW(savedControlWord_);
+    if constexpr (kAlwaysClear) {
+      const unsigned sse = _mm_getcsr();
+      if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
+    }
   }
   WorkingFloatingPointMode(const WorkingFloatingPointMode&) = delete;
   WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
 
  private:
-  // Exception masks, precision and rounding control.
-  static constexpr fpu_control_t kModeBits = 0xF3F;
-  static constexpr unsigned kSseFlags = 0x3F;
-  fpu_control_t saved_control_word_;
+  fpu_control_t savedControlWord_;
   bool changed_;
 };
+
+// Parsing may overflow, divide and lose precision: it needs every exception
+// masked as well as 64-bit precision and rounding to nearest (0x3F | 0xF00 =
+// 0xF3F), and leaves every flag cleared.
+using ParsingMode = WorkingFloatingPointMode<kExceptionMasks | kPrecisionAndRounding, true>;
+
+// Formatting only ever raises the inexact flag, so it runs under the caller's
+// mode whenever that already computes at 64-bit precision, rounds to nearest
+// and keeps inexact silent (the program's own mode does).
+using FormattingMode = WorkingFloatingPointMode<kPrecisionAndRounding | _FPU_MASK_PM, false>;
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
   std::string message;
@@ -105,36 +128,6 @@ class WorkingFloatingPointMode {
   message += "' is not a valid floating point value";
   throw EConvertError(std::move(message));
 }
-
-// Format's arithmetic only ever raises the inexact flag, so it runs under the
-// caller's mode whenever that already computes at 64-bit precision, rounds to
-// nearest and keeps inexact silent (the program's own mode does); otherwise
-// the control word is set for the duration and put back with flags cleared.
-class PrecisionGuard {
- public:
-  PrecisionGuard() {
-    _FPU_GETCW(saved_);
-    constexpr fpu_control_t kRelevant = 0xF00 | _FPU_MASK_PM;
-    constexpr fpu_control_t kWanted = _FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_PM;
-    changed_ = (saved_ & kRelevant) != kWanted;
-    if (changed_) {
-      fpu_control_t working = kWorkingControlWord;
-      _FPU_SETCW(working);
-    }
-  }
-  ~PrecisionGuard() {
-    if (changed_) {
-      __asm__ volatile("fnclex");
-      _FPU_SETCW(saved_);
-    }
-  }
-  PrecisionGuard(const PrecisionGuard&) = delete;
-  PrecisionGuard& operator=(const PrecisionGuard&) = delete;
-
- private:
-  fpu_control_t saved_;
-  bool changed_;
-};
 
 // An estimate of k, the integer with 10^(k-1) <= |v| < 10^k, from the binary
 // exponent and the significand taken as a straight line between powers of
@@ -154,7 +147,8 @@ int EstimateDecimalExponent(double value) {
     e = biased - 1023;
   }
   const double log2_low = e + static_cast<double>(fraction) * 0x1p-52;
-  return static_cast<int>(std::floor(log2_low * 0.30102999566398119521)) + 1;
+  constexpr double kLog10Of2 = 0.30102999566398119521;  // log10(2): decades per binary octave
+  return static_cast<int>(std::floor(log2_low * kLog10Of2)) + 1;
 }
 
 // Rounds 0 <= x < 2^63 to the nearest integer, ties to even: adding 2^63 puts
@@ -191,6 +185,74 @@ void WriteFifteenDigits(std::uint64_t d, char* out) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads an exponent part, "E" or "e", a sign and digits, all optional after
+// the letter, from p on; leaves p after what it took. Reading stops right
+// after the digit that brings the value to 500.
+int ReadExponent(const char*& p, const char* end) {
+  int exponent = 0;
+  if (p == end || (*p != 'E' && *p != 'e')) return 0;
+  ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  while (p != end && IsDigit(*p) && exponent < 500) {
+    exponent = exponent * 10 + (*p - '0');
+    ++p;
+  }
+  return negative ? -exponent : exponent;
+}
+
+// Writes 0.d1d2...dm x 10^k, the m significant digits at the start of the 15
+// in digit_text (zeros after the m-th), in fixed notation for 1 <= k <= 15,
+// as "0." and -k zeros then the digits for -3 <= k <= 0, else in scientific
+// notation.
+std::size_t LayOut(bool negative, const char* digit_text, int m, int k, char mark,
+                   std::span<char, kResultTextCapacity> out) {
+  char* p = out.data();
+  if (negative) *p++ = '-';
+  if (k >= 1 && k <= 15) {
+    if (m <= k) {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
+      p += k;
+    } else {
+      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
+      p += k;
+      *p++ = mark;
+      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
+      p += m - k;
+    }
+  } else if (k >= -3 && k <= 0) {
+    *p++ = '0';
+    *p++ = mark;
+    for (int i = 0; i < -k; ++i) *p++ = '0';
+    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
+    p += m;
+  } else {
+    *p++ = digit_text[0];
+    if (m > 1) {
+      *p++ = mark;
+      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
+      p += m - 1;
+    }
+    *p++ = 'E';
+    int e = k - 1;
+    if (e < 0) {
+      *p++ = '-';
+      e = -e;
+    }
+    char exponent_text[4];
+    int len = 0;
+    do {
+      exponent_text[len++] = static_cast<char>('0' + e % 10);
+      e /= 10;
+    } while (e != 0);
+    while (len > 0) *p++ = exponent_text[--len];
+  }
+  return static_cast<std::size_t>(p - out.data());
+}
 
 }  // namespace
 
@@ -240,7 +302,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   bool took_number = false;
   std::int64_t fraction_digits = 0;
 
-  WorkingFloatingPointMode mode;
+  ParsingMode mode;
 
   auto take_digits = [&](bool fraction) {
     const char* const first = p;
@@ -272,21 +334,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   }
   if (!took_number) FailInvalidText(text);
 
-  int exponent = 0;
-  if (p != end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-      exponent_negative = *p == '-';
-      ++p;
-    }
-    // Reading stops right after the digit that brings the value to 500.
-    while (p != end && IsDigit(*p) && exponent < 500) {
-      exponent = exponent * 10 + (*p - '0');
-      ++p;
-    }
-    if (exponent_negative) exponent = -exponent;
-  }
+  const int exponent = ReadExponent(p, end);
   while (p != end && *p == ' ') ++p;
   if (p != end) FailInvalidText(text);
 
@@ -300,7 +348,8 @@ Extended ParseInputValue(std::string_view text, char mark) {
   } else if (decimal_exponent < 0 && decimal_exponent > -32) {
     value = accumulator / kUnits[-decimal_exponent];  // the common case, inline
   } else {
-    const int n = decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
+    const int n =
+        decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
     value = ScaleByPowerOfTen(accumulator, n);
     if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
   }
@@ -328,7 +377,7 @@ std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTe
   std::uint64_t n = 0;
   int k = EstimateDecimalExponent(value);
   {
-    PrecisionGuard guard;
+    FormattingMode mode;
     // The estimate may miss k by one near a power of ten; N then lands a
     // factor of ten outside [10^17, 10^18] and k is moved towards it.
     for (int attempt = 0;; ++attempt) {
@@ -361,47 +410,7 @@ std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTe
   int m = 15;
   while (digit_text[m - 1] == '0') --m;
 
-  char* p = out.data();
-  if (negative) *p++ = '-';
-  if (k >= 1 && k <= 15) {
-    if (m <= k) {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
-      p += k;
-    } else {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
-      p += k;
-      *p++ = mark;
-      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
-      p += m - k;
-    }
-  } else if (k >= -3 && k <= 0) {
-    *p++ = '0';
-    *p++ = mark;
-    for (int i = 0; i < -k; ++i) *p++ = '0';
-    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
-    p += m;
-  } else {
-    *p++ = digit_text[0];
-    if (m > 1) {
-      *p++ = mark;
-      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
-      p += m - 1;
-    }
-    *p++ = 'E';
-    int e = k - 1;
-    if (e < 0) {
-      *p++ = '-';
-      e = -e;
-    }
-    char exponent_text[4];
-    int len = 0;
-    do {
-      exponent_text[len++] = static_cast<char>('0' + e % 10);
-      e /= 10;
-    } while (e != 0);
-    while (len > 0) *p++ = exponent_text[--len];
-  }
-  return static_cast<std::size_t>(p - out.data());
+  return LayOut(negative, digit_text, m, k, mark, out);
 }
 
 std::string FormatResultValue(double value, char mark) {

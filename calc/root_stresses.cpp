@@ -25,7 +25,8 @@ constexpr X kFifth = 0.2L;
 }
 
 inline X Divide(X dividend, X divisor) {
-  if (divisor == 0) [[unlikely]] ThrowZeroDivisor(dividend);
+  if (divisor == 0) [[unlikely]]
+    ThrowZeroDivisor(dividend);
   return dividend / divisor;
 }
 
@@ -36,11 +37,11 @@ constexpr X kTrigLimit = 0x1p63L;
 X Sine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : sinl(x); }
 X Cosine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : cosl(x); }
 
-// The 34 steps; `step` counts those completed, for the record of a failure.
-RootStresses Evaluate(const RootInputs& in, CalculationRecord& rec, int& step) {
-  RootIntermediates& q = rec.intermediates;
-  RootStresses& s = rec.stresses;
-
+// The 34 steps. With kRecording, each step's value goes into the record as it
+// is stored and completedSteps counts it, so a failure leaves the record at
+// the step that failed; without, nothing but the stresses is kept.
+template <bool kRecording>
+RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
   // Every input enters each operation exactly, as an extended operand. An
   // Operand reads its double at each use rather than holding 23 extended
   // values, which would not fit the eight x87 registers.
@@ -59,85 +60,78 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord& rec, int& step) {
 
   // Each step's result is stored as a double (steps 15 and 21 stay extended);
   // a step counts as completed once its result is stored.
-  auto stored = [&step](X value) {
+  auto stored = [record](X value) {
     const double result = StoreAsDouble(value);
-    ++step;
+    if constexpr (kRecording) record->values[record->completedSteps++] = result;
     return result;
   };
-  auto kept = [&step](X value) {
-    ++step;
+  auto kept = [record](X value) {
+    if constexpr (kRecording) record->values[record->completedSteps++] = value;
     return value;
   };
 
-  q.AngularSpeed = stored((pi * n) / 30);                                              // 1
-  q.RotationFactor = stored((Rho * X(q.AngularSpeed)) * X(q.AngularSpeed));            // 2
-  q.CentreRadius = stored(Rk - L1);                                                    // 3
-  q.UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));                     // 4
-  q.UpperForce =                                                                       // 5
-      stored(((X(q.RotationFactor) * X(q.UpperArea)) * B2) * X(q.CentreRadius));
-  q.SectionForce = stored(((Cl + Cb) + Cp) + X(q.UpperForce));                         // 6
-  s.SectionTension = stored(Divide(X(q.SectionForce), B2 * a));                        // 7
-  q.SectionModulus = stored(((B2 * a) * a) / 6);                                       // 8
-  s.SectionBending = stored(Divide(((Ll / 2) + L1) * Pu, X(q.SectionModulus)));        // 9
-  s.SectionTotal = stored(X(s.SectionBending) + X(s.SectionTension));                  // 10
-  q.ToothModulus = stored(((B2 * e1) * e1) / 6);                                       // 11
-  q.BearingWidth = stored(((d - R) - r) - Gap);                                        // 12
-  q.BendingArm = stored(((X(q.BearingWidth) / 2) + R) + Gap);                          // 13
-  q.ThicknessDifference = stored(e1 - e2);                                             // 14
+  RootStresses s;
+  const double AngularSpeed = stored((pi * n) / 30);                                // 1
+  const double RotationFactor = stored((Rho * X(AngularSpeed)) * X(AngularSpeed));  // 2
+  const double CentreRadius = stored(Rk - L1);                                      // 3
+  const double UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));       // 4
+  const double UpperForce =                                                         // 5
+      stored(((X(RotationFactor) * X(UpperArea)) * B2) * X(CentreRadius));
+  const double SectionForce = stored(((Cl + Cb) + Cp) + X(UpperForce));        // 6
+  s.SectionTension = stored(Divide(X(SectionForce), B2 * a));                  // 7
+  const double SectionModulus = stored(((B2 * a) * a) / 6);                    // 8
+  s.SectionBending = stored(Divide(((Ll / 2) + L1) * Pu, X(SectionModulus)));  // 9
+  s.SectionTotal = stored(X(s.SectionBending) + X(s.SectionTension));          // 10
+  const double ToothModulus = stored(((B2 * e1) * e1) / 6);                    // 11
+  const double BearingWidth = stored(((d - R) - r) - Gap);                     // 12
+  const double BendingArm = stored(((X(BearingWidth) / 2) + R) + Gap);         // 13
+  const double ThicknessDifference = stored(e1 - e2);                          // 14
   // 15: the quotient is rounded first, so a zero difference fails here even
   // though the arctangent of an unbounded quotient would exist.
-  q.ToothAngle = kept((atan2l(Divide(d, X(q.ThicknessDifference)), X(1)) * 180) / pi);
+  const X ToothAngle = kept((atan2l(Divide(d, X(ThicknessDifference)), X(1)) * 180) / pi);
+  double ToothAngleTangent;
   {  // 16: the sine is taken first and held while the cosine is computed.
-    const X w = (q.ToothAngle * pi) / 180;
+    const X w = (ToothAngle * pi) / 180;
     const X sine = Sine(w);
     const X cosine = Cosine(w);
-    q.ToothAngleTangent = stored(Divide(sine, cosine));
+    ToothAngleTangent = stored(Divide(sine, cosine));
   }
-  q.ShearOffset = stored(Divide(Gap + R, X(q.ToothAngleTangent)));                     // 17
-  q.ShearWidth = stored(e1 - X(q.ShearOffset));                                        // 18
-  q.ToothArea = stored((e1 - (X(0.5) * X(q.ThicknessDifference))) * d);                // 19
-  q.ToothedLength = stored(((Nz - 1) * S) + e1);                                       // 20
-  q.ToothedHeight = kept(cosH * X(q.ToothedLength));                                   // 21
+  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));       // 17
+  const double ShearWidth = stored(e1 - X(ShearOffset));                          // 18
+  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);  // 19
+  const double ToothedLength = stored(((Nz - 1) * S) + e1);                       // 20
+  const X ToothedHeight = kept(cosH * X(ToothedLength));                          // 21
+  double HalfAngleTangent;
   {  // 22: as in 16, the sine first.
     const X sine = Sine(h);
-    q.HalfAngleTangent = stored(Divide(sine, cosH));
+    HalfAngleTangent = stored(Divide(sine, cosH));
   }
-  q.BaseWidth = stored(a - ((q.ToothedHeight * 2) * X(q.HalfAngleTangent)));           // 23
-  q.RootArea = stored(                                                                 // 24
-      ((((q.ToothedHeight * X(0.5)) * (X(q.BaseWidth) + a)) + X(q.UpperArea)) +
-       ((2 * X(q.ToothArea)) * (Nz - 1))) +
+  const double BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));  // 23
+  const double RootArea = stored(                                                    // 24
+      ((((ToothedHeight * X(0.5)) * (X(BaseWidth) + a)) + X(UpperArea)) +
+       ((2 * X(ToothArea)) * (Nz - 1))) +
       ((2 * d) * e1));
-  q.RootForce = stored(Divide(                                                         // 25
-      ((((X(q.RotationFactor) * X(q.RootArea)) * 2) * pi) * X(q.CentreRadius)) *
-          X(q.CentreRadius),
-      Zl));
-  q.TeethForce = stored(((Cl + Cb) + Cp) + X(q.RootForce));                            // 26
-  q.ToothForce = stored(Divide(X(q.TeethForce), (cosH * 2) * Nz));                     // 27
-  q.ToothMoment = stored(X(q.ToothForce) * X(q.BendingArm));                           // 28
-  s.ToothBending = stored(Divide(X(q.ToothMoment), X(q.ToothModulus)));                // 29
-  s.ToothShear = stored(Divide(X(q.ToothForce), B2 * X(q.ShearWidth)));                // 30
-  s.ToothCrushing = stored(Divide(X(q.ToothForce), B2 * X(q.BearingWidth)));           // 31
-  s.FirstPairBending = stored((X(0.5) * Nz) * X(s.ToothBending));                      // 32
-  s.FirstPairShear = stored((kFifth * Nz) * X(s.ToothShear));                          // 33
-  s.FirstPairCrushing = stored((kFifth * Nz) * X(s.ToothCrushing));                    // 34
-
+  const double RootForce = stored(Divide(  // 25
+      ((((X(RotationFactor) * X(RootArea)) * 2) * pi) * X(CentreRadius)) * X(CentreRadius), Zl));
+  const double TeethForce = stored(((Cl + Cb) + Cp) + X(RootForce));         // 26
+  const double ToothForce = stored(Divide(X(TeethForce), (cosH * 2) * Nz));  // 27
+  const double ToothMoment = stored(X(ToothForce) * X(BendingArm));          // 28
+  s.ToothBending = stored(Divide(X(ToothMoment), X(ToothModulus)));          // 29
+  s.ToothShear = stored(Divide(X(ToothForce), B2 * X(ShearWidth)));          // 30
+  s.ToothCrushing = stored(Divide(X(ToothForce), B2 * X(BearingWidth)));     // 31
+  s.FirstPairBending = stored((X(0.5) * Nz) * X(s.ToothBending));            // 32
+  s.FirstPairShear = stored((kFifth * Nz) * X(s.ToothShear));                // 33
+  s.FirstPairCrushing = stored((kFifth * Nz) * X(s.ToothCrushing));          // 34
   return s;
 }
 
 }  // namespace
 
 RootStresses CalculateRootStresses(const RootInputs& in, CalculationRecord* record) {
-  CalculationRecord local;
-  CalculationRecord& rec = record != nullptr ? (*record = CalculationRecord{}) : local;
-  int step = 0;
-  try {
-    const RootStresses s = Evaluate(in, rec, step);
-    rec.completedSteps = step;
-    return s;
-  } catch (...) {
-    rec.completedSteps = step;
-    throw;
-  }
+  if (record == nullptr) return Evaluate<false>(in, nullptr);
+  *record = CalculationRecord{};
+  record->stresses = Evaluate<true>(in, record);
+  return record->stresses;
 }
 
 }  // namespace firtree

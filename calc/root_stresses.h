@@ -2,6 +2,9 @@
 // in 34 fixed steps, evaluated in extended precision.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "calc/extended.h"
 
 namespace firtree {
@@ -46,51 +49,26 @@ struct RootStresses {
   double FirstPairCrushing;
 };
 
-// The 25 intermediate quantities, each the result of one step. All are
-// doubles except ToothAngle and ToothedHeight, which stay extended.
-struct RootIntermediates {
-  double AngularSpeed;         // step 1
-  double RotationFactor;       // step 2
-  double CentreRadius;         // step 3
-  double UpperArea;            // step 4
-  double UpperForce;           // step 5
-  double SectionForce;         // step 6
-  double SectionModulus;       // step 8
-  double ToothModulus;         // step 11
-  double BearingWidth;         // step 12
-  double BendingArm;           // step 13
-  double ThicknessDifference;  // step 14
-  Extended ToothAngle;         // step 15
-  double ToothAngleTangent;    // step 16
-  double ShearOffset;          // step 17
-  double ShearWidth;           // step 18
-  double ToothArea;            // step 19
-  double ToothedLength;        // step 20
-  Extended ToothedHeight;      // step 21
-  double HalfAngleTangent;     // step 22
-  double BaseWidth;            // step 23
-  double RootArea;             // step 24
-  double RootForce;            // step 25
-  double TeethForce;           // step 26
-  double ToothForce;           // step 27
-  double ToothMoment;          // step 28
-};
+inline constexpr int kCalculationSteps = 34;
 
 // What one calculation went through, for reports. Steps 1..completedSteps ran;
 // when the calculation failed, step completedSteps + 1 is the one that failed.
-// Quantities of steps that did not run stay zero.
+// values[i] is the result of step i + 1 as it was stored (a double, widened
+// back, except steps 15 and 21, which stay extended); the steps that did not
+// run stay zero. kCalculationStepTable (calc/calculation_steps.h) names them.
+// stresses holds the nine results once all 34 steps completed, else zeros.
 struct CalculationRecord {
   int completedSteps = 0;
-  RootIntermediates intermediates{};
+  std::array<Extended, kCalculationSteps> values{};
   RootStresses stresses{};
-};
 
-inline constexpr int kCalculationSteps = 34;
+  // The value of step `number`, 1..34.
+  Extended Value(int number) const { return values.at(static_cast<std::size_t>(number - 1)); }
+};
 
 // Computes the nine stresses, or fails at the first faulting operation with
 // EZeroDivide, EInvalidOp or EOverflow. Keeps no state. When record is given
 // it is filled as the steps run, failures included.
-RootStresses CalculateRootStresses(const RootInputs& inputs,
-                                   CalculationRecord* record = nullptr);
+RootStresses CalculateRootStresses(const RootInputs& inputs, CalculationRecord* record = nullptr);
 
 }  // namespace firtree

@@ -124,7 +124,7 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
           << "</td></tr>\n";
       continue;
     }
-    const Extended value = StepValue(record, n);
+    const Extended value = record.Value(n);
     out << "<td class=\"num\">" << Esc(FormatResultValue(static_cast<double>(value), data.mark))
         << "</td><td class=\"num\">"
         << Esc(step.extended ? ExtendedText(value) : ExactText(static_cast<double>(value)))

@@ -20,8 +20,11 @@ packages=(
   # driving the window under Xvfb: a window manager to close it, key presses, screenshots
   openbox wmctrl xdotool imagemagick
   # the batch benchmark: peak memory (/usr/bin/time -v), instructions per design
-  # (callgrind), and its peer scripts in plain Python and in pandas + numpy
+  # (callgrind, also bench/instructions.sh), and its peer scripts in plain Python
+  # and in pandas + numpy
   time valgrind python3 python3-pandas
+  # the code layout (scripts/format.sh)
+  clang-format
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
   # checking the installed desktop file and AppStream metainfo; the Debian package

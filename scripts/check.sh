@@ -24,18 +24,12 @@ steps=("$@")
 bash scripts/bootstrap.sh
 
 app_id=io.github.firtree.Firtree
-# The nine results of the default inputs, as firtree-calc prints them.
-expected_results='SectionTension 61515612.5870101
-SectionBending 19400000
-SectionTotal 80915612.5870101
-ToothBending 95682507.5104416
-ToothShear 31696068.740519
-ToothCrushing 42667784.8430063
-FirstPairBending 191365015.020883
-FirstPairShear 25356854.9924152
-FirstPairCrushing 34134227.874405'
-
+# The nine results of the default inputs, as firtree-calc prints them: names
+# and display texts of the worked example's table that every test shares.
+expected_results=$(sed -n '/kWorkedResults/,/^}};/s/^ *{"\([A-Za-z]*\)", "\([^"]*\)".*/\1 \2/p' \
+  tests/support/worked_example.h)
 fail() { echo "check: $*" >&2; exit 1; }
+[ "$(wc -l <<<"$expected_results")" -eq 9 ] || fail "tests/support/worked_example.h: no nine results"
 
 timed() {  # timed NAME COMMAND...: runs the command, prints how long it took
   local name=$1 start

@@ -5,23 +5,27 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/compile_locale.h"
+#include "tests/support/worked_example.h"
 
 #include "calc/errors.h"
 #include "calc/extended.h"
+#include "calc/fields.h"
 
 namespace firtree {
 namespace {
@@ -31,7 +35,9 @@ constexpr Extended kInfL = std::numeric_limits<Extended>::infinity();
 // Bit 6 of the x87 control word always reads back as one.
 constexpr fpu_control_t kReservedBit = 0x40;
 
-std::string Quoted(const std::string& text) { return "'" + text + "' is not a valid floating point value"; }
+std::string Quoted(const std::string& text) {
+  return "'" + text + "' is not a valid floating point value";
+}
 
 // ---------------------------------------------------------------------------
 // ParseInputValue
@@ -113,15 +119,15 @@ TEST(ParseInputValueTest, ExponentWithoutDigitsAndLeadingZeros) {
       {"1e+", '.', 1},
       {"1E-", '.', 1},
       {"1e0000000000000003", '.', 1000},
-      {"1E0500", '.', ScaleByPowerOfTen(1, 500)},
+      {"1E0500", '.', 0xF9B2FF649B8695D7p1597L},  // 10^20 x (10^480 rounded), rounded
       {"25e-1", '.', 2.5L},
   });
 }
 
 TEST(ParseInputValueTest, ExtendedRangeLimits) {
   CheckParses({
-      {"1E4932", '.', ScaleByPowerOfTen(1, 4932)},
-      {"1e-400", '.', ScaleByPowerOfTen(1, -400)},
+      {"1E4932", '.', 0xD72CB2A95C7EF6CDp16320L},
+      {"1e-400", '.', 0x4AFF3F03E48F7D7Dp-1391L},
       {"1E-4999", '.', 0.0L},
       {"-1E-4999", '.', -0.0L},
   });
@@ -146,18 +152,19 @@ TEST(ParseInputValueTest, AccumulatorOverflowIsInvalidEvenAfterTheMark) {
 TEST(ParseInputValueTest, ExponentReadingStopsAtFiveHundred) {
   CheckRejects({"1E5000", "1E-5000", "1e50000", "1E4990"}, '.');
   CheckParses({
-      {"1E499", '.', ScaleByPowerOfTen(1, 499)},
-      {"1E-499", '.', ScaleByPowerOfTen(1, -499)},
-      {"1E500", '.', ScaleByPowerOfTen(1, 500)},
-      {"1E-500", '.', ScaleByPowerOfTen(1, -500)},
-      {"1E0000499", '.', ScaleByPowerOfTen(1, 499)},
+      {"1E499", '.', 0x31F0997A8581512Bp1596L},
+      {"1E-499", '.', 0x5204C8540269409p-1716L},
+      {"1E500", '.', 0xF9B2FF649B8695D7p1597L},
+      {"1E-500", '.', 0x10675B44007B735p-1717L},
+      {"1E0000499", '.', 0x31F0997A8581512Bp1596L},
   });
 }
 
+// "\xA0\x35" is a no-break space before a 5.
 TEST(ParseInputValueTest, InvalidSyntax) {
-  CheckRejects({"", "   ", "0,15", " 1,5 ", "1 000", "- 5", "--5", "+-5", "1 E5", "1E 5",
-                "1.5.", "1..5", "INF", "NAN", "inf", "0x10", "E5", "e5", "+", "-", "+E5",
-                "1E+-5", "1e5.", "1,000.5", "12a", "\xA0" "5", "5\xA0"},
+  CheckRejects({"",     "   ",  "0,15", " 1,5 ", "1 000", "- 5",     "--5",  "+-5",      "1 E5",
+                "1E 5", "1.5.", "1..5", "INF",   "NAN",   "inf",     "0x10", "E5",       "e5",
+                "+",    "-",    "+E5",  "1E+-5", "1e5.",  "1,000.5", "12a",  "\xA0\x35", "5\xA0"},
                '.');
   CheckRejects({"0.15", "1.5", "7850.", "1,,5"}, ',');
 }
@@ -179,28 +186,20 @@ TEST(ParseInputValueTest, MessageKeepsTheTextByteForByte) {
 
 TEST(ParseInputValueTest, AccumulatorRoundsEachStepBeyondNineteenDigits) {
   // 20 and more digits: each multiplication by ten and each addition is rounded
-  // to extended; the result is the same as doing so step by step.
-  const std::vector<std::string> texts = {
-      "12345678901234567890123", "99999999999999999999", "18446744073709551617",
-      "0.123456789012345678901234567", "314159265358979323846264338327950288",
-      "12345678901234567890.123", "1234567890.12345678901234", "9999999999999999999.9"};
-  for (const auto& text : texts) {
-    SCOPED_TRACE(text);
-    Extended acc = 0;
-    int after_mark = -1;
-    for (char c : text) {
-      if (c == '.') {
-        after_mark = 0;
-        continue;
-      }
-      acc = acc * 10.0L;
-      acc = acc + static_cast<Extended>(c - '0');
-      if (after_mark >= 0) ++after_mark;
-    }
-    const Extended expected =
-        after_mark > 0 ? ScaleByPowerOfTen(acc, -after_mark) : acc;
-    EXPECT_EQ(expected, ParseInputValue(text, '.'));
-  }
+  // to extended, then the accumulator is divided by 10^(digits after the mark).
+  // The expected values were worked out in exact rational arithmetic, rounding
+  // to a 64-bit significand at each of those steps; a correctly rounded
+  // reading of the same texts differs in the last bits of several.
+  CheckParses({
+      {"12345678901234567890123", '.', 0xA750AD939D9C5091p10L},
+      {"99999999999999999999", '.', 0x56BC75E2D631p20L},  // exactly 10^20 after rounding
+      {"18446744073709551617", '.', 0x1p64L},             // 2^64 + 1 rounds to 2^64
+      {"0.123456789012345678901234567", '.', 0x7E6B74DD1BD97C7p-62L},
+      {"314159265358979323846264338327950288", '.', 0xF204FD98DB6613CBp54L},
+      {"12345678901234567890.123", '.', 0x55AA54C6758F8569p1L},
+      {"1234567890.12345678901234", '.', 0x499602D21F9ADD37p-32L},
+      {"9999999999999999999.9", '.', 0x1158E460913Dp19L},  // exactly 10^19 after rounding
+  });
 }
 
 TEST(ParseInputValueTest, AssignmentToDouble) {
@@ -236,6 +235,17 @@ TEST(ParseInputValueTest, AssignmentToDouble) {
   }
 }
 
+// The default texts typed with "," read under a "," mark as the defaults do
+// under "."; under "." the first of them with a comma is no number.
+TEST(ParseInputValueTest, CommaDefaultTexts) {
+  for (std::size_t i = 0; i < kInputFields.size(); ++i) {
+    SCOPED_TRACE(kInputFields[i].name);
+    EXPECT_EQ(ParseInputValue(kInputFields[i].defaultText, '.'),
+              ParseInputValue(test_support::kCommaDefaultTexts[i], ','));
+  }
+  CheckRejects({std::string(test_support::kCommaDefaultTexts[8])}, '.');
+}
+
 TEST(ParseInputValueTest, UsesDecimalMarkByDefault) {
   const char saved = DecimalMark;
   DecimalMark = ',';
@@ -257,10 +267,12 @@ TEST(ParseInputValueTest, RestoresTheCallersFloatingPointMode) {
       0x027F,  // 53-bit precision
       0x0F7F,  // round towards zero
   };
-  const std::vector<std::string> texts = {"1E4999", "7850", "0.15", "1e-4999", "x", "1." + std::string(5000, '9')};
+  const std::vector<std::string> texts = {"1E4999",  "7850", "0.15",
+                                          "1e-4999", "x",    "1." + std::string(5000, '9')};
   for (const fpu_control_t mode : modes) {
     for (const auto& text : texts) {
-      SCOPED_TRACE(testing::Message() << "mode " << std::hex << mode << " text " << text.substr(0, 12));
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << std::hex << mode << " text " << text.substr(0, 12));
       std::feclearexcept(FE_ALL_EXCEPT);
       fpu_control_t cw = mode;
       _FPU_SETCW(cw);
@@ -308,18 +320,27 @@ TEST(ScaleByPowerOfTenTest, TablesHoldTheNearestExtendedValues) {
 }
 
 TEST(ScaleByPowerOfTenTest, SplitsTheExponentInThreeSteps) {
-  const Extended x = 3.25L;
-  for (const int n : {1, 33, 545, 4999, 4096 + 480 + 31, 700, 100}) {
-    SCOPED_TRACE(n);
-    const int a = n % 32, b = (n / 32) % 16, c = n / 512;
-    Extended up = x * ScaleByPowerOfTen(1.0L, a);
-    if (b) up = up * ScaleByPowerOfTen(1.0L, 32 * b);
-    if (c) up = up * ScaleByPowerOfTen(1.0L, 512 * c);
-    EXPECT_EQ(up, ScaleByPowerOfTen(x, n));
-    Extended down = x / ScaleByPowerOfTen(1.0L, a);
-    if (b) down = down / ScaleByPowerOfTen(1.0L, 32 * b);
-    if (c) down = down / ScaleByPowerOfTen(1.0L, 512 * c);
-    EXPECT_EQ(down, ScaleByPowerOfTen(x, -n));
+  // 3.25 scaled by 10^n and 10^-n through 10^a, 10^(32b), 10^(512c), each
+  // product or quotient rounded to extended (worked out in exact rational
+  // arithmetic; n = 4607 uses the largest entry of every table).
+  struct Row {
+    int n;
+    Extended up;
+    Extended down;
+  };
+  const Row rows[] = {
+      {1, 32.5L, 0x5333333333333333p-64L},
+      {33, 0x280F3117B3079E1Dp50L, 0x86FFED8A39CBD3DFp-171L},
+      {100, 0xEDBDCAE88DED57Fp274L, 0x5AFD5866CD90DB7Dp-393L},
+      {545, 0x4712F651441D18D9p1750L, 0x4C16F2353D4FDD07p-1871L},
+      {700, 0x84860E8F8B613BC3p2264L, 0x519D98F3815EF32Dp-2386L},
+      {4607, 0xE278303329AEF4EBp15242L, 0x5F84B505DC1D97EBp-15365L},
+      {4999, kInfL, 0.0L},  // beyond the extended range either way
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.n);
+    EXPECT_EQ(row.up, ScaleByPowerOfTen(3.25L, row.n));
+    EXPECT_EQ(row.down, ScaleByPowerOfTen(3.25L, -row.n));
   }
   EXPECT_EQ(kInfL, ScaleByPowerOfTen(1.0L, 5120));
   EXPECT_EQ(-kInfL, ScaleByPowerOfTen(-1e-300L, 6000));
@@ -436,24 +457,39 @@ TEST(FormatResultValueTest, LimitsOfTheDoubleRange) {
 TEST(FormatResultValueTest, DecimalExponentAtEveryPowerOfTen) {
   // Just below, at and just above each power of ten the double range holds,
   // the text's decimal exponent follows |v|, never the rounding of the
-  // estimate.
+  // estimate: the 15-digit rounding of each of the three is exactly 10^p, so
+  // the text has one non-zero digit and reads back as the double nearest 10^p
+  // (strtod rounds correctly). Where the layout changes, the whole text.
+  const std::map<int, std::string> layout = {
+      {-307, "1E-307"},        {-5, "1E-5"}, {-4, "0.0001"}, {-1, "0.1"},   {0, "1"}, {1, "10"},
+      {14, "100000000000000"}, {15, "1E15"}, {22, "1E22"},   {308, "1E308"}};
   for (int p = -307; p <= 308; ++p) {
     const std::string text = "1e" + std::to_string(p);
     const double at = std::strtod(text.c_str(), nullptr);
     for (const double v : {std::nextafter(at, 0.0), at, std::nextafter(at, kInf)}) {
       SCOPED_TRACE(testing::Message() << std::setprecision(17) << v);
       const std::string s = FormatResultValue(v, '.');
-      // The 15-digit rounding of each of them is exactly 10^p.
-      std::string expected;
-      if (p >= 0 && p <= 14) {
-        expected = "1" + std::string(static_cast<std::size_t>(p), '0');
-      } else if (p >= -4 && p < 0) {
-        expected = "0." + std::string(static_cast<std::size_t>(-p - 1), '0') + "1";
-      } else {
-        expected = "1E" + std::to_string(p);
+      EXPECT_EQ(std::strtod(s.c_str(), nullptr), at) << s;
+      const std::size_t mantissa_end = std::min(s.find('E'), s.size());
+      EXPECT_EQ(std::count_if(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(mantissa_end),
+                              [](char c) { return c >= '1' && c <= '9'; }),
+                1)
+          << s;
+      if (const auto it = layout.find(p); it != layout.end()) {
+        EXPECT_EQ(it->second, s);
       }
-      EXPECT_EQ(expected, s);
     }
+  }
+}
+
+// The worked example's nine results as the window shows them with either
+// mark, and their exact texts read back as the same doubles.
+TEST(FormatResultValueTest, WorkedExampleResults) {
+  for (const test_support::WorkedResult& r : test_support::kWorkedResults) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.display, FormatResultValue(r.value, '.'));
+    EXPECT_EQ(r.comma, FormatResultValue(r.value, ','));
+    EXPECT_EQ(r.value, StoreAsDouble(ParseInputValue(r.exact, '.')));
   }
 }
 
@@ -503,7 +539,8 @@ TEST(FormatResultValueTest, RoundTripsThroughParseInputValue) {
       const long double rel = std::fabs((back - v) / static_cast<Extended>(v));
       // Half a unit in the 15th digit, relative to the leading digit of 1.
       ASSERT_LE(rel, 5.0000001e-15L) << std::setprecision(17) << v << " -> " << text;
-      ASSERT_EQ(text, FormatResultValue(static_cast<double>(back), mark)) << std::setprecision(17) << v;
+      ASSERT_EQ(text, FormatResultValue(static_cast<double>(back), mark))
+          << std::setprecision(17) << v;
     }
   }
 }
@@ -555,7 +592,8 @@ class LocaleEnvironment : public testing::Test {
 
 TEST_F(LocaleEnvironment, CommaLocaleGivesComma) {
   const std::string name = MakeLocale("ru_RU", "ru_RU.UTF-8");
-  if (name.empty()) GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  if (name.empty())
+    GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
   setenv("LC_ALL", name.c_str(), 1);
   EXPECT_EQ(',', LocaleDecimalMark());
   DecimalMark = '.';
@@ -572,7 +610,8 @@ TEST_F(LocaleEnvironment, CommaLocaleGivesComma) {
 TEST_F(LocaleEnvironment, SeparatorOfMoreThanOneByteGivesPoint) {
   // Persian writes U+066B, two bytes in UTF-8.
   const std::string name = MakeLocale("fa_IR", "fa_IR.UTF-8");
-  if (name.empty()) GTEST_SKIP() << "cannot compile fa_IR with localedef (Debian package locales missing)";
+  if (name.empty())
+    GTEST_SKIP() << "cannot compile fa_IR with localedef (Debian package locales missing)";
   setenv("LC_ALL", name.c_str(), 1);
   DecimalMark = ',';
   LoadDecimalMark();

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "tests/support/worked_example.h"
 
 namespace firtree {
 namespace {
@@ -28,75 +32,62 @@ RootInputs Defaults() {
 }
 
 double D(const char* text) { return std::strtod(text, nullptr); }
-Extended X(const char* text) { return std::strtold(text, nullptr); }
+
+using test_support::kWorkedCheckpoints;
+using test_support::kWorkedResults;
+
+// The value a calculation's record holds for the step of that quantity.
+Extended Recorded(const CalculationRecord& record, std::string_view quantity) {
+  for (const CalculationStep& step : kCalculationStepTable) {
+    if (step.quantity == quantity) return record.Value(step.number);
+  }
+  ADD_FAILURE() << "no step computes " << quantity;
+  return std::numeric_limits<Extended>::quiet_NaN();
+}
 
 TEST(WorkedExample, NineStressesAreTheExactDoubles) {
   const RootStresses s = CalculateRootStresses(Defaults());
-  EXPECT_EQ(s.SectionTension, D("61515612.587010100"));
-  EXPECT_EQ(s.SectionBending, D("19400000.000000000"));
-  EXPECT_EQ(s.SectionTotal, D("80915612.587010100"));
-  EXPECT_EQ(s.ToothBending, D("95682507.510441646"));
-  EXPECT_EQ(s.ToothShear, D("31696068.740518972"));
-  EXPECT_EQ(s.ToothCrushing, D("42667784.843006313"));
-  EXPECT_EQ(s.FirstPairBending, D("191365015.02088329"));
-  EXPECT_EQ(s.FirstPairShear, D("25356854.992415179"));
-  EXPECT_EQ(s.FirstPairCrushing, D("34134227.874405049"));
+  for (const test_support::WorkedResult& r : kWorkedResults) {
+    SCOPED_TRACE(r.name);
+    const ResultField* field = FindResultField(r.name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(s.*field->member, r.value);
+  }
 }
 
 TEST(WorkedExample, IntermediateCheckpoints) {
   CalculationRecord record;
   const RootStresses s = CalculateRootStresses(Defaults(), &record);
   EXPECT_EQ(record.completedSteps, kCalculationSteps);
+  EXPECT_EQ(Recorded(record, "ToothCrushing"), s.ToothCrushing);
   EXPECT_EQ(record.stresses.ToothCrushing, s.ToothCrushing);
 
-  const RootIntermediates& q = record.intermediates;
-  struct Checkpoint {
-    const char* name;
-    double actual;
-    const char* expected;
-  };
-  const Checkpoint doubles[] = {
-      {"AngularSpeed", q.AngularSpeed, "314.15926535897933"},
-      {"RotationFactor", q.RotationFactor, "774763945.48551464"},
-      {"CentreRadius", q.CentreRadius, "0.59499999999999997"},
-      {"UpperArea", q.UpperArea, "0.0016500000000000000"},
-      {"UpperForce", q.UpperForce, "114093.67552206058"},
-      {"SectionForce", q.SectionForce, "369093.67552206060"},
-      {"SectionModulus", q.SectionModulus, "4.0000000000000003e-5"},
-      {"ToothModulus", q.ToothModulus, "2.5000000000000002e-6"},
-      {"BearingWidth", q.BearingWidth, "0.0065000000000000006"},
-      {"BendingArm", q.BendingArm, "0.0057499999999999999"},
-      {"ThicknessDifference", q.ThicknessDifference, "0.0050000000000000001"},
-      {"ToothAngleTangent", q.ToothAngleTangent, "2"},
-      {"ShearOffset", q.ShearOffset, "0.0012500000000000000"},
-      {"ShearWidth", q.ShearWidth, "0.0087500000000000008"},
-      {"ToothArea", q.ToothArea, "7.5000000000000007e-5"},
-      {"ToothedLength", q.ToothedLength, "0.045999999999999999"},
-      {"HalfAngleTangent", q.HalfAngleTangent, "0.26794919243112270"},
-      {"BaseWidth", q.BaseWidth, "0.016188647850568092"},
-      {"RootArea", q.RootArea, "0.0035483035203718858"},
-      {"RootForce", q.RootForce, "66468.539577159434"},
-      {"TeethForce", q.TeethForce, "321468.53957715945"},
-      {"ToothForce", q.ToothForce, "41601.090221931154"},
-      {"ToothMoment", q.ToothMoment, "239.20626877610414"},
-  };
-  for (const Checkpoint& c : doubles) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.actual, D(c.expected));
+  for (const test_support::WorkedCheckpoint& c : kWorkedCheckpoints) {
+    SCOPED_TRACE(c.quantity);
+    EXPECT_EQ(kCalculationStepTable[static_cast<std::size_t>(c.step - 1)].quantity, c.quantity);
+    EXPECT_EQ(Recorded(record, c.quantity), c.value);
   }
   // The two quantities kept in extended, given to 21 digits: equal to within
   // one unit in the last place of extended, the freedom left to the last bits
   // of arctangent and cosine.
-  const Extended angle = X("63.4349488229220106437");
-  const Extended height = X("0.0444325880092971404403");
-  EXPECT_NEAR(static_cast<double>((q.ToothAngle - angle) / angle), 0.0, 0x1p-63);
-  EXPECT_NEAR(static_cast<double>((q.ToothedHeight - height) / height), 0.0, 0x1p-63);
+  const Extended angle = test_support::kWorkedToothAngle;
+  const Extended height = test_support::kWorkedToothedHeight;
+  EXPECT_NEAR(static_cast<double>((Recorded(record, "ToothAngle") - angle) / angle), 0.0, 0x1p-63);
+  EXPECT_NEAR(static_cast<double>((Recorded(record, "ToothedHeight") - height) / height), 0.0,
+              0x1p-63);
 }
 
-// A quantity that only an extended evaluation gets right: in double precision
-// ToothCrushing comes out one unit in the last place lower.
+// A quantity that only an extended evaluation gets right: step 31 divides its
+// recorded double operands in extended; the same operands divided in double
+// give one unit in the last place less.
 TEST(WorkedExample, ExtendedPrecisionDiffersFromDoubleEvaluation) {
-  EXPECT_NE(CalculateRootStresses(Defaults()).ToothCrushing, D("42667784.843006305"));
+  const RootInputs in = Defaults();
+  CalculationRecord record;
+  CalculateRootStresses(in, &record);
+  const double force = static_cast<double>(Recorded(record, "ToothForce"));
+  const double width = static_cast<double>(Recorded(record, "BearingWidth"));
+  EXPECT_EQ(force / (in.B2 * width), D("42667784.843006305"));
+  EXPECT_EQ(Recorded(record, "ToothCrushing"), D("42667784.843006313"));
 }
 
 struct Variation {
@@ -132,9 +123,12 @@ TEST_P(FurtherCases, GiveTheKnownStresses) {
 }
 
 const std::vector<std::string> kNoRotation = {
-    "42500000", "19400000", "61900000", "75898684.9763142", "25142421.5242449",
-    "33845567.4364835", "151797369.952628", "20113937.2193959", "27076453.9491868"};
+    "42500000",         "19400000",         "61900000",
+    "75898684.9763142", "25142421.5242449", "33845567.4364835",
+    "151797369.952628", "20113937.2193959", "27076453.9491868"};
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     OtherInputs, FurtherCases,
     testing::Values(
@@ -149,14 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         FurtherCase{{"Nz_1", [](RootInputs& i) { i.Nz = 1; }},
                     {"", "", "", "352913359.831627", "", "", "176456679.915814"}}),
     [](const testing::TestParamInfo<FurtherCase>& info) { return info.param.variation.name; });
+// clang-format on
 
 TEST(FurtherCases, AlphaZeroLeavesTheBaseWidthAtA) {
   RootInputs in = Defaults();
   in.Alpha = 0;
   CalculationRecord record;
   CalculateRootStresses(in, &record);
-  EXPECT_EQ(record.intermediates.HalfAngleTangent, 0.0);
-  EXPECT_EQ(record.intermediates.BaseWidth, in.a);
+  EXPECT_EQ(Recorded(record, "HalfAngleTangent"), 0.0);
+  EXPECT_EQ(Recorded(record, "BaseWidth"), in.a);
 }
 
 TEST(FurtherCases, NzOneMakesTheToothedLengthE1) {
@@ -164,17 +159,22 @@ TEST(FurtherCases, NzOneMakesTheToothedLengthE1) {
   in.Nz = 1;
   CalculationRecord record;
   CalculateRootStresses(in, &record);
-  EXPECT_EQ(record.intermediates.ToothedLength, in.e1);
+  EXPECT_EQ(Recorded(record, "ToothedLength"), in.e1);
 }
 
 // At 180 degrees the cosine of the half angle is tiny but not zero: no
-// failure, and the tooth stresses come out finite and enormous.
+// failure, and the tooth stresses come out finite and enormous. The extended
+// pi lies about 5e-20 above pi, so cos(h) is about -2.5e-20 and the stresses
+// are negative; a pi rounded to double (below pi) would make them positive
+// and some ten thousand times smaller.
 TEST(FurtherCases, Alpha180IsNoFailure) {
   RootInputs in = Defaults();
   in.Alpha = 180;
-  const RootStresses s = CalculateRootStresses(in);
-  EXPECT_TRUE(std::isfinite(s.ToothBending));
-  EXPECT_GT(std::fabs(s.ToothBending), 1e20);
+  CalculationRecord record;
+  const RootStresses s = CalculateRootStresses(in, &record);
+  EXPECT_EQ(record.completedSteps, kCalculationSteps);
+  EXPECT_LT(std::fabs(Recorded(record, "ToothedHeight")), 1e-20L);
+  EXPECT_LT(s.ToothBending, -1e26);
 }
 
 struct FailureCase {
@@ -209,6 +209,8 @@ constexpr const char* kZeroDivide = "Floating point division by zero";
 constexpr const char* kInvalid = "Invalid floating point operation";
 constexpr const char* kOverflow = "Floating point overflow";
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Divisors, Failures,
     testing::Values(
@@ -241,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"d_0_0035", [](RootInputs& i) { i.d = 0.0035; }}, "EZeroDivide",
                     kZeroDivide, 31}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.variation.name; });
+// clang-format on
 
+// A case table, laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Overflows, Failures,
     testing::Values(
@@ -253,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{{"tooth_bending", [](RootInputs& i) { i.e1 = 1e-160; i.e2 = -0.005; }},
                     "EOverflow", kOverflow, 29}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.variation.name; });
+// clang-format on
 
 TEST(Inputs, NoSignOrRangeChecks) {
   // Negative and subnormal inputs go through the same steps without failure.
@@ -270,9 +276,15 @@ TEST(Record, StopsAtTheFailureWithEarlierQuantitiesKept) {
   CalculationRecord record;
   EXPECT_THROW(CalculateRootStresses(in, &record), EZeroDivide);
   EXPECT_EQ(record.completedSteps, 28);
-  EXPECT_EQ(record.intermediates.ToothModulus, 0.0);
-  EXPECT_NE(record.intermediates.ToothMoment, 0.0);
-  EXPECT_EQ(record.stresses.ToothBending, 0.0);
+  // Steps 11 to 28 ran with e1 = 0: the tooth modulus is zero, and with
+  // e1 below e2 the tangent is -2, so the shear width is 0 - (0.0025 / -2).
+  EXPECT_EQ(Recorded(record, "ToothModulus"), 0.0);
+  EXPECT_EQ(Recorded(record, "ToothAngleTangent"), -2.0);
+  EXPECT_EQ(Recorded(record, "ShearWidth"), 0.00125);
+  EXPECT_NE(Recorded(record, "ToothMoment"), 0.0);
+  EXPECT_EQ(Recorded(record, "ToothBending"), 0.0);
+  // No stress is a result of a design that failed, not even those that ran.
+  EXPECT_EQ(record.stresses.SectionTension, 0.0);
 }
 
 TEST(Record, IsResetByEachCalculation) {
@@ -282,7 +294,7 @@ TEST(Record, IsResetByEachCalculation) {
   in.Rho = 1e305;
   EXPECT_THROW(CalculateRootStresses(in, &record), EOverflow);
   EXPECT_EQ(record.completedSteps, 1);
-  EXPECT_EQ(record.intermediates.UpperArea, 0.0);
+  EXPECT_EQ(Recorded(record, "UpperArea"), 0.0);
 }
 
 TEST(StepTable, ValuesFollowTheRecord) {
@@ -291,15 +303,18 @@ TEST(StepTable, ValuesFollowTheRecord) {
   for (const CalculationStep& step : kCalculationStepTable) {
     SCOPED_TRACE(step.number);
     EXPECT_EQ(&step - kCalculationStepTable.data() + 1, step.number);
-    EXPECT_NE(StepValue(record, step.number), 0.0L);
+    EXPECT_NE(record.Value(step.number), 0.0L);
     if (step.stress) {
       const ResultField* field = FindResultField(step.quantity);
       ASSERT_NE(field, nullptr);
-      EXPECT_EQ(static_cast<double>(StepValue(record, step.number)), s.*field->member);
+      EXPECT_EQ(static_cast<double>(record.Value(step.number)), s.*field->member);
     }
   }
-  EXPECT_EQ(StepValue(record, 15), record.intermediates.ToothAngle);
-  EXPECT_EQ(StepValue(record, 28), record.intermediates.ToothMoment);
+  // The two extended steps keep more than a double holds.
+  EXPECT_NE(record.Value(15), static_cast<double>(record.Value(15)));
+  EXPECT_NE(record.Value(21), static_cast<double>(record.Value(21)));
+  EXPECT_THROW(record.Value(0), std::out_of_range);
+  EXPECT_THROW(record.Value(kCalculationSteps + 1), std::out_of_range);
 }
 
 TEST(StoreAsDouble, RoundsAndDetectsOverflow) {

@@ -529,7 +529,7 @@ TEST_F(ShippedHelpDocument, WorkedExampleAgreesWithTheCalculation) {
   for (const CalculationStep& step : kCalculationStepTable) {
     SCOPED_TRACE(std::string(step.quantity));
     const QString text = CellAfter(example_, step.number, step.quantity);
-    const Extended computed = StepValue(record, step.number);
+    const Extended computed = record.Value(step.number);
     if (step.extended) {
       // The last bits of sine, cosine and arctangent may differ between
       // libraries; the 21 digits shown must still name the value closely.
