@@ -58,4 +58,8 @@ std::string MarginDisplayText(const Margin& margin, char mark);
 
 bool AnyAllowable(const Allowables& allowables);
 
+// Exit status of a run of one design with a stress over its allowable (the
+// results are written as usual).
+inline constexpr int kOverAllowableStatus = 3;
+
 }  // namespace firtree::cli

@@ -15,8 +15,11 @@
 #include "calc/number_text.h"
 #include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
+#include "cli/sensitivity_command.h"
 #include "cli/single_runner.h"
+#include "cli/solve_command.h"
 #include "cli/sweep_runner.h"
+#include "cli/tolerance_command.h"
 
 namespace firtree::cli {
 
@@ -89,7 +92,8 @@ not over. An allowable must be a positive number.
 
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
-unreadable input or a malformed CSV (the message names the line and column).
+unreadable input or a malformed CSV (the message names the line and column);
+3 the one design was calculated and a stress is over its --allow allowable.
 )";
 
 std::string CheckDecimalMark(const std::string& text) {
@@ -157,17 +161,16 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
-  CLI::Option* sweepOption =
-      app.add_option("--sweep", sweepText,
+  app.add_option("--sweep", sweepText,
                      "Run COUNT designs with NAME stepped evenly from FROM to TO")
           ->type_name("NAME=FROM:TO:COUNT")
           ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
                                  "Sweep"))
           ->excludes(csvOption)
           ->excludes(reportOption);
-  app.add_option("--plot", plotPath, "With --sweep: write the chart of the stresses to this SVG file")
-      ->type_name("FILE.svg")
-      ->needs(sweepOption);
+  app.add_option("--plot", plotPath,
+                 "With --sweep or --tolerance: write the chart of the stresses to this SVG file")
+      ->type_name("FILE.svg");
   app.add_option("--allow", allowTexts,
                  "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
                  "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
@@ -179,12 +182,30 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
       ->check(CLI::Validator(
           [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
       ->excludes(csvOption);
+  SensitivityRequest sensitivity;
+  ToleranceRequest tolerance;
+  SolveRequest solve;
+  AddSensitivityOptions(app, sensitivity);
+  AddToleranceOptions(app, tolerance);
+  AddSolveOptions(app, solve);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error, out, err);
     return status == 0 ? 0 : kUsageError;
+  }
+
+  const int studies = static_cast<int>(sensitivity.requested) + tolerance.Requested() +
+                      solve.Requested() + (csvPath || sweepText || reportPath ? 1 : 0);
+  if (studies > 1) {
+    err << "firtree-calc: --sensitivity, --tolerance, --solve, --csv, --sweep and --report "
+           "each make a run of their own: give one of them\n";
+    return kUsageError;
+  }
+  if (plotPath && !sweepText && !tolerance.Requested()) {
+    err << "firtree-calc: --plot needs --sweep or --tolerance\n";
+    return kUsageError;
   }
 
   std::vector<InputAssignment> assignments;
@@ -252,6 +273,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
       }
       status = RunBatch(file, *csvPath, options, out, err);
     }
+  } else if (sensitivity.requested) {
+    status = RunSensitivity(sensitivity, assignments, options, out, err);
+  } else if (tolerance.Requested()) {
+    status = RunTolerance(tolerance, assignments, options, plotPath, out, err);
+  } else if (solve.Requested()) {
+    status = RunSolve(solve, assignments, options, out, err);
   } else if (sweepText) {
     status = RunSweep(sweep, assignments, options, plotPath, out, err);
   } else {

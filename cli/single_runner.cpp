@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "analysis/sensitivity.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_writer.h"
@@ -130,6 +131,7 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     report.failedInput = converting;
     report.failure = ReportFailure{failure.ClassName(), failure.Message()};
   }
+  if (reportPath && !report.failure) report.sensitivity = analysis::CalculateSensitivity(*report.values);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return 2;
   if (report.failure) {
     err << report.failure->message << '\n';
@@ -166,6 +168,12 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
       }
       out << JsonLine(SucceededDesignJson(given, stresses, options)) << '\n';
       break;
+    }
+  }
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (options.allowable[i] &&
+        CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]).over) {
+      return kOverAllowableStatus;
     }
   }
   return 0;
