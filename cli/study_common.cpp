@@ -39,6 +39,14 @@ std::string Significant(double value, int digits, char mark) {
   for (char& c : text) {
     if (c == '.') c = mark;
   }
+  // The exponent as the window writes it: "1.23E-5", not "1.23e-05".
+  const std::size_t e = text.find('e');
+  if (e != std::string::npos) {
+    const bool negative = text[e + 1] == '-';
+    std::size_t digits = e + 2;
+    while (digits + 1 < text.size() && text[digits] == '0') ++digits;
+    text = text.substr(0, e) + (negative ? "E-" : "E") + text.substr(digits);
+  }
   return text;
 }
 

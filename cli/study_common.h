@@ -26,8 +26,8 @@ std::optional<RootInputs> StudyDesign(const std::vector<InputAssignment>& assign
 // "1 design", "2 designs".
 std::string Count(long n, std::string_view singular, std::string_view plural = {});
 
-// value with `digits` significant digits and the decimal mark ("-2", "0.473",
-// "1.23e-05").
+// value with `digits` significant digits and the decimal mark, an exponent
+// written as the window writes it ("-2", "0.473", "1.23E-5", "2.9E9").
 std::string Significant(double value, int digits, char mark);
 
 // A calculation failure for people: "Floating point division by zero at step

@@ -118,7 +118,7 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
 }  // namespace
 
 void WriteToleranceChart(const ToleranceStudy& study, char mark, std::ostream& out) {
-  const double height = kTop + 3 * (kPanelHeight + kRowGap);
+  const double height = kTop + 3 * kPanelHeight + 2 * kRowGap + 44;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << SvgNumber(kWidth) << "\" height=\""
       << SvgNumber(height) << "\" viewBox=\"0 0 " << SvgNumber(kWidth) << ' ' << SvgNumber(height)

@@ -172,7 +172,7 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
     const InputField& field = kInputFields[tolerances[k].input];
     out << "  " << Pad(field.name, nameWidth, false) << "  "
-        << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark) << " +- "
+        << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark) << " \u00b1 "
         << FormatResultValue(tolerances[k].halfWidth, mark) << (field.unit.empty() ? "" : " ")
         << field.unit;
     if (study.widthTexts[k].ends_with('%')) out << " (" << study.widthTexts[k] << ")";
@@ -231,7 +231,11 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
     row.push_back(result.nominal.Succeeded()
                       ? MegaPascals(analysis::StressOf(result.nominal.stresses, s), mark)
                       : "fails");
-    if (corners.found[s]) {
+    if (corners.found[s] && corners.lowest[s].value == corners.highest[s].value) {
+      // The same at every corner run.
+      const std::string v = MegaPascals(corners.lowest[s].value, mark);
+      row.insert(row.end(), {v, "all", v, "all"});
+    } else if (corners.found[s]) {
       row.insert(row.end(), {MegaPascals(corners.lowest[s].value, mark),
                              CornerSigns(study, corners.lowest[s].corner),
                              MegaPascals(corners.highest[s].value, mark),
