@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "analysis/sample_random.h"
 
@@ -128,7 +129,8 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
   const long succeeded = result.samples - result.failed;
   if (succeeded == 0) return result;
   result.stresses.emplace();
-  for (std::size_t s = 0; s < kStressCount; ++s) {
+  // Each stress's values sorted and summarised on a thread of its own.
+  auto summarise = [&](std::size_t s) {
     std::vector<double>& values = result.sorted[s];
     std::sort(values.begin(), values.end());
     StressDistribution& d = (*result.stresses)[s];
@@ -143,6 +145,16 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
           values.begin(), values.end(), [&](double v) { return IsOver(v, limit); }));
       d.exceedance = WilsonInterval(over, succeeded);
     }
+  };
+  const std::size_t threads = std::min<std::size_t>(ResolveJobs(settings.jobs), kStressCount);
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (std::size_t s = t; s < kStressCount; s += threads) summarise(s);
+      });
+    }
+    for (std::size_t s = 0; s < kStressCount; s += threads) summarise(s);
   }
   return result;
 }
