@@ -55,20 +55,27 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
   hi += pad;
   const LinearScale x{lo, hi, x0, x0 + kPanelWidth};
 
-  std::vector<long> counts(kBins, 0);
+  // The bins divide the samples' own range; a single value gets one narrow bar.
+  const double first = values.front() / 1e6;
+  const double span = values.back() / 1e6 - first;
+  const int bins = span > 0 ? kBins : 1;
+  const double binWidth = span > 0 ? span / kBins : (hi - lo) / kBins;
+  const double binStart = span > 0 ? first : first - binWidth / 2;
+  std::vector<long> counts(static_cast<std::size_t>(bins), 0);
   for (const double v : values) {
-    const int bin = std::clamp(static_cast<int>((v / 1e6 - lo) / (hi - lo) * kBins), 0, kBins - 1);
+    const int bin = std::clamp(static_cast<int>((v / 1e6 - binStart) / binWidth), 0, bins - 1);
     ++counts[static_cast<std::size_t>(bin)];
   }
   const long most = *std::max_element(counts.begin(), counts.end());
-  const double barWidth = kPanelWidth / kBins;
-  for (int b = 0; b < kBins; ++b) {
+  for (int b = 0; b < bins; ++b) {
     if (counts[static_cast<std::size_t>(b)] == 0) continue;
     const double h = (kPanelHeight - 12) * static_cast<double>(counts[static_cast<std::size_t>(b)]) /
                      static_cast<double>(most);
-    out << "<rect x=\"" << SvgNumber(x0 + b * barWidth) << "\" y=\""
-        << SvgNumber(y0 + kPanelHeight - h) << "\" width=\"" << SvgNumber(barWidth - 0.6)
-        << "\" height=\"" << SvgNumber(h) << "\" fill=\"#4a78b5\"/>\n";
+    const double left = x(binStart + b * binWidth);
+    const double right = x(binStart + (b + 1) * binWidth);
+    out << "<rect x=\"" << SvgNumber(left) << "\" y=\"" << SvgNumber(y0 + kPanelHeight - h)
+        << "\" width=\"" << SvgNumber(std::max(right - left - 0.6, 0.6)) << "\" height=\""
+        << SvgNumber(h) << "\" fill=\"#4a78b5\"/>\n";
   }
   auto vertical = [&](double mpa, const char* style, const std::string& label, bool above) {
     const double px = x(mpa);
