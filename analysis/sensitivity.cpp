@@ -67,6 +67,8 @@ SensitivityTable CalculateSensitivity(const RootInputs& design, const Sensitivit
     const double scale = x != 0 ? x : (InputOf(defaults, i) != 0 ? std::fabs(InputOf(defaults, i)) : 1.0);
     minusAt[i] = static_cast<double>(x - static_cast<long double>(scale) * h);
     plusAt[i] = static_cast<double>(x + static_cast<long double>(scale) * h);
+    // A step beyond the double range is not run (its row says so).
+    if (!std::isfinite(minusAt[i]) || !std::isfinite(plusAt[i])) continue;
     InputOf(designs[1 + 2 * i], i) = minusAt[i];
     InputOf(designs[2 + 2 * i], i) = plusAt[i];
   }
@@ -78,6 +80,10 @@ SensitivityTable CalculateSensitivity(const RootInputs& design, const Sensitivit
     for (std::size_t s = 0; s < kStressCount; ++s) {
       if (!table.nominal.Succeeded()) {
         table.cells[i][s].kind = CellKind::kDesignFails;
+        continue;
+      }
+      if (!std::isfinite(minusAt[i]) || !std::isfinite(plusAt[i])) {
+        table.cells[i][s].kind = CellKind::kOutOfRange;
         continue;
       }
       table.cells[i][s] = Cell(InputOf(design, i), minusAt[i], plusAt[i], outcomes[1 + 2 * i],

@@ -42,7 +42,7 @@ enum class CellKind : std::uint8_t {
   kDesignFails,  // the design itself fails (see SensitivityTable::nominal)
   kStepFails,    // the design at `failedAt` fails with `failure`
   kStressZero,   // the stress is zero at the design: no relative change
-  kOutOfRange,   // the figure is beyond the range of a double
+  kOutOfRange,   // the figure, or a step of the input, is beyond the range of a double
 };
 
 struct SensitivityCell {

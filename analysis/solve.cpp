@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "calc/errors.h"
 #include "calc/number_text.h"
 
 namespace firtree::analysis {
@@ -119,7 +120,14 @@ int DecimalExponent(double x, bool* leadingOne) {
 }  // namespace
 
 double DisplayValue(double x) {
-  return static_cast<double>(ParseInputValue(FormatResultValue(x, '.'), '.'));
+  if (!std::isfinite(x)) return x;
+  // Near the largest double the 15-digit text can lie beyond it: x stays.
+  try {
+    const double value = static_cast<double>(ParseInputValue(FormatResultValue(x, '.'), '.'));
+    return std::isfinite(value) ? value : x;
+  } catch (const Exception&) {
+    return x;
+  }
 }
 
 double NextDisplayValue(double x, int direction) {
@@ -130,7 +138,8 @@ double NextDisplayValue(double x, int direction) {
   const bool shrinking = (x > 0) != (direction > 0);
   const int unitExponent = exponent - 14 - (shrinking && leadingOne ? 1 : 0);
   const Extended unit = ScaleByPowerOfTen(1.0L, unitExponent);
-  return DisplayValue(static_cast<double>(x + direction * unit));
+  const double next = DisplayValue(static_cast<double>(x + direction * unit));
+  return std::isfinite(next) ? next : x;
 }
 
 SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings) {

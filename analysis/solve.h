@@ -70,7 +70,7 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
 double DisplayValue(double x);
 
 // The next display value after the display value x, upwards (direction +1)
-// or downwards (-1).
+// or downwards (-1); x itself where there is none within the double range.
 double NextDisplayValue(double x, int direction);
 
 }  // namespace firtree::analysis

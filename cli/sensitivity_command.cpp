@@ -60,6 +60,10 @@ std::string RowNote(const SensitivityTable& table, std::size_t input, char mark)
              FailureText(cell.failure, cell.failedStep);
     }
   }
+  if (std::all_of(table.cells[input].begin(), table.cells[input].end(),
+                  [](const SensitivityCell& c) { return c.kind == CellKind::kOutOfRange; })) {
+    return "a step of " + std::string(field.name) + " lies beyond the range of a double";
+  }
   if (std::any_of(table.cells[input].begin(), table.cells[input].end(),
                   [](const SensitivityCell& c) { return c.kind == CellKind::kDerivative; })) {
     return std::string(field.name) + " is 0: absolute derivative, Pa per " +
@@ -80,7 +84,7 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
     case CellKind::kDesignFails: return "the design fails: " + DesignFailureText(table);
     case CellKind::kStressZero:
       return std::string(kResultFields[stress].name) + " is 0 at this design: no relative change";
-    case CellKind::kOutOfRange: return "the figure lies beyond the range of a double";
+    case CellKind::kOutOfRange: return "the figure or the step lies beyond the range of a double";
   }
   return {};
 }

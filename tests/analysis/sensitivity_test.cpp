@@ -1,6 +1,7 @@
 #include "analysis/sensitivity.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,16 @@ TEST(Sensitivity, FailuresAreReportedPerCell) {
   EXPECT_EQ(cell.failedStep, 9);
   EXPECT_GT(cell.failedAt, edge.Pu);
   EXPECT_EQ(table.cells[Input("e1")][Stress("ToothShear")].kind, CellKind::kElasticity);
+
+  // A step beyond the double range is not run.
+  RootInputs huge = DefaultRootInputs();
+  huge.Cl = std::numeric_limits<double>::max();
+  huge.B2 = 1000;  // a section large enough for the force
+  huge.a = 1000;
+  const SensitivityTable beyond = CalculateSensitivity(huge);
+  ASSERT_TRUE(beyond.nominal.Succeeded());
+  EXPECT_EQ(beyond.cells[Input("Cl")][Stress("SectionTension")].kind, CellKind::kOutOfRange);
+  EXPECT_EQ(beyond.cells[Input("Pu")][Stress("SectionBending")].kind, CellKind::kElasticity);
 
   EXPECT_THROW(CalculateSensitivity(DefaultRootInputs(), {0, 0}), std::invalid_argument);
   EXPECT_THROW(CalculateSensitivity(DefaultRootInputs(), {0.5, 0}), std::invalid_argument);

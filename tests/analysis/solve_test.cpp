@@ -1,6 +1,7 @@
 #include "analysis/solve.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,11 @@ TEST(DisplayValues, StepByTheLastOfFifteenDigits) {
     EXPECT_EQ(NextDisplayValue(c.x, c.direction), c.next);
   }
   EXPECT_EQ(DisplayValue(0.1 + 0.2), 0.3);
+  // The 15-digit text of the largest double lies beyond it: no step past it.
+  const double largest = std::numeric_limits<double>::max();
+  EXPECT_EQ(DisplayValue(largest), largest);
+  EXPECT_EQ(NextDisplayValue(largest, +1), largest);
+  EXPECT_LT(NextDisplayValue(largest, -1), largest);
 }
 
 TEST(Solve, FindsTheSmallestWidthForTheSectionAllowable) {
