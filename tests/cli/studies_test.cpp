@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/solve.h"
+#include "calc/fields.h"
 #include "calc/number_text.h"
 #include "cli/csv_reader.h"
 #include "firtree_calc_fixture.h"
@@ -148,6 +149,21 @@ TEST_F(StudiesTest, ToleranceTextAndChart) {
   EXPECT_THAT(svg, HasSubstr("stroke=\"#c0392b\""));  // the allowable's line
   EXPECT_THAT(svg, HasSubstr(">allowable 96</text>"));
   EXPECT_THAT(svg, HasSubstr("</svg>\n"));
+}
+
+TEST_F(StudiesTest, MoreThanSixteenToleranceInputsSayWhatIsDoneInstead) {
+  std::vector<std::string> args{"--samples", "1"};
+  for (std::size_t i = 0; i < 17; ++i) {
+    args.insert(args.end(), {"--tolerance", std::string(kInputFields[i].name) + "=0.1%"});
+  }
+  const RunResult run = Calc(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Tolerance study of 17 inputs:"));
+  EXPECT_THAT(run.out, HasSubstr("more than 16 toleranced inputs: each input was moved alone to "
+                                 "both ends"));
+  EXPECT_THAT(run.out, HasSubstr("(52 designs run; exact where each stress is monotonic"));
+  args.insert(args.end(), {"--format", "json"});
+  EXPECT_EQ(nlohmann::json::parse(Calc(args).out)["corners"]["exhaustive"], false);
 }
 
 TEST_F(StudiesTest, SolveFindsTheWidthThatKeepsTheSectionAllowable) {
