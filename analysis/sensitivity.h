@@ -33,7 +33,10 @@ inline constexpr double kDefaultSensitivityStep = 1e-5;
 
 struct SensitivitySettings {
   double relativeStep = kDefaultSensitivityStep;  // 0 < h < 0.5
-  unsigned jobs = 0;                              // worker threads, 0 for all cores
+  // Worker threads, 0 for all cores. One by default: the 47 designs of a
+  // table take about 50 us, less than starting a thread (the benchmark
+  // measured 650 us on all cores of a busy machine against 46 us on one).
+  unsigned jobs = 1;
 };
 
 enum class CellKind : std::uint8_t {

@@ -106,7 +106,7 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
   MonteCarloResult result;
   result.samples = settings.samples;
   const std::size_t total = static_cast<std::size_t>(settings.samples);
-  for (std::vector<double>& values : result.sorted) values.reserve(total);
+  for (std::vector<double>& values : result.values) values.reserve(total);
   std::vector<RootInputs> designs;
   std::vector<DesignOutcome> outcomes;
   for (std::size_t start = 0; start < total; start += kChunk) {
@@ -122,20 +122,20 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
         continue;
       }
       for (std::size_t s = 0; s < kStressCount; ++s) {
-        result.sorted[s].push_back(StressOf(outcome.stresses, s));
+        result.values[s].push_back(StressOf(outcome.stresses, s));
       }
     }
   }
   const long succeeded = result.samples - result.failed;
   if (succeeded == 0) return result;
   result.stresses.emplace();
-  // Each stress's values sorted and summarised on a thread of its own.
+  // Each stress summarised on a thread of its own.
   auto summarise = [&](std::size_t s) {
-    std::vector<double>& values = result.sorted[s];
-    std::sort(values.begin(), values.end());
+    std::vector<double>& values = result.values[s];
     StressDistribution& d = (*result.stresses)[s];
-    d.minimum = values.front();
-    d.maximum = values.back();
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    d.minimum = *lowest;
+    d.maximum = *highest;
     for (std::size_t q = 0; q < kToleranceQuantiles.size(); ++q) {
       d.quantiles[q] = Quantile(values, kToleranceQuantiles[q]);
     }
@@ -161,13 +161,18 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
 
 }  // namespace
 
-double Quantile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) throw std::invalid_argument("no values");
-  const long double h = static_cast<long double>(sorted.size() - 1) * p;
+double Quantile(std::vector<double>& values, double p) {
+  if (values.empty()) throw std::invalid_argument("no values");
+  const long double h = static_cast<long double>(values.size() - 1) * p;
   const std::size_t below = static_cast<std::size_t>(h);
-  if (below + 1 >= sorted.size()) return sorted.back();
+  const auto nth = values.begin() + static_cast<std::ptrdiff_t>(below);
+  std::nth_element(values.begin(), nth, values.end());
+  const double low = *nth;
+  if (below + 1 >= values.size()) return low;
+  // The next order statistic is the smallest of those after it.
+  const double high = *std::min_element(nth + 1, values.end());
   const long double fraction = h - static_cast<long double>(below);
-  return static_cast<double>(sorted[below] + fraction * (static_cast<long double>(sorted[below + 1]) - sorted[below]));
+  return static_cast<double>(low + fraction * (static_cast<long double>(high) - low));
 }
 
 Exceedance WilsonInterval(long k, long n) {

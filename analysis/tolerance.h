@@ -89,8 +89,9 @@ struct MonteCarloResult {
   std::array<long, 5> failedBy{};         // count per Failure value
   // Empty when every sample failed.
   std::optional<std::array<StressDistribution, kStressCount>> stresses;
-  // The successful samples' stresses, sorted, for histograms.
-  std::array<std::vector<double>, kStressCount> sorted;
+  // The successful samples' stresses, for histograms; reordered by the
+  // selection of the quantiles, so in no particular order.
+  std::array<std::vector<double>, kStressCount> values;
 };
 
 struct ToleranceResult {
@@ -103,9 +104,10 @@ struct ToleranceResult {
 // non-finite half-width, or samples outside 0..kMaxSamples.
 ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSettings& settings);
 
-// The quantile p of sorted values: linear interpolation between the order
-// statistics at (n - 1) p.
-double Quantile(const std::vector<double>& sorted, double p);
+// The quantile p of values: linear interpolation between the order
+// statistics at (n - 1) p, found by selection (linear time, no full sort);
+// reorders values.
+double Quantile(std::vector<double>& values, double p);
 
 // Wilson score interval for k successes in n trials at 95 % confidence.
 Exceedance WilsonInterval(long k, long n);

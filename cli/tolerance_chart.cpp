@@ -25,7 +25,7 @@ constexpr int kBins = 40;
 void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0, char mark,
                 std::ostream& out) {
   const analysis::ToleranceResult& result = study.result;
-  const std::vector<double>& values = result.monteCarlo->sorted[s];
+  const std::vector<double>& values = result.monteCarlo->values[s];
   const std::optional<double>& allowable = study.settings.allowable[s];
   out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 - 8)
       << "\" font-weight=\"bold\">" << EscapeMarkup(kResultFields[s].name) << ", MPa</text>\n";
@@ -39,8 +39,9 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
     return;
   }
   // The range: the samples and the corner extremes, in MPa.
-  double lo = values.front() / 1e6;
-  double hi = values.back() / 1e6;
+  const analysis::StressDistribution& d = (*result.monteCarlo->stresses)[s];
+  double lo = d.minimum / 1e6;
+  double hi = d.maximum / 1e6;
   if (result.corners.found[s]) {
     lo = std::min(lo, result.corners.lowest[s].value / 1e6);
     hi = std::max(hi, result.corners.highest[s].value / 1e6);
@@ -56,8 +57,8 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
   const LinearScale x{lo, hi, x0, x0 + kPanelWidth};
 
   // The bins divide the samples' own range; a single value gets one narrow bar.
-  const double first = values.front() / 1e6;
-  const double span = values.back() / 1e6 - first;
+  const double first = d.minimum / 1e6;
+  const double span = d.maximum / 1e6 - first;
   const int bins = span > 0 ? kBins : 1;
   const double binWidth = span > 0 ? span / kBins : (hi - lo) / kBins;
   const double binStart = span > 0 ? first : first - binWidth / 2;
@@ -100,7 +101,7 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
     } else {
       note = text + (a > hi ? " (beyond, right)" : " (beyond, left)");
     }
-    if (const auto& e = (*result.monteCarlo->stresses)[s].exceedance) {
+    if (const auto& e = d.exceedance) {
       note += (note.empty() ? "" : "; ") + std::string("P(over) ") +
               Significant(100 * e->probability, 3, mark) + " %";
     }

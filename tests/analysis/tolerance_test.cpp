@@ -74,11 +74,17 @@ TEST(WilsonInterval, MatchesKnownIntervals) {
 }
 
 TEST(Quantile, InterpolatesBetweenOrderStatistics) {
-  const std::vector<double> v{1, 2, 3, 4, 5};
+  std::vector<double> v{5, 3, 1, 4, 2};
   EXPECT_EQ(Quantile(v, 0), 1);
   EXPECT_EQ(Quantile(v, 0.5), 3);
   EXPECT_EQ(Quantile(v, 1), 5);
   EXPECT_DOUBLE_EQ(Quantile(v, 0.1), 1.4);
+  EXPECT_DOUBLE_EQ(Quantile(v, 0.99865), 4.9946);
+  // A large set against the sorted order statistics.
+  std::vector<double> many;
+  for (int i = 0; i < 10007; ++i) many.push_back(static_cast<double>((i * 7919) % 10007));
+  EXPECT_DOUBLE_EQ(Quantile(many, 0.00135), 0.00135 * 10006);
+  EXPECT_DOUBLE_EQ(Quantile(many, 0.5), 5003);
 }
 
 TEST(Tolerance, ZeroToleranceGivesTheNominalDesignEverywhere) {
@@ -166,7 +172,7 @@ TEST(Tolerance, MonteCarloLiesWithinTheCornerExtremes) {
 
 bool SameDistributions(const MonteCarloResult& a, const MonteCarloResult& b) {
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (a.sorted[s] != b.sorted[s]) return false;
+    if (a.values[s] != b.values[s]) return false;
   }
   return a.failed == b.failed;
 }
