@@ -161,13 +161,12 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
-  app.add_option("--sweep", sweepText,
-                     "Run COUNT designs with NAME stepped evenly from FROM to TO")
-          ->type_name("NAME=FROM:TO:COUNT")
-          ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
-                                 "Sweep"))
-          ->excludes(csvOption)
-          ->excludes(reportOption);
+  app.add_option("--sweep", sweepText, "Run COUNT designs with NAME stepped evenly from FROM to TO")
+      ->type_name("NAME=FROM:TO:COUNT")
+      ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
+                             "Sweep"))
+      ->excludes(csvOption)
+      ->excludes(reportOption);
   app.add_option("--plot", plotPath,
                  "With --sweep or --tolerance: write the chart of the stresses to this SVG file")
       ->type_name("FILE.svg");
