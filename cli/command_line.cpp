@@ -99,7 +99,8 @@ names are trimmed of blanks. Output CSV always separates with ",".
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error); 2 usage error,
 unreadable input or a malformed CSV (the message names the line, and the
-field or the character within it).
+field or the character within it); 3 the one design was calculated and a
+stress is over its --allow allowable.
 )";
 
 std::string CheckDecimalMark(const std::string& text) {
@@ -131,6 +132,7 @@ struct Arguments {
   std::optional<std::string> csvPath;
   std::vector<std::string> assignmentTexts;
   std::optional<std::string> reportPath;
+  std::optional<std::string> plotPath;
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
@@ -200,6 +202,9 @@ void AddOptions(CLI::App& app, Arguments& a) {
     for (CLI::Option* other : chosenBy) option->excludes(other);
     chosenBy.push_back(option);
   }
+  app.add_option("--plot", a.plotPath,
+                 "With --sweep or --tolerance: write the chart of the stresses to this SVG file")
+      ->type_name("FILE.svg");
   app.add_option("--allow", a.allowTexts,
                  "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
                  "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
@@ -236,7 +241,11 @@ std::string Validate(const Arguments& a, CommonRun& run) {
   options.jobs = a.jobs;
   if (a.separatorText) options.separator = (*a.separatorText)[0];
   Study* study = a.ChosenStudy();
-  const bool batch = a.csvPath || study != nullptr;
+  if (a.plotPath && (study == nullptr || !study->TakesPlot())) {
+    return "--plot needs --sweep or --tolerance";
+  }
+  run.plotPath = a.plotPath;
+  const bool batch = a.csvPath || (study != nullptr && study->WritesRows());
   if (a.formatText == "json") {
     options.format = OutputFormat::Json;
   } else if (a.formatText == "csv" || (a.formatText.empty() && batch)) {

@@ -7,5 +7,7 @@ inline constexpr int kSuccess = 0;        // done; in a batch, failed designs ar
 inline constexpr int kDesignFailed = 1;   // the one design failed; its message on standard error
 inline constexpr int kUsageError = 2;     // usage error, unreadable input, malformed CSV,
                                           // output that cannot be written, out of memory
+inline constexpr int kOverAllowable = 3;  // the one design ran, but a stress is over its
+                                          // given allowable (--allow)
 
 }  // namespace firtree::cli

@@ -8,6 +8,7 @@
 #include "calc/calculation_steps.h"
 #include "calc/number_text.h"
 #include "cli/markup_text.h"
+#include "cli/report_sensitivity.h"
 #include "cli/result_text.h"
 
 namespace firtree::cli {
@@ -50,11 +51,32 @@ figcaption { font-size: 9pt; color: #444; }
 
 std::string Esc(std::string_view text) { return EscapeMarkup(text); }
 
+// The report writes every exponent as the window does: "E", a sign only
+// when negative, no leading zeros ("4E-5", "1.5E20"). The exact texts come
+// with C's form ("4e-05", "1.5e+20") and are rewritten to it here.
+std::string WindowExponent(std::string text) {
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  std::string sign;
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+    if (exponent[0] == '-') sign = "-";
+    exponent.erase(0, 1);
+  }
+  const std::size_t digits = exponent.find_first_not_of('0');
+  exponent = digits == std::string::npos ? "0" : exponent.substr(digits);
+  return text.substr(0, e) + "E" + sign + exponent;
+}
+
+// The stored double as the shortest text that reads back as it, exponent as
+// the window writes it.
+std::string ExactColumnText(double value) { return WindowExponent(ExactText(value)); }
+
 // The extended value of steps 15 and 21, to 21 significant digits.
 std::string ExtendedText(Extended value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
-  return buffer;
+  return WindowExponent(buffer);
 }
 
 void WriteInputs(const ReportData& data, std::ostream& out) {
@@ -69,7 +91,7 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
         << Esc(input.field->unit) << "</td><td class=\"text\">" << Esc(input.text)
         << "</td><td>" << (input.given ? "given" : "default") << "</td><td class=\"num\">";
     if (data.values) {
-      out << Esc(ExactText((*data.values).*input.field->member));
+      out << Esc(ExactColumnText((*data.values).*input.field->member));
     } else if (failed && data.failure) {
       out << Esc(data.failure->message);
     } else if (i > data.failedInput) {
@@ -109,7 +131,8 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
          "value nearest to π. <i>Display</i> is the result as the window shows it (15 "
          "significant digits, decimal mark as used); <i>exact</i> is the stored double as the "
          "shortest text that reads back as the same double (mark \".\"), or for the extended "
-         "steps 21 significant digits.</p>\n"
+         "steps 21 significant digits. Both columns write exponents as the window does: "
+         "4E-5 is 4 × 10<sup>−5</sup>.</p>\n"
       << "<table>\n<thead><tr><th>Step</th><th>Quantity</th><th>Formula</th><th>Unit</th>"
          "<th class=\"num\">Display</th><th class=\"num\">Exact</th></tr></thead>\n<tbody>\n";
   const int shown = data.failure ? record.completedSteps + 1 : record.completedSteps;
@@ -127,7 +150,7 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
     const Extended value = record.Value(n);
     out << "<td class=\"num\">" << Esc(FormatResultValue(static_cast<double>(value), data.mark))
         << "</td><td class=\"num\">"
-        << Esc(step.extended ? ExtendedText(value) : ExactText(static_cast<double>(value)))
+        << Esc(step.extended ? ExtendedText(value) : ExactColumnText(static_cast<double>(value)))
         << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";
@@ -177,7 +200,7 @@ void WriteResults(const ReportData& data, std::ostream& out) {
     const double value = data.record->stresses.*field.member;
     out << "<tr><td>" << Esc(field.name) << "</td><td>" << Esc(field.caption)
         << "</td><td class=\"num\">" << Esc(FormatResultValue(value, data.mark))
-        << "</td><td class=\"num\">" << Esc(ExactText(value)) << "</td>";
+        << "</td><td class=\"num\">" << Esc(ExactColumnText(value)) << "</td>";
     if (margins) {
       if (data.allowable[i]) {
         const Margin margin = CheckAllowable(value, *data.allowable[i]);
@@ -224,6 +247,22 @@ std::string ReportDate() {
 
 void WriteReport(const ReportData& data, std::ostream& out) {
   const bool failed = data.failure.has_value();
+  // The stresses over their allowables, named in the headline.
+  std::string over;
+  if (!failed && data.record) {
+    for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+      if (data.allowable[i] &&
+          CheckAllowable(data.record->stresses.*kResultFields[i].member, *data.allowable[i]).over) {
+        over += (over.empty() ? "" : ", ") + std::string(kResultFields[i].name);
+      }
+    }
+  }
+  const std::string outcome =
+      failed ? "<b class=\"over\">the design failed</b>: " + Esc(data.failure->message)
+      : over.empty()
+          ? std::string("<b class=\"ok\">all 34 steps completed</b>") +
+                (AnyAllowable(data.allowable) ? "; every stress within its allowable" : "")
+          : "all 34 steps completed; <b class=\"over\">over the allowable: " + Esc(over) + "</b>";
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n"
       << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
@@ -232,13 +271,12 @@ void WriteReport(const ReportData& data, std::ostream& out) {
          "<b>&#8220;"
       << Esc(std::string(1, data.mark)) << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
       << "<p class=\"meta\">Outcome: "
-      << (failed ? "<b class=\"over\">the design failed</b>: " + Esc(data.failure->message)
-                 : std::string("<b class=\"ok\">all 34 steps completed</b>"))
-      << ".</p>\n";
+      << outcome << ".</p>\n";
   WriteInputs(data, out);
   WriteDrawing(data, out);
   WriteSteps(data, out);
   WriteResults(data, out);
+  if (data.sensitivity) WriteSensitivitySection(*data.sensitivity, data.allowable, data.mark, out);
   out << "</body>\n</html>\n";
 }
 

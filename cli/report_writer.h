@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calc/fields.h"
+#include "analysis/sensitivity.h"
 #include "calc/root_stresses.h"
 #include "cli/allowable_stresses.h"
 
@@ -43,6 +44,7 @@ struct ReportData {
   Allowables allowable{};
   std::optional<std::string> drawing;  // the bytes of "1.bmp"
   std::string drawingNote;             // why there is no drawing
+  std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
 };
 
 void WriteReport(const ReportData& data, std::ostream& out);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "assets/data_files.h"
+#include "analysis/sensitivity.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_row_sink.h"
@@ -160,6 +161,7 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     report.failedInput = converting;
     report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
+  if (reportPath && !report.failure) report.sensitivity = analysis::CalculateSensitivity(*report.values);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
   if (report.failure) {
     err << report.failure->message << '\n';
@@ -170,6 +172,12 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
     case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
     case OutputFormat::Json: WriteJson(assignments, stresses, options, out); break;
+  }
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (options.allowable[i] &&
+        CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]).over) {
+      return kOverAllowable;
+    }
   }
   return kSuccess;
 }

@@ -17,7 +17,8 @@ struct InputAssignment {
 };
 
 // Inputs not assigned keep their default texts. Writes the results to out and
-// returns 0; on a failure writes its message to err, exactly as the window
+// returns 0, or kOverAllowable (3) when a stress is over its given
+// allowable; on a failure writes its message to err, exactly as the window
 // shows it, writes nothing to out and returns 1. With reportPath, also writes
 // the calculation report there, for a failed design too; a report that cannot
 // be written returns 2.

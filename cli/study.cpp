@@ -1,12 +1,14 @@
 #include "cli/study.h"
 
-#include "cli/sweep_runner.h"
 
 namespace firtree::cli {
 
 std::vector<std::unique_ptr<Study>> MakeStudies() {
   std::vector<std::unique_ptr<Study>> studies;
   studies.push_back(MakeSweepStudy());
+  studies.push_back(MakeSensitivityStudy());
+  studies.push_back(MakeToleranceStudy());
+  studies.push_back(MakeSolveStudy());
   return studies;
 }
 

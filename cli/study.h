@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ namespace firtree::cli {
 struct CommonRun {
   OutputOptions options;
   std::vector<InputAssignment> assignments;  // NAME=TEXT, in the order given
+  std::optional<std::string> plotPath;       // --plot, for the studies that draw a chart
 };
 
 class Study {
@@ -36,6 +38,11 @@ class Study {
   virtual CLI::Option* AddOptions(CLI::App& app) = 0;
   // Whether the arguments chose this study (its option was given).
   virtual bool Chosen() const = 0;
+  // Whether the study draws a chart with --plot.
+  virtual bool TakesPlot() const { return false; }
+  // Whether the study writes one row per design, as a batch does (csv by
+  // default, no text table); the others write text unless told otherwise.
+  virtual bool WritesRows() const { return false; }
   // Checks the study's options against the common ones; returns the usage
   // problem, or "". Called only for the chosen study.
   virtual std::string Validate(const CommonRun& run) = 0;
@@ -45,5 +52,11 @@ class Study {
 
 // Every study, in the order of their options in --help.
 std::vector<std::unique_ptr<Study>> MakeStudies();
+
+// The studies, each defined beside its presentation.
+std::unique_ptr<Study> MakeSweepStudy();
+std::unique_ptr<Study> MakeSensitivityStudy();
+std::unique_ptr<Study> MakeToleranceStudy();
+std::unique_ptr<Study> MakeSolveStudy();
 
 }  // namespace firtree::cli

@@ -203,14 +203,12 @@ class SweepStudy : public Study {
             ->type_name("NAME=FROM:TO:COUNT")
             ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
                                    "Sweep"));
-    app.add_option("--plot", plotPath_,
-                   "With --sweep: write the chart of the stresses to this SVG file")
-        ->type_name("FILE.svg")
-        ->needs(sweep);
     return sweep;
   }
 
   bool Chosen() const override { return text_.has_value(); }
+  bool TakesPlot() const override { return true; }
+  bool WritesRows() const override { return true; }
 
   std::string Validate(const CommonRun& run) override {
     if (std::string problem = ParseSweep(*text_, run.options.mark, range_); !problem.empty()) {
@@ -221,19 +219,18 @@ class SweepStudy : public Study {
         return "input \"" + std::string(range_.field->name) + "\" is both swept and given";
       }
     }
-    if (plotPath_ && range_.count > kMaxPlotCount) {
+    if (run.plotPath && range_.count > kMaxPlotCount) {
       return "--plot takes a sweep of at most " + std::to_string(kMaxPlotCount) + " designs";
     }
     return {};
   }
 
   int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
-    return RunSweep(range_, run.assignments, run.options, plotPath_, out, err);
+    return RunSweep(range_, run.assignments, run.options, run.plotPath, out, err);
   }
 
  private:
   std::optional<std::string> text_;
-  std::optional<std::string> plotPath_;
   SweepRange range_;
 };
 

@@ -58,7 +58,5 @@ int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assign
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err);
 
-// --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] as a study of the command line.
-std::unique_ptr<Study> MakeSweepStudy();
 
 }  // namespace firtree::cli

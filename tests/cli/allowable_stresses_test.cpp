@@ -130,7 +130,8 @@ TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
       // One design, CSV.
       const RunResult csv =
           Run({"--decimal-mark", ".", "--exact", "--format", "csv", "--allow", argument});
-      ASSERT_EQ(csv.status, 0) << csv.err;
+      // A stress over its allowable has a status of its own.
+      ASSERT_EQ(csv.status, std::string(edge.over) == "yes" ? 3 : 0) << csv.err;
       std::istringstream in(csv.out);
       CsvReader reader(in);
       std::vector<std::string> header, row;

@@ -233,7 +233,8 @@ TEST_F(InstalledReportTest, SaysSoWhenTheDrawingIsNotFoundAndNamesNoLocalPath) {
 
 TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {
   const std::string html =
-      Report({"--decimal-mark", ".", "--allow", "section=1e8", "--allow", "pair-bending=1.5e8"}, 0);
+      Report({"--decimal-mark", ".", "--allow", "section=1e8", "--allow", "pair-bending=1.5e8"}, 3);
+  EXPECT_THAT(html, HasSubstr("<b class=\"over\">over the allowable: FirstPairBending</b>"));
   EXPECT_THAT(html, HasSubstr("<td class=\"num\">100000000</td><td class=\"num\">1.236</td>"
                               "<td class=\"ok\">within</td>"));
   EXPECT_THAT(html, HasSubstr("<td class=\"num\">150000000</td><td class=\"num\">0.784</td>"

@@ -153,7 +153,7 @@ TEST_F(SweepTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--sweep", "Nz=1:8:3", "--format", "text"}, "a batch writes csv or json"},
       {{"--sweep", "Nz=1:8:3", "--csv", "-"}, "excludes"},
       {{"--sweep", "Nz=1:8:3", "--report", "r.html"}, "excludes"},
-      {{"--plot", "p.svg"}, "--plot requires --sweep"},
+      {{"--plot", "p.svg"}, "--plot needs --sweep"},
       {{"--sweep", "Nz=1:8:10001", "--plot", "p.svg"}, "--plot takes a sweep of at most 10000"},
       {{"--decimal-mark", ":", "--sweep", "Nz=1:8:3"}, "decimal mark ':'"},
   };

@@ -1,0 +1,79 @@
+// Sensitivity of the nine stresses to the 23 inputs at one design: for every
+// input x and stress s the elasticity (ds/s) / (dx/x), the relative change of
+// the stress per relative change of the input, by central differences.
+//
+// The step. Each input is moved by a relative step h to x(1+h) and x(1-h)
+// (both rounded to double; the difference actually run is the denominator).
+// The central difference has a truncation error of order h^2 and a rounding
+// error of order eps/h, where eps ~ 1e-16 is the relative rounding of the
+// stored step results; h = 1e-5 puts both near 1e-10, far below the three
+// significant digits shown (a test checks the figures agree to three digits
+// for steps from 1e-3 to 1e-6).
+//
+// An input whose value is zero has no relative change: its row holds the
+// absolute derivative ds/dx (Pa per unit of the input) instead, with the step
+// h times the magnitude of the input's default value. A design that fails, a
+// step that fails, and a stress that is zero at the design (no relative
+// change) give no figure, each with the reason in its cell.
+//
+//   SectionBending to Pu = 1, to a = -2, to B2 = -1 at the default design.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/design_batch.h"
+#include "analysis/study_types.h"
+
+namespace firtree::analysis {
+
+inline constexpr double kDefaultSensitivityStep = 1e-5;
+
+struct SensitivitySettings {
+  double relativeStep = kDefaultSensitivityStep;  // 0 < h < 0.5
+  // Worker threads, 0 for all cores. One by default: the 47 designs of a
+  // table take about 50 us, less than starting a thread (the benchmark
+  // measured 650 us on all cores of a busy machine against 46 us on one).
+  unsigned jobs = 1;
+};
+
+enum class CellKind : std::uint8_t {
+  kElasticity,   // value is (ds/s) / (dx/x)
+  kDerivative,   // the input is zero: value is ds/dx
+  kDesignFails,  // the design itself fails (see SensitivityTable::nominal)
+  kStepFails,    // the design at `failedAt` fails with `failure`
+  kStressZero,   // the stress is zero at the design: no relative change
+  kOutOfRange,   // the figure, or a step of the input, is beyond the range of a double
+};
+
+struct SensitivityCell {
+  CellKind kind = CellKind::kElasticity;
+  double value = 0;                    // for kElasticity and kDerivative
+  double failedAt = 0;                 // for kStepFails: the input's value there
+  Failure failure = Failure::kNone;    // for kStepFails
+  std::int8_t failedStep = 0;          // for kStepFails
+  bool HasValue() const { return kind == CellKind::kElasticity || kind == CellKind::kDerivative; }
+};
+
+struct SensitivityTable {
+  RootInputs design{};
+  DesignOutcome nominal{};
+  double relativeStep = kDefaultSensitivityStep;
+  // cells[input][stress], inputs in read order, stresses in display order.
+  std::array<std::array<SensitivityCell, kStressCount>, kInputCount> cells{};
+};
+
+// Calculates the 1 + 2 x 23 designs through CalculateMany. Throws
+// std::invalid_argument for a step outside (0, 0.5).
+SensitivityTable CalculateSensitivity(const RootInputs& design,
+                                      const SensitivitySettings& settings = {});
+
+// The inputs that move one stress most: indices into kInputFields of the
+// rows with a figure, ordered by decreasing magnitude of the elasticity
+// (absolute derivatives, whose unit differs, are left out), at most `count`.
+std::vector<std::size_t> StrongestInputs(const SensitivityTable& table, std::size_t stress,
+                                         std::size_t count);
+
+}  // namespace firtree::analysis

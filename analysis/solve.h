@@ -1,0 +1,76 @@
+// Solving for a dimension: where, for one input within [from, to] and the
+// other inputs as given, every given allowable holds.
+//
+// The range is scanned at evenly spaced points; every change between a point
+// where all allowables hold and one where they do not is then refined by
+// bisection and placed on the grid of display values (15 significant digits,
+// the texts a user types): at a returned end the allowables hold, and at the
+// next display value beyond it they do not. Each end says what bounds it:
+// the end of the range, the stresses that exceed their allowables just
+// beyond it, or the failure of the calculation there.
+//
+// A stretch where the allowables hold (or fail) that is narrower than the
+// scan spacing, (to - from) / (scanPoints - 1), can be missed.
+//
+//   B2 in [0.05, 0.5] with SectionTotal <= 100e6 at the default design:
+//   one interval, from B2 = 0.116...(SectionTotal reaches its allowable) to 0.5
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/design_batch.h"
+#include "analysis/study_types.h"
+
+namespace firtree::analysis {
+
+inline constexpr long kDefaultScanPoints = 1001;
+
+struct SolveSettings {
+  std::size_t input = 0;          // index into kInputFields
+  double from = 0;                // from < to
+  double to = 0;
+  StressLimits allowable{};       // at least one
+  long scanPoints = kDefaultScanPoints;  // 2 or more
+  unsigned jobs = 0;
+};
+
+enum class LimitKind : std::uint8_t {
+  kRangeEnd,   // from or to itself
+  kAllowable,  // beyond it, `over` stresses exceed their allowables
+  kFailure,    // beyond it, the calculation fails
+};
+
+struct IntervalEnd {
+  double value = 0;               // where the allowables still hold
+  LimitKind kind = LimitKind::kRangeEnd;
+  double beyond = 0;              // the next display value outside the interval
+  std::uint16_t over = 0;         // bit s: stress s is over its allowable at `beyond`
+  Failure failure = Failure::kNone;  // for kFailure
+  std::int8_t failedStep = 0;
+};
+
+struct SolveInterval {
+  IntervalEnd from;
+  IntervalEnd to;
+};
+
+struct SolveResult {
+  std::vector<SolveInterval> intervals;  // in increasing order of the input
+  long designs = 0;                      // designs calculated
+};
+
+// Throws std::invalid_argument for from >= to, a bound that is not finite,
+// no allowable, or fewer than 2 scan points.
+SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings);
+
+// The value x as a user sees and types it: its 15-significant-digit display
+// text read back.
+double DisplayValue(double x);
+
+// The next display value after the display value x, upwards (direction +1)
+// or downwards (-1); x itself where there is none within the double range.
+double NextDisplayValue(double x, int direction);
+
+}  // namespace firtree::analysis

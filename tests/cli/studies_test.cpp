@@ -1,0 +1,276 @@
+// The design studies of firtree-calc (--sensitivity, --tolerance, --solve)
+// run as a user runs them, and what they add to single designs and reports.
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "analysis/solve.h"
+#include "calc/fields.h"
+#include "calc/number_text.h"
+#include "cli/csv_reader.h"
+#include "firtree_calc_fixture.h"
+
+namespace firtree::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::istringstream in(text);
+  CsvReader reader(in);
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  while (reader.Next(row)) rows.push_back(row);
+  return rows;
+}
+
+class StudiesTest : public FirtreeCalcTest {
+ protected:
+  RunResult Calc(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--decimal-mark", "."});
+    return Run(args);
+  }
+};
+
+TEST_F(StudiesTest, SensitivityInEveryFormat) {
+  const RunResult text = Calc({"--sensitivity"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("relative step 1E-5"));
+  EXPECT_THAT(text.out, testing::ContainsRegex("\nPu +0 +1 +0\\.24 "));
+  EXPECT_THAT(text.out, testing::ContainsRegex("\na +-0\\.944 +-2 +-1\\.2 "));
+
+  const RunResult csv = Calc({"--sensitivity", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto rows = CsvRows(csv.out);
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows[0].front(), "input");
+  EXPECT_EQ(rows[0][9], "FirstPairCrushing");
+  EXPECT_EQ(rows[0][10], "note");
+  EXPECT_EQ(rows[9][0], "B2");
+  EXPECT_NEAR(std::strtod(rows[9][2].c_str(), nullptr), -1, 1e-6);
+
+  const RunResult json = Calc({"--sensitivity", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_NEAR(object["elasticities"]["a"]["SectionBending"].get<double>(), -2, 1e-6);
+  EXPECT_NEAR(object["elasticities"]["Pu"]["SectionBending"].get<double>(), 1, 1e-6);
+  EXPECT_EQ(object["elasticities"].size(), 23u);
+  EXPECT_TRUE(object["notes"].empty());
+}
+
+TEST_F(StudiesTest, SensitivityNamesWhatHasNoFigure) {
+  const nlohmann::json failed =
+      nlohmann::json::parse(Calc({"--sensitivity", "--format", "json", "e1=0"}).out);
+  EXPECT_TRUE(failed["elasticities"]["B2"]["ToothBending"].is_null());
+  EXPECT_THAT(failed["notes"]["design"].get<std::string>(),
+              HasSubstr("Floating point division by zero at step 29 (ToothBending)"));
+
+  const RunResult zero = Calc({"--sensitivity", "Pu=0"});
+  EXPECT_THAT(zero.out, HasSubstr("* Pu: Pu is 0: absolute derivative, Pa per N"));
+  EXPECT_THAT(zero.out, HasSubstr("* SectionBending is 0 at this design"));
+  const nlohmann::json notes =
+      nlohmann::json::parse(Calc({"--sensitivity", "--format", "json", "Pu=0"}).out)["notes"];
+  EXPECT_THAT(notes["Pu"]["SectionBending"].get<std::string>(), HasSubstr("absolute derivative"));
+
+  const RunResult edge = Calc({"--sensitivity", "--format", "csv", "Pu=1.79768e304"});
+  const auto rows = CsvRows(edge.out);
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(rows[8][0], "Pu");
+  EXPECT_EQ(rows[8][1], "");
+  EXPECT_THAT(rows[8][10], HasSubstr("fails: Floating point overflow at step 9 (SectionBending)"));
+}
+
+TEST_F(StudiesTest, ToleranceOfZeroGivesTheNominalDesign) {
+  const RunResult run = Calc({"--tolerance", "e1=0", "--tolerance", "Gap=0%", "--samples", "50",
+                              "--format", "json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json object = nlohmann::json::parse(run.out);
+  EXPECT_EQ(object["corners"]["designs"], 4);
+  EXPECT_EQ(object["monte_carlo"]["samples"], 50);
+  for (const auto& [stress, nominal] : object["nominal"].items()) {
+    SCOPED_TRACE(stress);
+    const nlohmann::json& mc = object["monte_carlo"]["stresses"][stress];
+    for (const char* key : {"min", "q0.135", "median", "q99.865", "max"}) EXPECT_EQ(mc[key], nominal);
+    EXPECT_EQ(object["corners"]["stresses"][stress]["lowest"], nominal);
+    EXPECT_EQ(object["corners"]["stresses"][stress]["highest"], nominal);
+  }
+}
+
+TEST_F(StudiesTest, ToleranceIsReproducibleAndTakesOptionsInAnyOrder) {
+  const std::vector<std::string> args{"--tolerance", "e1=0.00002", "B2=0.16", "--tolerance",
+                                      "Gap=20%", "--samples", "3000", "--format", "csv",
+                                      "--allow", "tooth-bending=9e7"};
+  const RunResult first = Calc(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Calc(args).out, first.out);
+  std::vector<std::string> reseeded = args;
+  reseeded.insert(reseeded.end(), {"--seed", "7"});
+  EXPECT_NE(Calc(reseeded).out, first.out);
+
+  const auto rows = CsvRows(first.out);
+  ASSERT_EQ(rows.size(), 10u);  // one per stress
+  EXPECT_EQ(rows[0], (std::vector<std::string>{
+                         "stress", "nominal", "corner_low", "corner_low_at", "corner_high",
+                         "corner_high_at", "min", "q0.135", "median", "q99.865", "max", "failed",
+                         "allowable", "p_over", "p_over_low", "p_over_high"}));
+  // B2 = 0.16 was read as an assignment between the tolerances.
+  EXPECT_EQ(rows[2][0], "SectionBending");
+  EXPECT_EQ(rows[2][1], "18187500");
+  EXPECT_EQ(rows[4][0], "ToothBending");
+  EXPECT_EQ(rows[4][3], "e1=0.01002;Gap=0.0004");
+  EXPECT_EQ(rows[4][5], "e1=0.00998;Gap=0.0006");
+  const double low = std::strtod(rows[4][14].c_str(), nullptr);
+  const double p = std::strtod(rows[4][13].c_str(), nullptr);
+  const double high = std::strtod(rows[4][15].c_str(), nullptr);
+  EXPECT_LE(low, p);
+  EXPECT_LE(p, high);
+  EXPECT_GT(p, 0.1);
+  EXPECT_EQ(rows[1][12], "");  // no allowable for SectionTension
+}
+
+TEST_F(StudiesTest, ToleranceTextAndChart) {
+  const RunResult run = Calc({"--tolerance", "e1=0.00002", "--samples", "1", "--plot", "t.svg",
+                              "--allow", "tooth-bending=9.6e7"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Tolerance study of 1 input:\n  e1  0.01 \u00b1 2E-5 m\n"));
+  EXPECT_THAT(run.out, HasSubstr("all 2 corners run; 0 designs failed"));
+  EXPECT_THAT(run.out, HasSubstr("Monte Carlo: 1 sample, uniform, seed 1; 0 designs failed."));
+  EXPECT_THAT(run.out, testing::ContainsRegex("\nSectionTension +61\\.5156 +61\\.5156 +all "));
+  const std::string svg = ReadFile(Path("/t.svg"));
+  EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+  EXPECT_THAT(svg, HasSubstr("stroke=\"#c0392b\""));  // the allowable's line
+  EXPECT_THAT(svg, HasSubstr(">allowable 96</text>"));
+  EXPECT_THAT(svg, HasSubstr("</svg>\n"));
+}
+
+TEST_F(StudiesTest, MoreThanSixteenToleranceInputsSayWhatIsDoneInstead) {
+  std::vector<std::string> args{"--samples", "1"};
+  for (std::size_t i = 0; i < 17; ++i) {
+    args.insert(args.end(), {"--tolerance", std::string(kInputFields[i].name) + "=0.1%"});
+  }
+  const RunResult run = Calc(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Tolerance study of 17 inputs:"));
+  EXPECT_THAT(run.out, HasSubstr("more than 16 toleranced inputs: each input was moved alone to "
+                                 "both ends"));
+  EXPECT_THAT(run.out, HasSubstr("(52 designs run; exact where each stress is monotonic"));
+  args.insert(args.end(), {"--format", "json"});
+  EXPECT_EQ(nlohmann::json::parse(Calc(args).out)["corners"]["exhaustive"], false);
+}
+
+TEST_F(StudiesTest, SolveFindsTheWidthThatKeepsTheSectionAllowable) {
+  const RunResult text = Calc({"--solve", "B2=0.05:0.5", "--allow", "section=100e6"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(std::regex_match(
+      text.out, std::regex("B2 from (0\\.[0-9]+) to 0\\.5 m: all allowables hold; at \\1 "
+                           "SectionTotal reaches its allowable \\(over it at 0\\.[0-9]+\\); "
+                           "0\\.5 is the upper end of the range\\.\n")))
+      << text.out;
+
+  const auto rows = CsvRows(Calc({"--solve", "B2=0.05:0.5", "--allow", "section=100e6",
+                                  "--format", "csv"}).out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"input", "from", "to", "from_limit", "to_limit"}));
+  EXPECT_EQ(rows[1][2], "0.5");
+  EXPECT_EQ(rows[1][3], "allowable SectionTotal");
+  EXPECT_EQ(rows[1][4], "range");
+  // The lower end, typed as a single design, holds; one display step lower does not.
+  const std::string from = rows[1][1];
+  const std::string below =
+      FormatResultValue(analysis::NextDisplayValue(std::strtod(from.c_str(), nullptr), -1), '.');
+  for (const auto& [b2, holds] : {std::pair{from, true}, std::pair{below, false}}) {
+    SCOPED_TRACE(b2);
+    // Exact: the display text of a stress just over 1e8 can read "100000000".
+    const RunResult single = Calc({"--format", "csv", "--exact", "B2=" + b2});
+    const double total = std::strtod(CsvRows(single.out)[1][2].c_str(), nullptr);
+    EXPECT_EQ(total <= 100e6, holds) << total;
+  }
+
+  const nlohmann::json json = nlohmann::json::parse(
+      Calc({"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8", "--format", "json"}).out);
+  ASSERT_EQ(json["intervals"].size(), 2u);
+  EXPECT_EQ(json["intervals"][0]["from_limit"]["kind"], "range");
+  EXPECT_EQ(json["intervals"][0]["to_limit"]["kind"], "allowable");
+  EXPECT_EQ(json["intervals"][0]["to_limit"]["stresses"][0], "ToothCrushing");
+  EXPECT_EQ(json["intervals"][1]["to"], 0.01);
+}
+
+TEST_F(StudiesTest, SolveTellsWhenNothingHoldsAndWhenTheCalculationFails) {
+  EXPECT_EQ(Calc({"--solve", "Gap=0.0069:0.0071", "--allow", "tooth-crushing=2e8"}).out,
+            "No value of Gap from 0.0069 to 0.0071 m keeps every allowable (1001 designs "
+            "calculated).\n");
+  const RunResult overflow = Calc({"--solve", "Pu=0:1e305", "--allow", "pair-shear=1e9"});
+  EXPECT_THAT(overflow.out,
+              HasSubstr("the calculation fails: Floating point overflow at step 9 (SectionBending)."));
+}
+
+TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--tolerance", "Foo=1"}, "unknown input name \"Foo\""},
+      {{"--tolerance", "e1"}, "expected NAME=TOL"},
+      {{"--tolerance", "e1=-0.1"}, "a tolerance is a half-width without sign"},
+      {{"--tolerance", "e1=x"}, "'x' is not a valid floating point value"},
+      {{"--tolerance", "e1=1e-5", "--tolerance", "e1=2e-5"}, "toleranced more than once"},
+      {{"--tolerance", "e1=1e-5", "--samples", "0"}, "--samples takes a whole number from 1 to 1000000"},
+      {{"--tolerance", "e1=1e-5", "--samples", "1000001"}, "from 1 to 1000000, got \"1000001\""},
+      {{"--tolerance", "e1=1e-5", "--seed", "-1"}, "--seed takes a whole number"},
+      {{"--tolerance", "e1=1e-5", "--distribution", "poisson"}, "--distribution"},
+      {{"--samples", "10"}, "--samples requires --tolerance"},
+      {{"--solve", "B2=0.5:0.05", "--allow", "section=1e8"}, "FROM must be less than TO"},
+      {{"--solve", "B2=0.1:0.1", "--allow", "section=1e8"}, "FROM must be less than TO"},
+      {{"--solve", "B2=0.05:0.5"}, "--solve needs at least one allowable"},
+      {{"--solve", "B2=0.05"}, "expected NAME=FROM:TO"},
+      {{"--solve", "Zz=0:1", "--allow", "section=1e8"}, "unknown input name \"Zz\""},
+      {{"B2=0.1", "--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, "both solved for and given"},
+      {{"--sensitivity", "--solve", "B2=0.05:0.5"}, "give one of them"},
+      {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep or --tolerance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult run = Calc(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.out, "");
+  }
+  // A text that is no number in the design is the design's failure, naming its input.
+  const RunResult bad = Calc({"--sensitivity", "B2=0,15"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "firtree-calc: input B2: '0,15' is not a valid floating point value\n");
+}
+
+TEST_F(StudiesTest, AStressOverItsAllowableHasAStatusOfItsOwn) {
+  for (const char* format : {"text", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(Calc({"--format", format, "--allow", "tooth-bending=9e7"}).status, 3);
+    EXPECT_EQ(Calc({"--format", format, "--allow", "tooth-bending=1e8"}).status, 0);
+  }
+}
+
+TEST_F(StudiesTest, TheReportGainsASensitivitySectionAndWritesExponentsOneWay) {
+  const RunResult run = Calc({"--report", Path("/r.html"), "e2=0.00004", "R=0.00005"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string html = ReadFile(Path("/r.html"));
+  EXPECT_THAT(html, HasSubstr("<h2>Sensitivity</h2>"));
+  // Tornado charts of the governing stresses, inline.
+  EXPECT_THAT(html, HasSubstr("aria-label=\"Tornado chart of SectionTotal\""));
+  EXPECT_THAT(html, HasSubstr("aria-label=\"Tornado chart of FirstPairBending\""));
+  // The inputs 4E-5 and 5E-5 in both value columns, exponents as the window writes them.
+  EXPECT_THAT(html, HasSubstr("<td class=\"num\">4E-5</td>"));
+  EXPECT_THAT(html, Not(testing::ContainsRegex("<td class=\"num\">[-0-9.]+e")));
+  EXPECT_THAT(html, Not(testing::ContainsRegex("E[-+]?0[0-9]")));
+}
+
+}  // namespace
+}  // namespace firtree::cli
