@@ -26,8 +26,11 @@ trap 'rm -rf "$work"' EXIT
 [ -f "$data/1.bmp" ] && cp "$data/1.bmp" "$work/"
 cd "$work"
 
+# Two stresses are over their allowables here: the run ends with status 3.
+reported=0
 SOURCE_DATE_EPOCH=1800000000 "$calc" --decimal-mark . --report report.html \
-  --allow section=1e8 --allow tooth-bending=9e7 --allow pair-bending=1.8e8 >/dev/null
+  --allow section=1e8 --allow tooth-bending=9e7 --allow pair-bending=1.8e8 >/dev/null || reported=$?
+[ "$reported" -eq 3 ] || { echo "the report run ended with status $reported, not 3" >&2; exit 1; }
 "$calc" --decimal-mark . --sweep e2=0.004:0.016:25 --plot sweep.svg \
   --allow section=1e8 --allow tooth-bending=9e7 --allow pair-bending=1.95e8 >/dev/null
 
