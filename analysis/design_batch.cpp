@@ -12,11 +12,26 @@
 
 namespace firtree::analysis {
 
-DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
-  DesignOutcome outcome;
+namespace {
+
+// The step at which a design fails: the calculation again, with its record.
+// Only failed designs pay for the record; the calculation keeps no state, so
+// the second run fails at the same step.
+std::int8_t FailedStep(const RootInputs& inputs) {
   CalculationRecord record;
   try {
-    outcome.stresses = CalculateRootStresses(inputs, &record);
+    CalculateRootStresses(inputs, &record);
+  } catch (const EMathError&) {
+  }
+  return static_cast<std::int8_t>(record.completedSteps + 1);
+}
+
+}  // namespace
+
+DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
+  DesignOutcome outcome;
+  try {
+    outcome.stresses = CalculateRootStresses(inputs);
   } catch (const EZeroDivide&) {
     outcome.failure = Failure::kZeroDivide;
   } catch (const EInvalidOp&) {
@@ -24,7 +39,7 @@ DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
   } catch (const EOverflow&) {
     outcome.failure = Failure::kOverflow;
   }
-  if (!outcome.Succeeded()) outcome.failedStep = static_cast<std::int8_t>(record.completedSteps + 1);
+  if (!outcome.Succeeded()) outcome.failedStep = FailedStep(inputs);
   return outcome;
 }
 
