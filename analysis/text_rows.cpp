@@ -10,6 +10,7 @@ namespace firtree::analysis {
 
 namespace {
 
+// The text of an input that failed to convert: only a column's text can.
 std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> row,
                         std::size_t input) {
   const std::size_t column = map.columnOf[input];
@@ -33,22 +34,12 @@ HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) 
 }
 
 TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(mark) {
-  // The defaults are rounded to double as a worker would round them.
+  // An input without a column takes its default value, whatever the mark: the
+  // user never typed its text. Converted as a worker would convert it.
   const CalculationMode mode;
+  const RootInputs defaults = DefaultRootInputs();
   for (std::size_t input = 0; input < kInputFields.size(); ++input) {
-    Input& slot = inputs_[input];
-    slot = {map.columnOf[input], 0, {}, false};
-    if (slot.column != kNoColumn) continue;
-    RootInputs scratch{};
-    try {
-      AssignInputValue(scratch, kInputFields[input], kInputFields[input].defaultText, mark);
-      slot.value = scratch.*kInputFields[input].member;
-    } catch (const EConvertError& failure) {
-      slot.failure = failure.Message();
-    } catch (const EOverflow& failure) {
-      slot.failure = failure.Message();
-      slot.overflow = true;
-    }
+    inputs_[input] = {map.columnOf[input], defaults.*kInputFields[input].member};
   }
 }
 
@@ -62,12 +53,8 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
       const Input& slot = inputs_[input];
       if (slot.column != kNoColumn) {
         AssignInputValue(inputs, kInputFields[input], row[slot.column], mark_);
-      } else if (slot.failure.empty()) {
-        inputs.*kInputFields[input].member = slot.value;
       } else {
-        outcome.failure = slot.overflow ? Failure::kOverflow : Failure::kConvertError;
-        if (message != nullptr) *message = slot.failure;
-        break;
+        inputs.*kInputFields[input].member = slot.value;
       }
     }
   } catch (const EConvertError& failure) {

@@ -3,7 +3,8 @@
 // threads. CSV batches, sweeps and the Python module's text columns run here.
 //
 // A row holds one text per column; a ColumnMap says which column gives each of
-// the 23 inputs. An input without a column takes its default text.
+// the 23 inputs. An input without a column takes its default value
+// (DefaultRootInputs), whatever the decimal mark.
 //
 //   names {"e1", "Rho"}, mark '.', row {"0", "7850"}
 //     -> failure kZeroDivide, failedStep 29
@@ -29,7 +30,7 @@ inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 struct ColumnMap {
   std::size_t columns = 0;
   // Indexed like kInputFields (read order): the column of that input's text,
-  // or kNoColumn for its default text.
+  // or kNoColumn for its default value.
   std::array<std::size_t, kInputFields.size()> columnOf{};
 
   ColumnMap() { columnOf.fill(kNoColumn); }
@@ -48,9 +49,9 @@ struct HeaderCheck {
 // and map is then not to be used.
 HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map);
 
-// Calculates rows of one map and mark. The default texts of the inputs
-// without a column are converted once, here, not for every row: a row then
-// converts only its own texts. Shared by threads (it only reads itself).
+// Calculates rows of one map and mark: a row converts only its own texts, the
+// inputs without a column take their default values. Shared by threads (it
+// only reads itself).
 class TextRowCalculator {
  public:
   TextRowCalculator(const ColumnMap& map, char mark);
@@ -63,10 +64,8 @@ class TextRowCalculator {
 
  private:
   struct Input {
-    std::size_t column;     // kNoColumn: the default below
-    double value;           // the default's value, when it converted
-    std::string failure;    // the default's failure, "" when it converted
-    bool overflow;          // the failure is EOverflow rather than EConvertError
+    std::size_t column;  // kNoColumn: the default value below
+    double value;        // the input's default value (DefaultRootInputs)
   };
   std::array<Input, kInputFields.size()> inputs_;
   char mark_;

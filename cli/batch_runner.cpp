@@ -8,6 +8,7 @@
 #include "cli/csv_reader.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/visible_text.h"
 
 namespace firtree::cli {
 
@@ -49,8 +50,8 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
                               std::span<const std::string_view> names, long line) {
   const std::string place =
       "line " + std::to_string(line) + ", field " + std::to_string(check.column + 1) + ": ";
-  const std::string name(check.problem == analysis::HeaderProblem::kNone ? std::string_view()
-                                                                         : names[check.column]);
+  const std::string name = VisibleText(
+      check.problem == analysis::HeaderProblem::kNone ? std::string_view() : names[check.column]);
   switch (check.problem) {
     case analysis::HeaderProblem::kNone: return {};
     case analysis::HeaderProblem::kEmptyName:
@@ -70,8 +71,8 @@ std::string ReadHeader(CsvReader& reader, const OutputOptions& options,
                        std::vector<std::string>& names, analysis::ColumnMap& map) {
   if (const std::optional<char> given = reader.TakeSeparatorLine()) {
     if (options.separator && *options.separator != *given) {
-      return std::string("line 1: the file asks for the separator '") + *given +
-             "', --separator gives '" + *options.separator + "'";
+      return "line 1: the file asks for the separator '" + VisibleText({&*given, 1}) +
+             "', --separator gives '" + VisibleText({&*options.separator, 1}) + "'";
     }
   }
   std::vector<std::string_view> cells;

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -20,6 +22,7 @@
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/sweep_runner.h"
+#include "cli/visible_text.h"
 
 namespace firtree::cli {
 
@@ -116,10 +119,10 @@ std::string CheckDecimalMark(const std::string& text) {
 
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) return "expected NAME=TEXT, got \"" + text + "\"";
+  if (equals == std::string::npos) return "expected NAME=TEXT, got \"" + VisibleText(text) + "\"";
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + name + "\" (input names are listed by --help)";
+    return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
   }
   return {};
 }
@@ -209,6 +212,7 @@ void AddOptions(CLI::App& app, Arguments& a) {
                  "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
                  "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
       ->type_name("GROUP=TEXT")
+      ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
   app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
@@ -216,6 +220,23 @@ void AddOptions(CLI::App& app, Arguments& a) {
       ->check(CLI::Validator(
           [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
       ->excludes(csvOption);
+}
+
+// The first argument that looks like an option but names none of app's
+// ("--fromat"), or "". CLI11 would otherwise take the word after it as an
+// assignment and complain about that word instead.
+std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    const bool longName = argument.size() > 2 && argument.starts_with("--");
+    const bool shortName = argument.size() == 2 && argument[0] == '-' &&
+                           std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
+    if (!longName && !shortName) continue;
+    const std::string name(argument.substr(0, argument.find('=')));
+    if (app.get_option_no_throw(name) == nullptr) return "unknown option " + VisibleText(name);
+  }
+  return {};
 }
 
 std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& assignments) {
@@ -281,10 +302,8 @@ int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::os
   return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                   std::ostream& err) {
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+        std::ostream& err) {
   CLI::App app{"Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
                "of one design, or of every row of a CSV file.",
                "firtree-calc"};
@@ -292,6 +311,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   app.footer(InputsHelp() + kRulesHelp);
   Arguments arguments;
   AddOptions(app, arguments);
+  if (std::string problem = UnknownOption(app, argc, argv); !problem.empty()) {
+    err << "firtree-calc: " << problem << " (the options are listed by --help)\n";
+    return kUsageError;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -310,6 +333,19 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
     err << "firtree-calc: the output cannot be written\n";
     return kUsageError;
   }
+  return status;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+  // Messages quote what the user typed or a file held: no control character
+  // of theirs reaches the terminal as it is.
+  VisibleStreamBuf visible(err.rdbuf());
+  std::ostream messages(&visible);
+  const int status = Run(argc, argv, in, out, messages);
+  messages.flush();
   return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "calc/calculation_steps.h"
 #include "calc/fields.h"
 #include "cli/json_text.h"
 #include "cli/result_text.h"
@@ -37,9 +38,21 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     AppendJsonString(out, analysis::FailureClassName(row.outcome.failure));
     out += ",\"message\":";
     AppendJsonString(out, row.message);
+    AppendFailurePlace(row.outcome, out);
     out += '}';
   }
   out += "}\n";
+}
+
+void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out) {
+  const int step = outcome.failedStep;
+  if (outcome.failedInput >= 0) {
+    out += ",\"input\":";
+    AppendJsonString(out, kInputFields[static_cast<std::size_t>(outcome.failedInput)].name);
+  } else if (step >= 1 && step <= kCalculationSteps) {
+    out += ",\"step\":" + std::to_string(step) + ",\"quantity\":";
+    AppendJsonString(out, kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity);
+  }
 }
 
 void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) const {

@@ -4,7 +4,10 @@
 // (texts as ResultText writes them; numbers read back as the same double),
 // with --allow also "allowable": {name: {"allowable", "margin", "over"}} for
 // the stresses that have one (margin null for a zero stress), or
-//   "error": {"class": "EZeroDivide", "message": "Floating point division by zero"}.
+//   "error": {"class": "EZeroDivide", "message": "Floating point division by zero",
+//             "step": 29, "quantity": "ToothBending"}
+// where a conversion failure names its input instead of a step:
+//   "error": {"class": "EConvertError", "message": "'0,15' is not ...", "input": "B2"}.
 // The one-design JSON output is the line of its assignments, written here too.
 #pragma once
 
@@ -24,6 +27,8 @@ class JsonRowSink : public RowSink {
   void AppendRow(const DesignRow& row, std::string& out) const override;
 
  private:
+  // "input", or "step" and "quantity", of a failed design.
+  static void AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out);
   void AppendResults(const RootStresses& stresses, std::string& out) const;
   void AppendAllowables(const RootStresses& stresses, std::string& out) const;
 

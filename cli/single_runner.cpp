@@ -11,6 +11,7 @@
 
 #include "assets/data_files.h"
 #include "analysis/sensitivity.h"
+#include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_row_sink.h"
@@ -19,6 +20,7 @@
 #include "cli/json_row_sink.h"
 #include "cli/report_writer.h"
 #include "cli/result_text.h"
+#include "cli/visible_text.h"
 
 namespace firtree::cli {
 
@@ -130,6 +132,21 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
   return true;
 }
 
+// The failure on standard error, naming what failed: the input whose text is
+// no number ("input B2: '0,15' is not a valid floating point value"), or the
+// step of the calculation ("Floating point division by zero at step 29
+// (ToothBending)").
+void WriteFailure(const ReportData& report, std::ostream& err) {
+  if (!report.record) {
+    err << "input " << kInputFields[report.failedInput].name << ": "
+        << VisibleText(report.failure->message) << '\n';
+    return;
+  }
+  const int step = report.record->completedSteps + 1;
+  err << report.failure->message << " at step " << step << " ("
+      << kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity << ")\n";
+}
+
 }  // namespace
 
 int RunSingleDesign(const std::vector<InputAssignment>& assignments,
@@ -145,16 +162,18 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     }
     report.inputs.push_back(std::move(input));
   }
-  // The field whose text is being converted: the one that failed, if any.
+  // The given texts in read order, the others at their default values (the
+  // user typed no text for them, so the mark does not apply); the field being
+  // converted is the one that failed, if any.
   std::size_t converting = 0;
-  auto textOf = [&](const InputField& field) -> std::string_view {
-    converting = IndexOf(field);
-    return report.inputs[converting].text;
-  };
-
   RootStresses stresses{};
   try {
-    report.values = ConvertInputTexts(textOf, options.mark);
+    RootInputs values = DefaultRootInputs();
+    for (const ReportInput& input : report.inputs) {
+      converting = IndexOf(*input.field);
+      if (input.given) AssignInputValue(values, *input.field, input.text, options.mark);
+    }
+    report.values = values;
     report.record.emplace();
     stresses = CalculateRootStresses(*report.values, &*report.record);
   } catch (const Exception& failure) {
@@ -164,7 +183,7 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
   if (reportPath && !report.failure) report.sensitivity = analysis::CalculateSensitivity(*report.values);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
   if (report.failure) {
-    err << report.failure->message << '\n';
+    WriteFailure(report, err);
     return kDesignFailed;
   }
 

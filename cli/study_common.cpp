@@ -5,6 +5,7 @@
 #include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/visible_text.h"
 
 namespace firtree::cli {
 
@@ -18,7 +19,8 @@ std::optional<RootInputs> StudyDesign(const std::vector<InputAssignment>& assign
       try {
         AssignInputValue(design, field, assignment.text, mark);
       } catch (const Exception& failure) {
-        err << "firtree-calc: input " << field.name << ": " << failure.Message() << '\n';
+        err << "firtree-calc: input " << field.name << ": " << VisibleText(failure.Message())
+            << '\n';
         return std::nullopt;
       }
     }
@@ -63,12 +65,12 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
                                const InputField** field, std::string_view* rest) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
-    return "expected " + std::string(form) + ", got \"" + std::string(argument) + "\"";
+    return "expected " + std::string(form) + ", got \"" + VisibleText(argument) + "\"";
   }
   const std::string_view name = argument.substr(0, equals);
   *field = FindInputField(name);
   if (*field == nullptr) {
-    return "unknown input name \"" + std::string(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
   }
   *rest = argument.substr(equals + 1);
   return {};

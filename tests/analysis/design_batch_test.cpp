@@ -211,6 +211,13 @@ TEST(CalculateTextRows, GiveEachRowsOutcomeWithItsFailure) {
   }
   std::vector<DesignOutcome> wrong(3);
   EXPECT_THROW(CalculateTextRows(map, cells, '.', wrong, 1), std::invalid_argument);
+
+  // The 21 inputs without a column take their default values under any mark.
+  const std::vector<std::string_view> comma{"0,01", "7850"};
+  std::vector<DesignOutcome> withComma(1);
+  CalculateTextRows(map, comma, ',', withComma, 1);
+  EXPECT_EQ(withComma[0].failure, Failure::kNone);
+  EXPECT_TRUE(SameBits(withComma[0].stresses, one[0].stresses));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace firtree::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The default design: display texts, and the doubles that --exact must give.
 constexpr const auto& kDefaultResults = test_support::kWorkedResults;
@@ -122,10 +123,14 @@ TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
   }
   const std::vector<std::string> russian{"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"};
 
-  // As in the window: the default "0.15" is no number where the mark is ",".
-  const RunResult defaults = Run({}, "", russian);
-  EXPECT_EQ(defaults.status, 1);
-  EXPECT_EQ(defaults.err, "'0.15' is not a valid floating point value\n");
+  // Unlike the window's fields, inputs not given are values, not texts to
+  // read with the mark: the defaults run where the mark is ",".
+  const RunResult defaults = Run({"--format", "csv"}, "", russian);
+  ASSERT_EQ(defaults.status, 0) << defaults.err;
+  EXPECT_EQ(ReadCsv(defaults.out)[1][0], "61515612,5870101");
+  const RunResult typed = Run({"B2=0.15"}, "", russian);
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.err, "input B2: '0.15' is not a valid floating point value\n");
 
   const RunResult commas = Run({"--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012",
                                 "d=0,01", "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005",
@@ -142,20 +147,20 @@ struct FailureCase {
   const char* message;
 };
 
-TEST_F(FirtreeCalcTest, AFailedDesignWritesTheWindowsMessageAndExitsOne) {
+// The window's message, after the input whose text failed or with the step
+// of the calculation that failed.
+TEST_F(FirtreeCalcTest, AFailedDesignWritesWhatFailedAndExitsOne) {
   const FailureCase cases[] = {
-      {{"e1=0"}, "Floating point division by zero\n"},
-      {{"--decimal-mark", ".", "B2=0,15"}, "'0,15' is not a valid floating point value\n"},
-      {{"Rho=1e305"}, "Floating point overflow\n"},
-      {{"Alpha=1e22"}, "Invalid floating point operation\n"},
-      {{"n=1E0500"}, "Floating point overflow\n"},
-      {{"Cl="}, "'' is not a valid floating point value\n"},
-      {{"Cl= 1,5 "}, "' 1,5 ' is not a valid floating point value\n"},
+      {{"e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n"},
+      {{"--decimal-mark", ".", "B2=0,15"}, "input B2: '0,15' is not a valid floating point value\n"},
+      {{"Rho=1e305"}, "Floating point overflow at step 2 (RotationFactor)\n"},
+      {{"Alpha=1e22"}, "Invalid floating point operation at step 22 (HalfAngleTangent)\n"},
+      {{"n=1E0500"}, "input n: Floating point overflow\n"},
+      {{"Cl="}, "input Cl: '' is not a valid floating point value\n"},
+      {{"Cl= 1,5 "}, "input Cl: ' 1,5 ' is not a valid floating point value\n"},
       // The first text in read order fails first, whatever the argument order.
-      {{"e1=0", "Rho=x"}, "'x' is not a valid floating point value\n"},
-      // Where the mark is ',' the default texts with '.' fail, the first at B2.
-      {{"--decimal-mark", ","}, "'0.15' is not a valid floating point value\n"},
-      {{"--format", "json", "e1=0"}, "Floating point division by zero\n"},
+      {{"e1=0", "Rho=x"}, "input Rho: 'x' is not a valid floating point value\n"},
+      {{"--format", "json", "e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -258,20 +263,22 @@ TEST_F(FirtreeCalcTest, BatchJsonLinesCarryInputsAndResultsOrError) {
             95682507.510441646);
   EXPECT_EQ(lines[0]["values"]["ToothBending"].get<double>(), 95682507.510441646);
 
+  // Each failure names what failed: the input, or the step and its quantity.
   const struct {
     std::size_t line;
-    const char* cls;
-    const char* message;
+    nlohmann::json error;
   } failures[] = {
-      {1, "EZeroDivide", "Floating point division by zero"},
-      {2, "EConvertError", "'0,15' is not a valid floating point value"},
-      {3, "EOverflow", "Floating point overflow"},
+      {1, {{"class", "EZeroDivide"}, {"message", "Floating point division by zero"},
+           {"step", 29}, {"quantity", "ToothBending"}}},
+      {2, {{"class", "EConvertError"}, {"message", "'0,15' is not a valid floating point value"},
+           {"input", "e1"}}},
+      {3, {{"class", "EOverflow"}, {"message", "Floating point overflow"},
+           {"step", 2}, {"quantity", "RotationFactor"}}},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.line);
     EXPECT_FALSE(lines[f.line].contains("results"));
-    EXPECT_EQ(lines[f.line]["error"],
-              (nlohmann::json{{"class", f.cls}, {"message", f.message}}));
+    EXPECT_EQ(lines[f.line]["error"], f.error);
   }
   EXPECT_EQ(lines[2]["inputs"]["e1"], "0,15");
 }
@@ -403,6 +410,138 @@ TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
             "firtree-calc: standard input: line 1: the file asks for the separator ';', "
             "--separator gives ','\n");
   EXPECT_EQ(clash.out, "");
+}
+
+// Inputs not given are the default values, whatever the mark: no run fails on
+// a default text the user never typed.
+TEST_F(FirtreeCalcTest, InputsNotGivenTakeTheirDefaultValuesWithAnyMark) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+  } cases[] = {
+      {"one design", {"--format", "csv"}, ""},
+      {"one design as json", {"--format", "json", "Nz=4"}, ""},
+      {"csv rows without B2", {"--csv", "-"}, "Nz\n4\n\"4\"\n"},
+      {"csv rows as json", {"--csv", "-", "--format", "json"}, "Rho\n7850\n"},
+      {"sweep", {"--sweep", "Nz=3:5:3"}, ""},
+      {"sensitivity", {"--sensitivity", "--format", "csv"}, ""},
+      {"solve", {"--solve", "Nz=1:8", "--allow", "section=1e8"}, ""},
+      {"tolerance", {"--tolerance", "Nz=1", "--samples", "10"}, ""},
+  };
+  for (const char* mark : {",", ";", "x"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mark " + mark);
+      std::vector<std::string> args{"--decimal-mark", mark};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const RunResult run = Run(args, c.input);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      EXPECT_THAT(run.out, Not(HasSubstr("valid floating point")));
+    }
+  }
+  // The values are the defaults': the same stresses as with ".".
+  const RunResult comma = Run({"--decimal-mark", ",", "--exact", "--csv", "-"}, "Nz\n4\n");
+  const RunResult point = Run({"--decimal-mark", ".", "--exact", "--csv", "-"}, "Nz\n4\n");
+  EXPECT_EQ(comma.out, point.out);
+  EXPECT_THAT(point.out, HasSubstr("\n4,61515612.5870101,19400000,"));
+}
+
+// An option takes one value and is repeated for more; assignments and options
+// come in any order.
+TEST_F(FirtreeCalcTest, AnOptionTakesOneValueAndAssignmentsMayFollowIt) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"--allow", "section=1e8", "B2=0.1", "--format", "csv"},
+      {"B2=0.1", "--allow", "section=1e8", "--format", "csv"},
+      {"--format", "csv", "B2=0.1", "--allow", "section=1e8"},
+      {"--allow=section=1e8", "B2=0.1", "--format=csv"},
+  };
+  const RunResult expected = Run({"--format", "csv", "--allow", "section=1e8", "--", "B2=0.1"});
+  ASSERT_EQ(expected.status, 3) << expected.err;  // SectionTotal is over 100 MPa with B2 = 0.1
+  EXPECT_THAT(expected.out, HasSubstr("111865612.58701,"));
+  for (const auto& args : orders) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, expected.out);
+  }
+  // Two allowables, then an assignment.
+  const RunResult two = Run({"--allow", "section=1e8", "--allow", "tooth-shear=1e9", "Nz=5",
+                             "--format", "csv"});
+  EXPECT_EQ(two.status, 0) << two.err;
+  EXPECT_THAT(two.out, HasSubstr("SectionTotalMargin"));
+  EXPECT_THAT(two.out, HasSubstr("ToothShearMargin"));
+  // --tolerance, too, takes one value: Nz=5 is the design's.
+  const RunResult tolerance = Run({"--tolerance", "e1=0.00002", "Nz=5", "--samples", "10",
+                                   "--format", "json"});
+  EXPECT_EQ(tolerance.status, 0) << tolerance.err;
+}
+
+TEST_F(FirtreeCalcTest, AMisspeltOptionIsNamed) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--fromat", "csv"}, "firtree-calc: unknown option --fromat"},
+      {{"Nz=5", "--fromat=csv"}, "firtree-calc: unknown option --fromat"},
+      {{"--allow", "section=1e8", "--alow", "tooth-shear=1e8"}, "unknown option --alow"},
+      {{"-x"}, "firtree-calc: unknown option -x"},
+      {{"--sweep", "e1=0.01:0.02:3", "--plott", "a.svg"}, "unknown option --plott"},
+      {{"--fr\x1b[2Jmat", "csv"}, "unknown option --fr\\x1b[2Jmat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_THAT(run.err, Not(HasSubstr("expected NAME=TEXT")));
+    EXPECT_EQ(run.out, "");
+  }
+  // After "--" every word is an assignment.
+  const RunResult after = Run({"--", "--fromat"});
+  EXPECT_EQ(after.status, 2);
+  EXPECT_THAT(after.err, HasSubstr("expected NAME=TEXT, got \"--fromat\""));
+}
+
+// Texts of the user's quoted in a message reach the terminal with their
+// control characters escaped; data output keeps them as they are.
+TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
+  const std::string utf16Header("\xff\xfeR\0h\0o\0\n\0", 10);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    const char* message;
+  } cases[] = {
+      {"header with ESC", {"--csv", "-"}, "e1,B\x1b[31mX\n1,2\n",
+       "line 1, field 2: unknown column name \"B\\x1b[31mX\""},
+      {"UTF-16 header", {"--csv", "-"}, utf16Header, "unknown column name \"\xff\xfeR\\0h\\0o\\0\""},
+      {"conversion of one design", {"B2=0\x1b]0;x\x07"}, "",
+       "input B2: '0\\x1b]0;x\\x07' is not a valid floating point value"},
+      {"line break in a text", {"B2=1\n2"}, "", "input B2: '1\\n2' is not a valid"},
+      {"unknown name", {"B\x1b" "2=1"}, "", "unknown input name \"B\\x1b2\""},
+      {"study design", {"--sensitivity", "B2=\x1b"}, "", "input B2: '\\x1b' is not a valid"},
+      {"C1 control in UTF-8", {"B2=\xc2\x9b" "2J"}, "", "input B2: '\\u009b2J' is not"},
+      {"tolerance argument", {"--tolerance", "\x1b"}, "", "got \"\\x1b\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run(c.args, c.input);
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr(c.message));
+    for (std::size_t i = 0; i < run.err.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(run.err[i]);
+      const bool control = (byte < 0x20 && byte != '\n') || byte == 0x7f;
+      EXPECT_FALSE(control) << "byte " << i << " of " << run.err;
+      if (control) break;
+    }
+  }
+  // Letters of any language pass, and the CSV error cell keeps the text.
+  const RunResult cyrillic = Run({"Rho=плотность"});
+  EXPECT_EQ(cyrillic.err, "input Rho: 'плотность' is not a valid floating point value\n");
+  const RunResult cell = Run({"--csv", "-"}, "B2\n\"\x1b\"\n");
+  EXPECT_EQ(cell.status, 0);
+  EXPECT_THAT(cell.out, HasSubstr("\n\x1b,,,,,,,,,,'\x1b' is not a valid floating point value\n"));
 }
 
 TEST_F(FirtreeCalcTest, VersionIsTheProjectVersion) {
