@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/markup_text.h"
+#include "cli/study_common.h"
 
 namespace firtree::cli {
 
@@ -46,13 +47,18 @@ std::string Number(double value) {
 }
 
 // A tick label: as few decimals as the step needs, with the decimal mark.
+// Large values and fine steps are written with as many significant digits as
+// tell two neighbouring ticks apart (at least 3): for ticks 1.0000012 and
+// 1.0000014, 8 digits, not "1" twice.
 std::string TickText(double value, double step, char mark) {
   char buffer[48];
   const double magnitude = std::max(std::fabs(value), std::fabs(step));
   if (value == 0) {
     std::snprintf(buffer, sizeof buffer, "0");
   } else if (magnitude >= 1e7 || step < 1e-5) {
-    std::snprintf(buffer, sizeof buffer, "%.3g", value);
+    const int needed = static_cast<int>(std::floor(std::log10(magnitude) + 1e-9) -
+                                        std::floor(std::log10(step) + 1e-9)) + 1;
+    std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(needed, 3, 17), value);
   } else {
     const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
@@ -219,7 +225,8 @@ void WriteStart(const ChartFrame& frame, std::ostream& out) {
   }
   out << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
-  std::string subtitle = std::to_string(points.size()) + " designs, " + EscapeMarkup(frame.name) +
+  std::string subtitle = Count(static_cast<long>(points.size()), "design") + ", " +
+                         EscapeMarkup(frame.name) +
                          " from " + EscapeMarkup(points.empty() ? "" : points.front().text) +
                          " to " + EscapeMarkup(points.empty() ? "" : points.back().text) +
                          (frame.unit.empty() ? "" : " ") + EscapeMarkup(frame.unit) +
@@ -465,7 +472,7 @@ void WriteGapNotes(const ChartFrame& frame, Svg& svg) {
     if (gaps[g].last != gaps[g].first) note += " to " + EscapeMarkup(last.text);
     note += ": " + EscapeMarkup(first.outcome.failureMessage) + " (" +
             EscapeMarkup(first.outcome.failureClass) + ")";
-    if (g == 5 && gaps.size() > 6) note += "; " + std::to_string(gaps.size() - 6) + " more gaps";
+    if (g == 5 && gaps.size() > 6) note += "; " + Count(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
     svg.Text(kLeft, ny, " font-size=\"11\"", note).Raw("\n");
   }
 }
