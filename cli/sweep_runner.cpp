@@ -8,13 +8,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "calc/errors.h"
-#include "calc/extended.h"
-#include "calc/number_text.h"
+#include "analysis/sweep.h"
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/sweep_chart.h"
+#include "cli/visible_text.h"
 
 namespace firtree::cli {
 
@@ -42,59 +41,37 @@ std::optional<SweepParts> Split(std::string_view argument) {
 std::string CheckSweepSyntax(std::string_view argument) {
   const std::optional<SweepParts> parts = Split(argument);
   if (!parts) {
-    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + std::string(argument) + "\"";
+    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + VisibleText(argument) + "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
-    return "unknown input name \"" + std::string(parts->name) +
+    return "unknown input name \"" + VisibleText(parts->name) +
            "\" (input names are listed by --help)";
   }
   return {};
 }
 
-std::string ParseSweep(std::string_view argument, char mark, SweepRange& range) {
+std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRange& range) {
   if (std::string problem = CheckSweepSyntax(argument); !problem.empty()) return problem;
   if (mark == ':') return "--sweep cannot be used with the decimal mark ':'";
   const SweepParts parts = *Split(argument);
-  range.field = FindInputField(parts.name);
-  range.fromText = parts.from;
-  range.toText = parts.to;
-  const auto convert = [&](std::string_view text, const char* which, double& value) {
-    try {
-      value = StoreAsDouble(ParseInputValue(text, mark));
-    } catch (const Exception& failure) {
-      return std::string("--sweep ") + which + " of " + std::string(parts.name) + ": " +
-             failure.Message();
-    }
-    return std::string();
-  };
-  if (std::string problem = convert(parts.from, "FROM", range.from); !problem.empty()) {
-    return problem;
-  }
-  if (std::string problem = convert(parts.to, "TO", range.to); !problem.empty()) return problem;
   long count = 0;
-  const auto [end, error] = std::from_chars(parts.count.data(), parts.count.data() + parts.count.size(), count);
-  if (parts.count.empty() || error != std::errc() || end != parts.count.data() + parts.count.size() ||
-      count < 1 || count > kMaxSweepCount) {
-    return "--sweep COUNT must be a whole number from 1 to " + std::to_string(kMaxSweepCount) +
-           ", got \"" + std::string(parts.count) + "\"";
+  const char* const countEnd = parts.count.data() + parts.count.size();
+  const auto [end, error] = std::from_chars(parts.count.data(), countEnd, count);
+  const bool countRead = !parts.count.empty() && error == std::errc() && end == countEnd &&
+                         count >= 1 && count <= analysis::kMaxSweepCount;
+  // The ends are read first, as before the count.
+  const std::optional<analysis::SweepEndFailure> failure = analysis::MakeSweepRange(
+      *FindInputField(parts.name), parts.from, parts.to, countRead ? count : 1, mark, range);
+  if (failure) {
+    return std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of " +
+           std::string(parts.name) + ": " + VisibleText(failure->message);
   }
-  range.count = count;
+  if (!countRead) {
+    return "--sweep COUNT must be a whole number from 1 to " +
+           std::to_string(analysis::kMaxSweepCount) + ", got \"" + VisibleText(parts.count) +
+           "\"";
+  }
   return {};
-}
-
-std::string_view SweepValueText(const SweepRange& range, long i, char mark,
-                                std::span<char, kResultTextCapacity> buffer) {
-  if (i == 0) return range.fromText;
-  if (i == range.count - 1) return range.toText;
-  const Extended from = range.from;
-  const Extended span = static_cast<Extended>(range.to) - from;
-  const Extended value = from + span * static_cast<Extended>(i) / static_cast<Extended>(range.count - 1);
-  return std::string_view(buffer.data(), FormatResultValue(static_cast<double>(value), mark, buffer));
-}
-
-std::string SweepValueText(const SweepRange& range, long i, char mark) {
-  std::array<char, kResultTextCapacity> buffer;
-  return std::string(SweepValueText(range, i, mark, buffer));
 }
 
 namespace {
@@ -102,15 +79,15 @@ namespace {
 // The rows of a sweep: the swept text, then the given inputs' texts.
 class SweepRowSource : public RowSource {
  public:
-  SweepRowSource(const SweepRange& range, const std::vector<InputAssignment>& assignments,
-                 char mark)
+  SweepRowSource(const analysis::SweepRange& range,
+                 const std::vector<InputAssignment>& assignments, char mark)
       : range_(range), assignments_(assignments), mark_(mark) {}
 
   bool Fill(RowChunk& chunk) override {
     chunk.Clear();
     std::array<char, kResultTextCapacity> buffer;
     for (; next_ < range_.count && chunk.HasRoom(); ++next_) {
-      chunk.AddCell(SweepValueText(range_, next_, mark_, buffer));
+      chunk.AddCell(analysis::SweepValueText(range_, next_, mark_, buffer));
       for (const InputAssignment& assignment : assignments_) chunk.AddCell(assignment.text);
       chunk.EndRow();
     }
@@ -118,7 +95,7 @@ class SweepRowSource : public RowSource {
   }
 
  private:
-  const SweepRange& range_;
+  const analysis::SweepRange& range_;
   const std::vector<InputAssignment>& assignments_;
   char mark_;
   long next_ = 0;
@@ -132,11 +109,9 @@ void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char m
     SweepPoint point;
     point.text = cells[0];
     // The value the design ran with: the text converted like a typed one.
-    try {
-      point.x = StoreAsDouble(ParseInputValue(cells[0], mark));
-    } catch (const Exception&) {
-      continue;  // cannot happen for values between two converted ends
-    }
+    const std::optional<double> x = analysis::SweepValue(cells[0], mark);
+    if (!x) continue;  // cannot happen for values between two converted ends
+    point.x = *x;
     const analysis::DesignOutcome& outcome = chunk.Outcome(row);
     if (outcome.Succeeded()) {
       point.outcome.stresses = outcome.stresses;
@@ -148,7 +123,7 @@ void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char m
   }
 }
 
-int WriteChart(const SweepRange& range, const std::vector<InputAssignment>& assignments,
+int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
                const OutputOptions& options, const std::string& plotPath,
                std::vector<SweepPoint> points, std::ostream& out, std::ostream& err) {
   SweepChartData chart;
@@ -173,7 +148,7 @@ int WriteChart(const SweepRange& range, const std::vector<InputAssignment>& assi
 
 }  // namespace
 
-int RunSweep(const SweepRange& range, const std::vector<InputAssignment>& assignments,
+int RunSweep(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err) {
   std::vector<std::string_view> names{range.field->name};
@@ -231,7 +206,7 @@ class SweepStudy : public Study {
 
  private:
   std::optional<std::string> text_;
-  SweepRange range_;
+  analysis::SweepRange range_;
 };
 
 }  // namespace
