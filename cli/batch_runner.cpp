@@ -8,6 +8,7 @@
 #include "cli/csv_reader.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/study_common.h"
 #include "cli/visible_text.h"
 
 namespace firtree::cli {
@@ -30,8 +31,8 @@ class CsvRowSource : public RowSource {
       if (!reader_.Next(cells_)) return false;
       if (cells_.size() != columns_) {
         throw RowInputError("line " + std::to_string(reader_.RecordLine()) + ": row has " +
-                            std::to_string(cells_.size()) + " cells, the header has " +
-                            std::to_string(columns_));
+                            Count(static_cast<long>(cells_.size()), "cell") +
+                            ", the header has " + std::to_string(columns_));
       }
       for (std::string_view cell : cells_) chunk.AddCell(cell);
       chunk.EndRow();

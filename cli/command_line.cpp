@@ -51,11 +51,14 @@ std::string InputsHelp() {
 
 const char* const kRulesHelp = R"(
 A TEXT is read exactly as the window reads its field, with the decimal mark
-(--decimal-mark, by default the one of your locale). Inputs not given keep
-their default texts. Results are stresses in pascals.
+(--decimal-mark, by default the one of your locale). Inputs not given take
+their default values, whatever the mark. Results are stresses in pascals.
+Every option takes one value and is repeated for more; options and NAME=TEXT
+assignments come in any order.
 
 Batch (--csv FILE, or --csv - for standard input): RFC 4180 CSV whose header
-names input columns, in any order and any subset. Cells are input texts as
+names input columns, in any order and any subset (the inputs without a column
+take their default values). Cells are input texts as
 typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
 (doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
 blank lines are skipped (write "" for an empty cell in a one-column file).
@@ -64,7 +67,7 @@ run at that line with status 2 (the rows before it have been written).
 Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
-{"inputs", "error": {"class", "message"}}.
+{"inputs", "error": {"class", "message", and "input" or "step", "quantity"}}.
 
 Report (--report FILE.html): one self-contained HTML file of the one design:
 the date, the inputs as given, the root drawing (1.bmp, looked up in the
@@ -100,7 +103,8 @@ the decimal mark is ","): a first line "sep=C" sets the separator; header
 names are trimmed of blanks. Output CSV always separates with ",".
 
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
-1 the one design failed (its message on standard error); 2 usage error,
+1 the one design failed (its message on standard error, after the input whose
+text failed or with the step that failed); 2 usage error,
 unreadable input or a malformed CSV (the message names the line, and the
 field or the character within it); 3 the one design was calculated and a
 stress is over its --allow allowable.

@@ -352,7 +352,7 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
       {"row with too many cells", "Rho\n7850\n1,2\n",
        "firtree-calc: standard input: line 3: row has 2 cells, the header has 1\n", written},
       {"row with too few cells", "Rho,e1\n7850,0.01\n7850\n7850,0\n",
-       "firtree-calc: standard input: line 3: row has 1 cells, the header has 2\n",
+       "firtree-calc: standard input: line 3: row has 1 cell, the header has 2\n",
        "Rho,e1" + header.substr(3) + WorkedRow("7850,0.01")},
       {"quote inside a cell", "Rho\n7850\n78\"50\n",
        "firtree-calc: standard input: line 3, character 3: quote inside an unquoted cell\n",
