@@ -523,6 +523,8 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
       {"study design", {"--sensitivity", "B2=\x1b"}, "", "input B2: '\\x1b' is not a valid"},
       {"C1 control in UTF-8", {"B2=\xc2\x9b" "2J"}, "", "input B2: '\\u009b2J' is not"},
       {"tolerance argument", {"--tolerance", "\x1b"}, "", "got \"\\x1b\""},
+      {"allowable group", {"--allow", "se\x1b" "ction=1"}, "", "group \"se\\x1bction\""},
+      {"solve range", {"--solve", "B2=0\a:1", "--allow", "section=1e8"}, "", "'0\\x07' is not"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
