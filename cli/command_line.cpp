@@ -348,6 +348,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   // of theirs reaches the terminal as it is.
   VisibleStreamBuf visible(err.rdbuf());
   std::ostream messages(&visible);
+  messages.setf(std::ios::unitbuf);  // each message out at once, as on std::cerr
   const int status = Run(argc, argv, in, out, messages);
   messages.flush();
   return status;
