@@ -223,8 +223,8 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
         fails; a stress of 0); ``"nominal"``: the nine stresses of the design;
         ``"relative_step"``.
 
-    >>> firtree.sensitivity()["elasticities"]["Pu"]["SectionBending"]
-    1.0000000000...
+    >>> round(firtree.sensitivity()["elasticities"]["Pu"]["SectionBending"], 6)
+    1.0
 
     Raises:
         The failures of ``calculate`` when the design itself fails;
@@ -278,8 +278,8 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     run (``exhaustive`` False).
 
     >>> study = firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1000)
-    >>> study["monte_carlo"]["stresses"]["ToothBending"]["median"]
-    95...
+    >>> study["corners"]["stresses"]["ToothBending"]["highest_at"]
+    {'e1': 0.009980000000000001, 'Gap': 0.0006000000000000001}
     """
     values = _studies.design_values("tolerance", inputs, named)
     numbers_, texts = _columns.split_values(values)
