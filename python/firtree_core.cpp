@@ -27,6 +27,7 @@
 #include "analysis/sensitivity.h"
 #include "analysis/solve.h"
 #include "analysis/study_types.h"
+#include "analysis/text_rows.h"
 #include "analysis/tolerance.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
@@ -129,34 +130,6 @@ struct TextColumn {
   std::vector<std::string_view> cells;
 };
 
-// The first input of a row whose text failed to convert.
-struct ConversionFailure {
-  std::size_t row;
-  std::size_t input;  // index into kInputFields
-  std::string message;
-};
-
-// Converts the text cells of rows [begin, begin + designs.size()) into
-// designs: per row in read order (columns sorted by it), stopping at the
-// row's first failing input, which is recorded. Returns the rows that failed
-// as a mask over the span. Needs no interpreter.
-void ConvertTextCells(std::span<const TextColumn> columns, std::size_t begin, char mark,
-                      std::span<RootInputs> designs, std::vector<char>& failed,
-                      std::vector<ConversionFailure>& failures) {
-  for (std::size_t i = 0; i < designs.size(); ++i) {
-    const std::size_t row = begin + i;
-    for (const TextColumn& column : columns) {
-      try {
-        AssignInputValue(designs[i], *column.field, column.cells[row], mark);
-      } catch (const Exception& e) {
-        failed[i] = 1;
-        failures.push_back({row, IndexOf(*column.field), e.Message()});
-        break;
-      }
-    }
-  }
-}
-
 // Rows per round of conversion and calculation: memory for the designs stays
 // bounded however long the columns are, and each round still keeps every
 // worker busy for many designs.
@@ -165,7 +138,10 @@ constexpr std::size_t kChunkRows = 1 << 16;
 // Many designs. numbers: float64 arrays (finite, checked by the caller),
 // texts: sequences of str, each of `rows` entries, keyed by input index. Returns
 // the nine result columns (NaN where a design failed) and the messages of the
-// failed rows as (row, message) pairs, in row order.
+// failed rows as (row, message) pairs, in row order. Texts are converted and
+// the designs calculated on the engine's workers, without the interpreter:
+// number columns and defaults come in as each row's base design, the text
+// columns as rows of cells.
 py::tuple CalculateMany(std::size_t rows,
                         const std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>& numbers,
                         const std::vector<std::pair<std::size_t, py::object>>& texts,
@@ -200,9 +176,6 @@ py::tuple CalculateMany(std::size_t rows,
     }
     textColumns.push_back(std::move(column));
   }
-  std::sort(textColumns.begin(), textColumns.end(), [](const TextColumn& x, const TextColumn& y) {
-    return IndexOf(*x.field) < IndexOf(*y.field);
-  });
 
   std::vector<py::array_t<double>> results;
   std::vector<double*> resultData;
@@ -211,57 +184,56 @@ py::tuple CalculateMany(std::size_t rows,
     resultData.push_back(results.back().mutable_data());
   }
 
-  struct CalculationFailure {
-    std::size_t row;
-    Failure failure;
-  };
-  std::vector<ConversionFailure> conversionFailures;
-  std::vector<CalculationFailure> calculationFailures;
+  // The text columns in the engine's row layout: cells[i * columns + c] is
+  // the text of column c in row i of a round.
+  analysis::ColumnMap map;
+  map.columns = textColumns.size();
+  for (std::size_t c = 0; c < textColumns.size(); ++c) map.columnOf[IndexOf(*textColumns[c].field)] = c;
+
+  std::vector<std::pair<std::size_t, std::string>> failed;  // (row, message), in row order
   {
     py::gil_scoped_release released;
     const RootInputs defaults = DefaultRootInputs();
     const std::size_t chunk = std::min(rows, kChunkRows);
     std::vector<RootInputs> designs(chunk);
     std::vector<DesignOutcome> outcomes(chunk);
-    std::vector<char> failed(chunk);
+    std::vector<std::string_view> cells(chunk * map.columns);
+    std::string message;
     for (std::size_t begin = 0; begin < rows; begin += chunk) {
       const std::size_t count = std::min(chunk, rows - begin);
       const std::span<RootInputs> batch(designs.data(), count);
+      const std::span<DesignOutcome> batchOutcomes(outcomes.data(), count);
       std::fill(batch.begin(), batch.end(), defaults);
       for (const NumberColumn& column : numberColumns) {
         for (std::size_t i = 0; i < count; ++i) batch[i].*column.field->member = column.values[begin + i];
       }
-      std::fill(failed.begin(), failed.end(), 0);
-      ConvertTextCells(textColumns, begin, decimalMark, batch, failed, conversionFailures);
-      analysis::CalculateMany(batch, std::span<DesignOutcome>(outcomes.data(), count), jobs);
+      if (map.columns == 0) {
+        analysis::CalculateMany(batch, batchOutcomes, jobs);
+      } else {
+        for (std::size_t c = 0; c < map.columns; ++c) {
+          const std::string_view* column = textColumns[c].cells.data() + begin;
+          for (std::size_t i = 0; i < count; ++i) cells[i * map.columns + c] = column[i];
+        }
+        const std::span<const std::string_view> batchCells(cells.data(), count * map.columns);
+        analysis::CalculateTextRows(map, batchCells, decimalMark, batch, batchOutcomes, jobs);
+      }
       constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
       for (std::size_t i = 0; i < count; ++i) {
         const DesignOutcome& outcome = outcomes[i];
-        const bool ok = !failed[i] && outcome.Succeeded();
         for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-          resultData[r][begin + i] = ok ? outcome.stresses.*kResultFields[r].member : kNaN;
+          resultData[r][begin + i] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member : kNaN;
         }
-        if (!failed[i] && !outcome.Succeeded()) calculationFailures.push_back({begin + i, outcome.failure});
+        if (outcome.Succeeded()) continue;
+        const std::span<const std::string_view> row(cells.data() + i * map.columns, map.columns);
+        message.clear();
+        analysis::AppendFailureMessage(message, outcome, map, row, decimalMark);
+        failed.emplace_back(begin + i, message);
       }
     }
   }
 
-  // The failed rows in row order: a row fails in conversion or calculation,
-  // never both.
   py::list failures;
-  std::size_t c = 0;
-  std::size_t k = 0;
-  while (c < conversionFailures.size() || k < calculationFailures.size()) {
-    const bool conversion = k == calculationFailures.size() ||
-                            (c < conversionFailures.size() && conversionFailures[c].row < calculationFailures[k].row);
-    if (conversion) {
-      const ConversionFailure& f = conversionFailures[c++];
-      failures.append(py::make_tuple(f.row, py::str(f.message)));
-    } else {
-      const CalculationFailure& f = calculationFailures[k++];
-      failures.append(py::make_tuple(f.row, py::str(std::string(analysis::CalculationFailureMessage(f.failure)))));
-    }
-  }
+  for (const auto& [row, text] : failed) failures.append(py::make_tuple(row, py::str(text)));
 
   py::tuple columns(kResultFields.size());
   for (std::size_t r = 0; r < kResultFields.size(); ++r) columns[r] = std::move(results[r]);
