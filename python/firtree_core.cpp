@@ -41,7 +41,6 @@ namespace firtree::python {
 namespace {
 
 using analysis::DesignOutcome;
-using analysis::Failure;
 
 // A failure on its way to Python: translated into firtree._errors' class of
 // the same name by the translator registered below.
