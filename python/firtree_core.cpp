@@ -187,7 +187,8 @@ py::tuple CalculateMany(std::size_t rows,
   // the text of column c in row i of a round.
   analysis::ColumnMap map;
   map.columns = textColumns.size();
-  for (std::size_t c = 0; c < textColumns.size(); ++c) map.columnOf[IndexOf(*textColumns[c].field)] = c;
+  for (std::size_t c = 0; c < textColumns.size(); ++c)
+    map.columnOf[IndexOf(*textColumns[c].field)] = c;
 
   std::vector<std::pair<std::size_t, std::string>> failed;  // (row, message), in row order
   {
@@ -204,7 +205,8 @@ py::tuple CalculateMany(std::size_t rows,
       const std::span<DesignOutcome> batchOutcomes(outcomes.data(), count);
       std::fill(batch.begin(), batch.end(), defaults);
       for (const NumberColumn& column : numberColumns) {
-        for (std::size_t i = 0; i < count; ++i) batch[i].*column.field->member = column.values[begin + i];
+        for (std::size_t i = 0; i < count; ++i)
+          batch[i].*column.field->member = column.values[begin + i];
       }
       if (map.columns == 0) {
         analysis::CalculateMany(batch, batchOutcomes, jobs);
@@ -220,7 +222,8 @@ py::tuple CalculateMany(std::size_t rows,
       for (std::size_t i = 0; i < count; ++i) {
         const DesignOutcome& outcome = outcomes[i];
         for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-          resultData[r][begin + i] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member : kNaN;
+          resultData[r][begin + i] =
+              outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member : kNaN;
         }
         if (outcome.Succeeded()) continue;
         const std::span<const std::string_view> row(cells.data() + i * map.columns, map.columns);
@@ -304,7 +307,8 @@ py::dict Sensitivity(const Numbers& numbers, const Texts& texts, const std::stri
     py::dict rowNotes;
     for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
       const analysis::SensitivityCell& cell = table.cells[i][s];
-      row[py::str(ResultName(s))] = cell.HasValue() ? py::object(py::float_(cell.value)) : py::none();
+      row[py::str(ResultName(s))] =
+          cell.HasValue() ? py::object(py::float_(cell.value)) : py::none();
       if (std::string note = SensitivityNote(table, i, s); !note.empty()) {
         rowNotes[py::str(ResultName(s))] = note;
       }
@@ -357,10 +361,12 @@ double HalfWidthOf(const GivenTolerance& given, const RootInputs& design, char m
   return halfWidth;
 }
 
-py::dict Tolerance(const Numbers& numbers, const Texts& texts, const std::string& mark,
-                   const std::vector<std::tuple<std::size_t, std::optional<double>, std::optional<std::string>>>& given,
-                   long samples, std::uint64_t seed, const std::string& distribution,
-                   const std::vector<std::pair<std::size_t, double>>& allowables, unsigned jobs) {
+py::dict Tolerance(
+    const Numbers& numbers, const Texts& texts, const std::string& mark,
+    const std::vector<std::tuple<std::size_t, std::optional<double>, std::optional<std::string>>>&
+        given,
+    long samples, std::uint64_t seed, const std::string& distribution,
+    const std::vector<std::pair<std::size_t, double>>& allowables, unsigned jobs) {
   const char decimalMark = MarkOf(mark);
   const RootInputs design = DesignOf(numbers, texts, decimalMark);
   analysis::ToleranceSettings settings;
@@ -403,8 +409,8 @@ py::dict Tolerance(const Numbers& numbers, const Texts& texts, const std::string
   };
   py::dict out;
   out["tolerances"] = list;
-  out["nominal"] = result.nominal.Succeeded() ? py::object(StressesDict(result.nominal.stresses))
-                                              : py::none();
+  out["nominal"] =
+      result.nominal.Succeeded() ? py::object(StressesDict(result.nominal.stresses)) : py::none();
   const analysis::CornerResult& corners = result.corners;
   py::dict c;
   c["exhaustive"] = corners.exhaustive;
@@ -437,7 +443,8 @@ py::dict Tolerance(const Numbers& numbers, const Texts& texts, const std::string
     py::dict values;
     for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
       const std::vector<double>& v = mc->values[s];
-      values[py::str(ResultName(s))] = py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+      values[py::str(ResultName(s))] =
+          py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
       if (!mc->stresses) {
         ms[py::str(ResultName(s))] = py::none();
         continue;
@@ -445,7 +452,8 @@ py::dict Tolerance(const Numbers& numbers, const Texts& texts, const std::string
       const analysis::StressDistribution& d = (*mc->stresses)[s];
       py::dict one;
       one["min"] = d.minimum;
-      for (std::size_t q = 0; q < kQuantileNames.size(); ++q) one[kQuantileNames[q]] = d.quantiles[q];
+      for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
+        one[kQuantileNames[q]] = d.quantiles[q];
       one["max"] = d.maximum;
       if (d.exceedance) {
         py::dict e;
