@@ -75,6 +75,28 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
   return outcome;
 }
 
+DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
+                                            const RootInputs& base) const {
+  RootInputs inputs = base;
+  DesignOutcome outcome;
+  std::size_t input = 0;
+  try {
+    for (; input < kInputFields.size(); ++input) {
+      const std::size_t column = inputs_[input].column;
+      if (column != kNoColumn) AssignInputValue(inputs, kInputFields[input], row[column], mark_);
+    }
+  } catch (const EConvertError&) {
+    outcome.failure = Failure::kConvertError;
+  } catch (const EOverflow&) {
+    outcome.failure = Failure::kOverflow;
+  }
+  if (!outcome.Succeeded()) {
+    outcome.failedInput = static_cast<std::int8_t>(input);
+    return outcome;
+  }
+  return CalculateInCurrentMode(inputs);
+}
+
 DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
                                char mark) {
   const TextRowCalculator calculate(map, mark);
@@ -130,6 +152,34 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
       [&](Range& range) {
         for (std::size_t i = range.begin; i < range.end; ++i) {
           outcomes[i] = calculate(cells.subspan(i * map.columns, map.columns));
+        }
+      },
+      [](Range&) {});
+}
+
+void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
+                       std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
+                       unsigned jobs) {
+  if (cells.size() != outcomes.size() * map.columns || bases.size() != outcomes.size()) {
+    throw std::invalid_argument("CalculateTextRows: cells or bases do not match the outcomes");
+  }
+  constexpr std::size_t kRowsPerChunk = 1024;
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  const TextRowCalculator calculate(map, mark);
+  std::size_t next = 0;
+  RunInOrder<Range>(
+      jobs,
+      [&](Range& range) {
+        range.begin = next;
+        range.end = std::min(outcomes.size(), next + kRowsPerChunk);
+        next = range.end;
+        return next < outcomes.size();
+      },
+      [&](Range& range) {
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+          outcomes[i] = calculate(cells.subspan(i * map.columns, map.columns), bases[i]);
         }
       },
       [](Range&) {});

@@ -62,6 +62,10 @@ class TextRowCalculator {
   DesignOutcome operator()(std::span<const std::string_view> row,
                            std::string* message = nullptr) const;
 
+  // The same, with the inputs without a column taken from base instead of
+  // their default texts (a caller that has them as numbers).
+  DesignOutcome operator()(std::span<const std::string_view> row, const RootInputs& base) const;
+
  private:
   struct Input {
     std::size_t column;  // kNoColumn: the default value below
@@ -96,5 +100,11 @@ void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const 
 // The messages of failed rows come from FailureMessage.
 void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
                        std::span<DesignOutcome> outcomes, unsigned jobs = 0);
+
+// The same, with the inputs without a column of row i taken from bases[i]
+// (bases.size() must be outcomes.size()).
+void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
+                       std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
+                       unsigned jobs = 0);
 
 }  // namespace firtree::analysis

@@ -19,10 +19,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/sensitivity.h"
+#include "analysis/solve.h"
+#include "analysis/study_types.h"
+#include "analysis/text_rows.h"
+#include "analysis/tolerance.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
@@ -35,7 +41,6 @@ namespace firtree::python {
 namespace {
 
 using analysis::DesignOutcome;
-using analysis::Failure;
 
 // A failure on its way to Python: translated into firtree._errors' class of
 // the same name by the translator registered below.
@@ -90,10 +95,8 @@ py::tuple StressesTuple(const RootStresses& stresses) {
 // One design: numbers and texts by input index; inputs given neither keep
 // their default values. Texts are converted in read order, the first failure
 // wins, as in the window.
-py::tuple Calculate(const std::vector<std::pair<std::size_t, double>>& numbers,
-                    const std::vector<std::pair<std::size_t, std::string>>& texts,
-                    const std::string& mark) {
-  const char decimalMark = MarkOf(mark);
+RootInputs DesignOf(const std::vector<std::pair<std::size_t, double>>& numbers,
+                    const std::vector<std::pair<std::size_t, std::string>>& texts, char mark) {
   RootInputs inputs = DefaultRootInputs();
   for (const auto& [index, value] : numbers) inputs.*FieldAt(index).member = value;
   std::vector<std::pair<std::size_t, std::string_view>> ordered(texts.begin(), texts.end());
@@ -101,11 +104,18 @@ py::tuple Calculate(const std::vector<std::pair<std::size_t, double>>& numbers,
   for (const auto& [index, text] : ordered) {
     const InputField& field = FieldAt(index);
     try {
-      AssignInputValue(inputs, field, text, decimalMark);
+      AssignInputValue(inputs, field, text, mark);
     } catch (const Exception& e) {
       throw FromException(e, std::string(field.name));
     }
   }
+  return inputs;
+}
+
+py::tuple Calculate(const std::vector<std::pair<std::size_t, double>>& numbers,
+                    const std::vector<std::pair<std::size_t, std::string>>& texts,
+                    const std::string& mark) {
+  const RootInputs inputs = DesignOf(numbers, texts, MarkOf(mark));
   const DesignOutcome outcome = analysis::CalculateDesign(inputs);
   if (!outcome.Succeeded()) throw FromOutcome(outcome);
   return StressesTuple(outcome.stresses);
@@ -119,34 +129,6 @@ struct TextColumn {
   std::vector<std::string_view> cells;
 };
 
-// The first input of a row whose text failed to convert.
-struct ConversionFailure {
-  std::size_t row;
-  std::size_t input;  // index into kInputFields
-  std::string message;
-};
-
-// Converts the text cells of rows [begin, begin + designs.size()) into
-// designs: per row in read order (columns sorted by it), stopping at the
-// row's first failing input, which is recorded. Returns the rows that failed
-// as a mask over the span. Needs no interpreter.
-void ConvertTextCells(std::span<const TextColumn> columns, std::size_t begin, char mark,
-                      std::span<RootInputs> designs, std::vector<char>& failed,
-                      std::vector<ConversionFailure>& failures) {
-  for (std::size_t i = 0; i < designs.size(); ++i) {
-    const std::size_t row = begin + i;
-    for (const TextColumn& column : columns) {
-      try {
-        AssignInputValue(designs[i], *column.field, column.cells[row], mark);
-      } catch (const Exception& e) {
-        failed[i] = 1;
-        failures.push_back({row, IndexOf(*column.field), e.Message()});
-        break;
-      }
-    }
-  }
-}
-
 // Rows per round of conversion and calculation: memory for the designs stays
 // bounded however long the columns are, and each round still keeps every
 // worker busy for many designs.
@@ -155,7 +137,10 @@ constexpr std::size_t kChunkRows = 1 << 16;
 // Many designs. numbers: float64 arrays (finite, checked by the caller),
 // texts: sequences of str, each of `rows` entries, keyed by input index. Returns
 // the nine result columns (NaN where a design failed) and the messages of the
-// failed rows as (row, message) pairs, in row order.
+// failed rows as (row, message) pairs, in row order. Texts are converted and
+// the designs calculated on the engine's workers, without the interpreter:
+// number columns and defaults come in as each row's base design, the text
+// columns as rows of cells.
 py::tuple CalculateMany(std::size_t rows,
                         const std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>& numbers,
                         const std::vector<std::pair<std::size_t, py::object>>& texts,
@@ -190,9 +175,6 @@ py::tuple CalculateMany(std::size_t rows,
     }
     textColumns.push_back(std::move(column));
   }
-  std::sort(textColumns.begin(), textColumns.end(), [](const TextColumn& x, const TextColumn& y) {
-    return IndexOf(*x.field) < IndexOf(*y.field);
-  });
 
   std::vector<py::array_t<double>> results;
   std::vector<double*> resultData;
@@ -201,61 +183,351 @@ py::tuple CalculateMany(std::size_t rows,
     resultData.push_back(results.back().mutable_data());
   }
 
-  struct CalculationFailure {
-    std::size_t row;
-    Failure failure;
-  };
-  std::vector<ConversionFailure> conversionFailures;
-  std::vector<CalculationFailure> calculationFailures;
+  // The text columns in the engine's row layout: cells[i * columns + c] is
+  // the text of column c in row i of a round.
+  analysis::ColumnMap map;
+  map.columns = textColumns.size();
+  for (std::size_t c = 0; c < textColumns.size(); ++c)
+    map.columnOf[IndexOf(*textColumns[c].field)] = c;
+
+  std::vector<std::pair<std::size_t, std::string>> failed;  // (row, message), in row order
   {
     py::gil_scoped_release released;
     const RootInputs defaults = DefaultRootInputs();
     const std::size_t chunk = std::min(rows, kChunkRows);
     std::vector<RootInputs> designs(chunk);
     std::vector<DesignOutcome> outcomes(chunk);
-    std::vector<char> failed(chunk);
+    std::vector<std::string_view> cells(chunk * map.columns);
+    std::string message;
     for (std::size_t begin = 0; begin < rows; begin += chunk) {
       const std::size_t count = std::min(chunk, rows - begin);
       const std::span<RootInputs> batch(designs.data(), count);
+      const std::span<DesignOutcome> batchOutcomes(outcomes.data(), count);
       std::fill(batch.begin(), batch.end(), defaults);
       for (const NumberColumn& column : numberColumns) {
-        for (std::size_t i = 0; i < count; ++i) batch[i].*column.field->member = column.values[begin + i];
+        for (std::size_t i = 0; i < count; ++i)
+          batch[i].*column.field->member = column.values[begin + i];
       }
-      std::fill(failed.begin(), failed.end(), 0);
-      ConvertTextCells(textColumns, begin, decimalMark, batch, failed, conversionFailures);
-      analysis::CalculateMany(batch, std::span<DesignOutcome>(outcomes.data(), count), jobs);
+      if (map.columns == 0) {
+        analysis::CalculateMany(batch, batchOutcomes, jobs);
+      } else {
+        for (std::size_t c = 0; c < map.columns; ++c) {
+          const std::string_view* column = textColumns[c].cells.data() + begin;
+          for (std::size_t i = 0; i < count; ++i) cells[i * map.columns + c] = column[i];
+        }
+        const std::span<const std::string_view> batchCells(cells.data(), count * map.columns);
+        analysis::CalculateTextRows(map, batchCells, decimalMark, batch, batchOutcomes, jobs);
+      }
       constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
       for (std::size_t i = 0; i < count; ++i) {
         const DesignOutcome& outcome = outcomes[i];
-        const bool ok = !failed[i] && outcome.Succeeded();
         for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-          resultData[r][begin + i] = ok ? outcome.stresses.*kResultFields[r].member : kNaN;
+          resultData[r][begin + i] =
+              outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member : kNaN;
         }
-        if (!failed[i] && !outcome.Succeeded()) calculationFailures.push_back({begin + i, outcome.failure});
+        if (outcome.Succeeded()) continue;
+        const std::span<const std::string_view> row(cells.data() + i * map.columns, map.columns);
+        message.clear();
+        analysis::AppendFailureMessage(message, outcome, map, row, decimalMark);
+        failed.emplace_back(begin + i, message);
       }
     }
   }
 
-  // The failed rows in row order: a row fails in conversion or calculation,
-  // never both.
   py::list failures;
-  std::size_t c = 0;
-  std::size_t k = 0;
-  while (c < conversionFailures.size() || k < calculationFailures.size()) {
-    const bool conversion = k == calculationFailures.size() ||
-                            (c < conversionFailures.size() && conversionFailures[c].row < calculationFailures[k].row);
-    if (conversion) {
-      const ConversionFailure& f = conversionFailures[c++];
-      failures.append(py::make_tuple(f.row, py::str(f.message)));
-    } else {
-      const CalculationFailure& f = calculationFailures[k++];
-      failures.append(py::make_tuple(f.row, py::str(std::string(analysis::CalculationFailureMessage(f.failure)))));
-    }
-  }
+  for (const auto& [row, text] : failed) failures.append(py::make_tuple(row, py::str(text)));
 
   py::tuple columns(kResultFields.size());
   for (std::size_t r = 0; r < kResultFields.size(); ++r) columns[r] = std::move(results[r]);
   return py::make_tuple(std::move(columns), std::move(failures));
+}
+
+// ---- Design studies. Each converts its design as `calculate` does, runs the
+// study of the analysis library without the interpreter lock and returns
+// plain Python data (dicts, lists, floats, float64 arrays).
+
+using Numbers = std::vector<std::pair<std::size_t, double>>;
+using Texts = std::vector<std::pair<std::size_t, std::string>>;
+
+std::string ResultName(std::size_t stress) { return std::string(kResultFields[stress].name); }
+std::string InputName(std::size_t input) { return std::string(kInputFields[input].name); }
+
+py::dict StressesDict(const RootStresses& stresses) {
+  py::dict values;
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    values[py::str(ResultName(s))] = analysis::StressOf(stresses, s);
+  }
+  return values;
+}
+
+analysis::StressLimits LimitsOf(const std::vector<std::pair<std::size_t, double>>& allowables) {
+  analysis::StressLimits limits{};
+  for (const auto& [stress, value] : allowables) {
+    if (stress >= analysis::kStressCount) throw py::index_error("stress index out of range");
+    limits[stress] = value;
+  }
+  return limits;
+}
+
+std::string SensitivityNote(const analysis::SensitivityTable& table, std::size_t input,
+                            std::size_t stress) {
+  const analysis::SensitivityCell& cell = table.cells[input][stress];
+  const InputField& field = kInputFields[input];
+  switch (cell.kind) {
+    case analysis::CellKind::kElasticity:
+    case analysis::CellKind::kDesignFails: return {};
+    case analysis::CellKind::kDerivative:
+      return InputName(input) + " is 0: the absolute derivative, Pa per " +
+             (field.unit.empty() ? std::string("unit") : std::string(field.unit));
+    case analysis::CellKind::kStepFails:
+      return "the step to " + InputName(input) + " = " + FormatResultValue(cell.failedAt, '.') +
+             " fails: " + std::string(analysis::CalculationFailureMessage(cell.failure)) +
+             " at step " + std::to_string(cell.failedStep);
+    case analysis::CellKind::kStressZero:
+      return ResultName(stress) + " is 0 at this design: no relative change";
+    case analysis::CellKind::kOutOfRange:
+      return "the figure or the step lies beyond the range of a double";
+  }
+  return {};
+}
+
+py::dict Sensitivity(const Numbers& numbers, const Texts& texts, const std::string& mark,
+                     double step, unsigned jobs) {
+  const RootInputs design = DesignOf(numbers, texts, MarkOf(mark));
+  analysis::SensitivityTable table;
+  {
+    py::gil_scoped_release released;
+    table = analysis::CalculateSensitivity(design, {step, jobs});
+  }
+  if (!table.nominal.Succeeded()) throw FromOutcome(table.nominal);
+  py::dict elasticities;
+  py::dict notes;
+  for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
+    py::dict row;
+    py::dict rowNotes;
+    for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+      const analysis::SensitivityCell& cell = table.cells[i][s];
+      row[py::str(ResultName(s))] =
+          cell.HasValue() ? py::object(py::float_(cell.value)) : py::none();
+      if (std::string note = SensitivityNote(table, i, s); !note.empty()) {
+        rowNotes[py::str(ResultName(s))] = note;
+      }
+    }
+    elasticities[py::str(InputName(i))] = row;
+    if (!rowNotes.empty()) notes[py::str(InputName(i))] = rowNotes;
+  }
+  py::dict out;
+  out["nominal"] = StressesDict(table.nominal.stresses);
+  out["elasticities"] = elasticities;
+  out["notes"] = notes;
+  out["relative_step"] = table.relativeStep;
+  return out;
+}
+
+// A tolerance as given: a number (the half-width in the input's unit) or a
+// text read with the mark, "N%" meaning N percent of the input's value.
+struct GivenTolerance {
+  std::size_t input;
+  std::optional<double> number;
+  std::optional<std::string> text;
+};
+
+double HalfWidthOf(const GivenTolerance& given, const RootInputs& design, char mark) {
+  const std::string name = InputName(given.input);
+  long double value = 0;
+  bool percent = false;
+  if (given.text) {
+    std::string_view text = *given.text;
+    percent = text.ends_with('%');
+    if (percent) text.remove_suffix(1);
+    try {
+      value = ParseInputValue(text, mark);
+    } catch (const Exception& e) {
+      throw FromException(e, name);
+    }
+  } else {
+    value = given.number.value_or(0);
+  }
+  if (!(value >= 0)) {
+    throw py::value_error("tolerance of '" + name +
+                          "': a tolerance is a half-width without sign, 0 or more");
+  }
+  const double x = analysis::InputOf(design, given.input);
+  const long double width = percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
+  const auto halfWidth = static_cast<double>(width);
+  if (!std::isfinite(halfWidth) || !std::isfinite(x + halfWidth) || !std::isfinite(x - halfWidth)) {
+    throw py::value_error("tolerance of '" + name + "' takes it beyond the range of a double");
+  }
+  return halfWidth;
+}
+
+py::dict Tolerance(
+    const Numbers& numbers, const Texts& texts, const std::string& mark,
+    const std::vector<std::tuple<std::size_t, std::optional<double>, std::optional<std::string>>>&
+        given,
+    long samples, std::uint64_t seed, const std::string& distribution,
+    const std::vector<std::pair<std::size_t, double>>& allowables, unsigned jobs) {
+  const char decimalMark = MarkOf(mark);
+  const RootInputs design = DesignOf(numbers, texts, decimalMark);
+  analysis::ToleranceSettings settings;
+  for (const auto& [input, number, text] : given) {
+    FieldAt(input);
+    settings.tolerances.push_back({input, HalfWidthOf({input, number, text}, design, decimalMark)});
+  }
+  settings.samples = samples;
+  settings.seed = seed;
+  if (distribution != "uniform" && distribution != "normal") {
+    throw py::value_error("distribution must be 'uniform' or 'normal', not '" + distribution + "'");
+  }
+  settings.distribution =
+      distribution == "normal" ? analysis::Distribution::kNormal : analysis::Distribution::kUniform;
+  settings.allowable = LimitsOf(allowables);
+  settings.jobs = jobs;
+  analysis::ToleranceResult result;
+  {
+    py::gil_scoped_release released;
+    result = analysis::CalculateTolerance(design, settings);
+  }
+
+  const auto& tolerances = settings.tolerances;
+  py::list list;
+  for (const analysis::InputTolerance& tolerance : tolerances) {
+    py::dict one;
+    one["input"] = InputName(tolerance.input);
+    one["nominal"] = analysis::InputOf(design, tolerance.input);
+    one["half_width"] = tolerance.halfWidth;
+    list.append(one);
+  }
+  auto cornerDict = [&](analysis::Corner corner) {
+    py::dict at;
+    for (std::size_t k = 0; k < tolerances.size(); ++k) {
+      const double x = analysis::InputOf(design, tolerances[k].input);
+      const double w = tolerances[k].halfWidth;
+      at[py::str(InputName(tolerances[k].input))] = (corner >> k) & 1U ? x + w : x - w;
+    }
+    return at;
+  };
+  py::dict out;
+  out["tolerances"] = list;
+  out["nominal"] =
+      result.nominal.Succeeded() ? py::object(StressesDict(result.nominal.stresses)) : py::none();
+  const analysis::CornerResult& corners = result.corners;
+  py::dict c;
+  c["exhaustive"] = corners.exhaustive;
+  c["designs"] = corners.designs;
+  c["failed"] = corners.failed;
+  py::dict cs;
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    if (!corners.found[s]) {
+      cs[py::str(ResultName(s))] = py::none();
+      continue;
+    }
+    py::dict one;
+    one["lowest"] = corners.lowest[s].value;
+    one["lowest_at"] = cornerDict(corners.lowest[s].corner);
+    one["highest"] = corners.highest[s].value;
+    one["highest_at"] = cornerDict(corners.highest[s].corner);
+    cs[py::str(ResultName(s))] = one;
+  }
+  c["stresses"] = cs;
+  out["corners"] = c;
+  out["monte_carlo"] = py::none();
+  if (const auto& mc = result.monteCarlo) {
+    static constexpr std::array<const char*, 3> kQuantileNames{"q0.135", "median", "q99.865"};
+    py::dict m;
+    m["samples"] = mc->samples;
+    m["seed"] = seed;
+    m["distribution"] = distribution;
+    m["failed"] = mc->failed;
+    py::dict ms;
+    py::dict values;
+    for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+      const std::vector<double>& v = mc->values[s];
+      values[py::str(ResultName(s))] =
+          py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+      if (!mc->stresses) {
+        ms[py::str(ResultName(s))] = py::none();
+        continue;
+      }
+      const analysis::StressDistribution& d = (*mc->stresses)[s];
+      py::dict one;
+      one["min"] = d.minimum;
+      for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
+        one[kQuantileNames[q]] = d.quantiles[q];
+      one["max"] = d.maximum;
+      if (d.exceedance) {
+        py::dict e;
+        e["allowable"] = *settings.allowable[s];
+        e["over"] = d.exceedance->over;
+        e["probability"] = d.exceedance->probability;
+        e["ci95"] = py::make_tuple(d.exceedance->low, d.exceedance->high);
+        one["exceedance"] = e;
+      }
+      ms[py::str(ResultName(s))] = one;
+    }
+    m["stresses"] = ms;
+    m["values"] = values;
+    out["monte_carlo"] = m;
+  }
+  return out;
+}
+
+py::dict LimitDict(const analysis::IntervalEnd& end) {
+  py::dict limit;
+  switch (end.kind) {
+    case analysis::LimitKind::kRangeEnd: limit["kind"] = "range"; break;
+    case analysis::LimitKind::kAllowable: {
+      limit["kind"] = "allowable";
+      py::list names;
+      for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+        if (end.over & (1U << s)) names.append(ResultName(s));
+      }
+      limit["stresses"] = names;
+      limit["beyond"] = end.beyond;
+      break;
+    }
+    case analysis::LimitKind::kFailure:
+      limit["kind"] = "failure";
+      limit["class"] = std::string(analysis::FailureClassName(end.failure));
+      limit["message"] = std::string(analysis::CalculationFailureMessage(end.failure));
+      limit["step"] = static_cast<int>(end.failedStep);
+      limit["beyond"] = end.beyond;
+      break;
+  }
+  return limit;
+}
+
+py::dict Solve(const Numbers& numbers, const Texts& texts, const std::string& mark,
+               std::size_t input, double from, double to,
+               const std::vector<std::pair<std::size_t, double>>& allowables, unsigned jobs) {
+  FieldAt(input);
+  const RootInputs design = DesignOf(numbers, texts, MarkOf(mark));
+  analysis::SolveSettings settings;
+  settings.input = input;
+  settings.from = from;
+  settings.to = to;
+  settings.allowable = LimitsOf(allowables);
+  settings.jobs = jobs;
+  analysis::SolveResult result;
+  {
+    py::gil_scoped_release released;
+    result = analysis::SolveForInput(design, settings);
+  }
+  py::list intervals;
+  for (const analysis::SolveInterval& interval : result.intervals) {
+    py::dict one;
+    one["from"] = interval.from.value;
+    one["to"] = interval.to.value;
+    one["from_limit"] = LimitDict(interval.from);
+    one["to_limit"] = LimitDict(interval.to);
+    intervals.append(one);
+  }
+  py::dict out;
+  out["input"] = InputName(input);
+  out["range"] = py::make_tuple(from, to);
+  out["intervals"] = intervals;
+  out["designs"] = result.designs;
+  return out;
 }
 
 double ParseValue(const std::string& text, const std::string& mark) {
@@ -315,6 +587,14 @@ PYBIND11_MODULE(_core, m) {
   m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"));
   m.def("format_result_value", &FormatValue, py::arg("value"), py::arg("mark"));
   m.def("resolve_jobs", &analysis::ResolveJobs, py::arg("jobs"));
-  // The design studies of the analysis library (sensitivity, tolerance,
-  // solve) are bound here, next to the engine they run on, as they arrive.
+  m.def("sensitivity", &Sensitivity, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
+        py::arg("step"), py::arg("jobs"),
+        "Elasticities of the nine stresses to the 23 inputs at one design.");
+  m.def("tolerance", &Tolerance, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
+        py::arg("tolerances"), py::arg("samples"), py::arg("seed"), py::arg("distribution"),
+        py::arg("allowables"), py::arg("jobs"),
+        "Corner method and Monte Carlo over the toleranced inputs of one design.");
+  m.def("solve", &Solve, py::arg("numbers"), py::arg("texts"), py::arg("mark"), py::arg("input"),
+        py::arg("lo"), py::arg("hi"), py::arg("allowables"), py::arg("jobs"),
+        "The intervals of one input within [lo, hi] where every allowable holds.");
 }

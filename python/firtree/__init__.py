@@ -28,7 +28,7 @@ from typing import TYPE_CHECKING, Any, NamedTuple
 
 import numpy as np
 
-from . import _columns, _core
+from . import _columns, _core, _studies
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -37,6 +37,7 @@ if TYPE_CHECKING:
 __all__ = [
     "INPUTS", "RESULTS", "Input", "Result",
     "calculate", "calculate_many", "calculate_frame",
+    "sensitivity", "tolerance", "solve",
     "parse_input_value", "format_result_value",
     "Error", "EConvertError", "EMathError", "EZeroDivide", "EInvalidOp", "EOverflow",
 ]
@@ -196,3 +197,149 @@ def format_result_value(value: float, mark: str = ".") -> str:
     if not math.isfinite(number):
         raise ValueError(f"a result is a finite number, not {number}")
     return _core.format_result_value(number, _columns.check_mark(mark))
+
+
+def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
+                step: float = 1e-5, jobs: int | None = 1, **named: str | float) -> dict[str, Any]:
+    """Which inputs drive each stress: the elasticity of every stress to every input.
+
+    The design is given as to ``calculate``. Each input x is moved to
+    x(1 + step) and x(1 - step) and the elasticity (ds/s) / (dx/x), the %
+    change of the stress for a 1 % change of the input, is the central
+    difference. The default step keeps truncation and rounding errors both
+    near 1e-10.
+
+    Args:
+        inputs, named, mark: the design, as for ``calculate``.
+        step: the relative step, above 0 and below 0.5.
+        jobs: worker threads (one by default: the 47 designs take about 50 us);
+            None for one per processor.
+
+    Returns:
+        A dict: ``"elasticities"``: input name -> result name -> float, or None
+        where there is no figure; ``"notes"``: input name -> result name -> why
+        a cell has no elasticity or holds something else (an input of 0 gets
+        the absolute derivative ds/dx in Pa per unit of the input; a step that
+        fails; a stress of 0); ``"nominal"``: the nine stresses of the design;
+        ``"relative_step"``.
+
+    >>> round(firtree.sensitivity()["elasticities"]["Pu"]["SectionBending"], 6)
+    1.0
+
+    Raises:
+        The failures of ``calculate`` when the design itself fails;
+        TypeError, ValueError for bad arguments.
+    """
+    values = _studies.design_values("sensitivity", inputs, named)
+    numbers_, texts = _columns.split_values(values)
+    if isinstance(step, bool) or not isinstance(step, numbers.Real):
+        raise TypeError(f"step must be a real number, not {type(step).__name__}")
+    if not 0 < float(step) < 0.5:
+        raise ValueError(f"step must lie above 0 and below 0.5, not {step!r}")
+    return _core.sensitivity(numbers_, texts, _columns.check_mark(mark), float(step),
+                             _columns.check_jobs(jobs))
+
+
+def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
+              *, samples: int = 100_000, seed: int = 1, distribution: str = "uniform",
+              allowables: Mapping[str, float] | None = None, mark: str = ".",
+              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+    """What manufacturing tolerances do to the nine stresses.
+
+    Args:
+        tolerances: input name -> half-width without sign: a number in the
+            input's unit (``{"e1": 0.00002}``), or a text read with ``mark``,
+            ``"20%"`` meaning 20 % of the input's value.
+        inputs, named, mark: the nominal design, as for ``calculate``.
+        samples: Monte Carlo samples, 0 (no Monte Carlo) to 1,000,000.
+        seed: the same seed gives the same samples on any machine and any
+            number of threads.
+        distribution: ``"uniform"`` within +-half-width, or ``"normal"`` with
+            the half-width as 3 standard deviations, cut there.
+        allowables: result name -> allowable stress in Pa, for the share of
+            samples over it.
+        jobs: worker threads; None for one per processor.
+
+    Returns:
+        A dict: ``"tolerances"`` (input, nominal, half_width each);
+        ``"nominal"``: the nine stresses, or None when the nominal design fails;
+        ``"corners"``: the corner (worst-case) method, ``exhaustive``,
+        ``designs``, ``failed`` and per stress ``lowest``/``highest`` with the
+        corner (input -> value) as ``lowest_at``/``highest_at`` (None where no
+        corner succeeded); ``"monte_carlo"`` (None for 0 samples):
+        ``samples``, ``seed``, ``distribution``, ``failed``, per stress
+        ``min``, ``q0.135``, ``median``, ``q99.865``, ``max`` and with an
+        allowable ``exceedance`` (``allowable``, ``over``, ``probability``,
+        ``ci95``, Wilson score), and ``values``: per stress the successful
+        samples' stresses as a float64 array, in no particular order.
+
+    Every corner is run for up to 16 toleranced inputs; with more, each input
+    is moved alone and per stress the two corners that push it up or down are
+    run (``exhaustive`` False).
+
+    >>> study = firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1000)
+    >>> study["corners"]["stresses"]["ToothBending"]["highest_at"]
+    {'e1': 0.009980000000000001, 'Gap': 0.0006000000000000001}
+    """
+    values = _studies.design_values("tolerance", inputs, named)
+    numbers_, texts = _columns.split_values(values)
+    given = _studies.tolerances_of(tolerances)
+    samples = _studies.whole_number("samples", samples, 0, 1_000_000)
+    seed = _studies.whole_number("seed", seed, 0, 2**64 - 1)
+    if distribution not in ("uniform", "normal"):
+        raise ValueError(f"distribution must be 'uniform' or 'normal', not {distribution!r}")
+    limits = _studies.allowables_of(allowables, required=False)
+    return _core.tolerance(numbers_, texts, _columns.check_mark(mark), given, samples, seed,
+                           distribution, limits, _columns.check_jobs(jobs))
+
+
+def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
+          inputs: Mapping[str, str | float] | None = None, mark: str = ".",
+          jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+    """How large a dimension must be: where, for input ``name`` within
+    [lo, hi] and the other inputs as given, every allowable holds.
+
+    The range is scanned at 1,001 evenly spaced values; every change between
+    "all allowables hold" and not is bisected and placed on the 15-digit grid
+    of the texts a user types: at a returned end every allowable holds, and at
+    the next 15-digit value beyond it one does not. A stretch narrower than a
+    thousandth of the range can be missed.
+
+    Args:
+        name: the input solved for; it is not given among the other inputs.
+        lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
+        allowables: result name -> allowable stress in Pa; at least one.
+        inputs, named, mark: the other inputs, as for ``calculate``.
+        jobs: worker threads; None for one per processor.
+
+    Returns:
+        A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and
+        ``"intervals"``, a list in increasing order of dicts ``from``, ``to``,
+        ``from_limit``, ``to_limit``. A limit is ``{"kind": "range"}``,
+        ``{"kind": "allowable", "stresses": [...], "beyond": x}`` (those
+        stresses are over their allowables at x) or ``{"kind": "failure",
+        "class", "message", "step", "beyond"}``. No interval: an empty list.
+
+    >>> firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6})["intervals"][0]["from"]
+    0.114651728519598
+    """
+    index = _columns.input_index(name)
+    values = _studies.design_values("solve", inputs, named)
+    if name in values:
+        raise ValueError(f"input {name!r} is the one solved for: do not give it a value too")
+    numbers_, texts = _columns.split_values(values)
+    mark = _columns.check_mark(mark)
+    bounds = []
+    for what, bound in (("lo", lo), ("hi", hi)):
+        if isinstance(bound, str):
+            try:
+                bound = _core.parse_input_value(bound, mark)
+            except Error as failure:
+                failure.input = name
+                raise
+        bounds.append(_columns.number(name, bound))
+    if not bounds[0] < bounds[1]:
+        raise ValueError(f"the range of {name!r} must have lo below hi, not {bounds[0]!r} to {bounds[1]!r}")
+    limits = _studies.allowables_of(allowables, required=True)
+    return _core.solve(numbers_, texts, mark, index, bounds[0], bounds[1], limits,
+                       _columns.check_jobs(jobs))

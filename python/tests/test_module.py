@@ -174,10 +174,13 @@ def test_many_designs_of_length_zero_one_and_100000():
 
 def test_many_designs_do_not_depend_on_the_number_of_threads():
     rng = np.random.default_rng(5)
-    columns = {"e2": rng.uniform(0, 0.01, 70_000), "Nz": rng.integers(0, 6, 70_000)}
-    one = firtree.calculate_many(columns, jobs=1)
+    columns = {"e2": rng.uniform(0, 0.01, 70_000), "Nz": rng.integers(0, 6, 70_000),
+               # Texts, a tenth of them no number: converted on the workers too.
+               "B2": [("x" if k % 10 == 0 else f"0,{k}") for k in rng.integers(10, 30, 70_000)]}
+    one = firtree.calculate_many(columns, mark=",", jobs=1)
+    assert 0 < sum(message.startswith("'x'") for message in one["error"]) < 70_000
     for jobs in (None, 3):
-        other = firtree.calculate_many(columns, jobs=jobs)
+        other = firtree.calculate_many(columns, mark=",", jobs=jobs)
         for name in firtree.RESULTS:
             assert np.array_equal(one[name], other[name], equal_nan=True)
         assert list(one["error"]) == list(other["error"])

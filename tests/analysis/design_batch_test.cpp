@@ -221,4 +221,33 @@ TEST(CalculateTextRows, GiveEachRowsOutcomeWithItsFailure) {
 }
 
 }  // namespace
+// With a base design per row, the inputs without a column are that row's
+// values (whatever the mark), and a text column still overrides and fails as
+// before.
+TEST(CalculateTextRows, TakeInputsWithoutAColumnFromEachRowsBase) {
+  const std::vector<std::string_view> names{"e1"};
+  ColumnMap map;
+  ASSERT_EQ(MapColumns(names, map).problem, HeaderProblem::kNone);
+  RootInputs fiveTeeth = DefaultRootInputs();
+  fiveTeeth.Nz = 5;
+  const std::vector<RootInputs> bases{DefaultRootInputs(), fiveTeeth, fiveTeeth};
+  const std::vector<std::string_view> cells{"0,01", "0,012", "0,01x"};
+  std::vector<DesignOutcome> outcomes(3);
+  // "," reads none of the default texts ("0.15"): the bases stand for them.
+  CalculateTextRows(map, cells, ',', bases, outcomes, 2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    RootInputs expected = bases[i];
+    expected.e1 = i == 0 ? 0.01 : 0.012;
+    ASSERT_TRUE(outcomes[i].Succeeded());
+    EXPECT_TRUE(SameBits(outcomes[i].stresses, CalculateDesign(expected).stresses));
+  }
+  EXPECT_EQ(outcomes[2].failure, Failure::kConvertError);
+  EXPECT_EQ(outcomes[2].failedInput, 16);
+  EXPECT_EQ(FailureMessage(outcomes[2], map, std::span(cells).subspan(2, 1), ','),
+            "'0,01x' is not a valid floating point value");
+  std::vector<DesignOutcome> wrong(2);
+  EXPECT_THROW(CalculateTextRows(map, cells, ',', bases, wrong, 1), std::invalid_argument);
+}
+
 }  // namespace firtree::analysis

@@ -1,0 +1,228 @@
+"""The studies of the module agree with firtree-calc's on the same designs,
+depend only on their seed, and reject bad arguments with clear errors."""
+
+from __future__ import annotations
+
+import json
+import re
+import subprocess
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import firtree
+
+# Allowable groups of firtree-calc's --allow and the stress each limits.
+GROUP = {"SectionTotal": "section", "ToothBending": "tooth-bending", "ToothShear": "tooth-shear",
+         "ToothCrushing": "tooth-crushing", "FirstPairBending": "pair-bending",
+         "FirstPairShear": "pair-shear", "FirstPairCrushing": "pair-crushing"}
+
+
+def cli_json(firtree_calc: str, mark: str, design: dict[str, str], *arguments: str) -> dict:
+    # The design's assignments first: --allow takes every word after it.
+    assignments = [f"{name}={text}" for name, text in design.items()]
+    done = subprocess.run([firtree_calc, *assignments, "--decimal-mark", mark, "--format", "json",
+                           *arguments],
+                          capture_output=True, check=True, timeout=300)
+    return json.loads(done.stdout)
+
+
+def allow_options(allowables: dict[str, float], mark: str) -> list[str]:
+    return [f"--allow={GROUP[name]}={repr(value).replace('.', mark)}"
+            for name, value in allowables.items()]
+
+
+# (design as texts, mark): the default design, one with an input at 0 (its
+# row holds absolute derivatives) and one read with ",".
+DESIGNS = [({}, "."), ({"Gap": "0"}, "."), ({"B2": "0,16", "Nz": "5"}, ",")]
+
+
+@pytest.mark.parametrize("design, mark", DESIGNS)
+def test_sensitivity_equals_firtree_calc(firtree_calc, design, mark):
+    cli = cli_json(firtree_calc, mark, design, "--sensitivity")
+    got = firtree.sensitivity(design, mark=mark)
+    assert got["elasticities"] == cli["elasticities"]
+    assert got["relative_step"] == cli["relative_step"]
+    # The same cells carry notes (the wording is the module's own).
+    assert {(i, s) for i, row in got["notes"].items() for s in row} == \
+           {(i, s) for i, row in cli["notes"].items() for s in row}
+    assert got["nominal"] == firtree.calculate(design, mark=mark)
+
+
+def test_sensitivity_figures_that_follow_from_the_formulas():
+    got = firtree.sensitivity(Gap=0)
+    assert got["elasticities"]["Pu"]["SectionBending"] == pytest.approx(1, rel=1e-6)
+    assert got["elasticities"]["a"]["SectionBending"] == pytest.approx(-2, rel=1e-6)
+    assert got["elasticities"]["B2"]["SectionBending"] == pytest.approx(-1, rel=1e-6)
+    assert "Gap is 0: the absolute derivative, Pa per m" in got["notes"]["Gap"].values()
+
+
+TOLERANCE_CASES = [
+    # tolerances, design, mark, options
+    ({"e1": 0.00002, "Gap": "20%", "B2": 0.0005}, {}, ".",
+     dict(samples=20_000, allowables={"ToothBending": 96.5e6})),
+    ({"e1": "0,00002", "Gap": "20%"}, {"B2": "0,16"}, ",",
+     dict(samples=5_000, seed=7, distribution="normal",
+          allowables={"ToothBending": 89.8e6, "SectionTotal": 1e8})),
+    ({"Nz": 0.5, "e2": "1%"}, {}, ".", dict(samples=0)),
+]
+
+
+@pytest.mark.parametrize("tolerances, design, mark, options", TOLERANCE_CASES)
+def test_tolerance_equals_firtree_calc(firtree_calc, tolerances, design, mark, options):
+    arguments = [f"--tolerance={k}={repr(v).replace('.', mark) if isinstance(v, float) else v}"
+                 for k, v in tolerances.items()]
+    arguments += allow_options(options.get("allowables", {}), mark)
+    if options.get("samples", 1):
+        arguments += [f"--samples={options['samples']}", f"--seed={options.get('seed', 1)}",
+                      f"--distribution={options.get('distribution', 'uniform')}"]
+    got = firtree.tolerance(tolerances, design, mark=mark, **options)
+    if options["samples"] == 0:
+        assert got["monte_carlo"] is None
+        arguments.append("--samples=1")
+    cli = cli_json(firtree_calc, mark, design, *arguments)
+    assert [{k: t[k] for k in ("input", "nominal", "half_width")} for t in cli["tolerances"]] == \
+           got["tolerances"]
+    assert got["nominal"] == cli["nominal"]
+    assert got["corners"] == cli["corners"]
+    if got["monte_carlo"] is not None:
+        mc = dict(got["monte_carlo"])
+        values = mc.pop("values")
+        for stress in mc["stresses"].values():
+            if "exceedance" in stress:
+                stress["exceedance"]["ci95"] = list(stress["exceedance"]["ci95"])
+        assert mc == cli["monte_carlo"]
+        for name, column in values.items():
+            assert column.dtype == np.float64
+            assert len(column) == mc["samples"] - mc["failed"]
+            assert column.min() == mc["stresses"][name]["min"]
+            assert column.max() == mc["stresses"][name]["max"]
+
+
+def test_tolerance_depends_on_the_seed_only():
+    def study(**options):
+        got = firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=3000, **options)
+        return got["monte_carlo"]["stresses"], np.sort(got["monte_carlo"]["values"]["ToothBending"])
+
+    first, first_values = study(seed=5, jobs=1)
+    again, again_values = study(seed=5, jobs=2)
+    other, _ = study(seed=6)
+    assert first == again
+    np.testing.assert_array_equal(first_values, again_values)
+    assert other != first
+
+
+def test_tolerance_of_zero_is_the_nominal_design_everywhere():
+    got = firtree.tolerance({"e1": 0, "B2": "0%"}, samples=100)
+    nominal = firtree.calculate()
+    for name, value in nominal.items():
+        corners = got["corners"]["stresses"][name]
+        assert corners["lowest"] == corners["highest"] == value
+        stresses = got["monte_carlo"]["stresses"][name]
+        assert stresses["min"] == stresses["median"] == stresses["max"] == value
+
+
+SOLVE_CASES = [
+    # name, lo, hi, allowables, design, mark
+    ("B2", 0.05, 0.5, {"SectionTotal": 100e6}, {}, "."),
+    ("Gap", 0.0, 0.01, {"ToothCrushing": 200e6}, {}, "."),
+    ("e1", "-0,01", "0,01", {"SectionTotal": 1e9}, {"Nz": "4"}, ","),   # ends at failures
+    ("B2", 0.0069, 0.0071, {"SectionTotal": 1e6}, {}, "."),            # no interval
+]
+
+
+@pytest.mark.parametrize("name, lo, hi, allowables, design, mark", SOLVE_CASES)
+def test_solve_equals_firtree_calc(firtree_calc, name, lo, hi, allowables, design, mark):
+    def text(bound):
+        return bound if isinstance(bound, str) else repr(bound).replace(".", mark)
+
+    got = firtree.solve(name, lo, hi, allowables=allowables, inputs=design, mark=mark)
+    cli = cli_json(firtree_calc, mark, design, f"--solve={name}={text(lo)}:{text(hi)}",
+                   *allow_options(allowables, mark))
+    assert got["range"] == tuple(cli["range"])
+    assert got["intervals"] == cli["intervals"]
+    assert got["designs"] == cli["designs"]
+    assert got["input"] == name
+
+
+def test_solve_ends_hold_and_one_step_beyond_does_not():
+    got = firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6})
+    (interval,) = got["intervals"]
+    limit = interval["from_limit"]
+    assert limit["kind"] == "allowable" and limit["stresses"] == ["SectionTotal"]
+    assert firtree.calculate(B2=interval["from"])["SectionTotal"] <= 100e6
+    assert firtree.calculate(B2=limit["beyond"])["SectionTotal"] > 100e6
+
+
+def test_studies_raise_the_failure_of_the_design():
+    with pytest.raises(firtree.EZeroDivide) as failure:
+        firtree.sensitivity(e1=0)
+    assert failure.value.step is not None
+    with pytest.raises(firtree.EConvertError) as failure:
+        firtree.tolerance({"e1": 0.001}, B2="0,15")
+    assert failure.value.input == "B2"
+    with pytest.raises(firtree.EConvertError) as failure:
+        firtree.solve("B2", "x", 0.5, allowables={"SectionTotal": 1e8})
+    assert failure.value.input == "B2"
+    with pytest.raises(firtree.EConvertError) as failure:
+        firtree.tolerance({"Gap": "2O%"})
+    assert failure.value.input == "Gap"
+
+
+BAD_ARGUMENTS = [
+    (lambda: firtree.sensitivity(Foo=1), TypeError, "unexpected keyword argument 'Foo'"),
+    (lambda: firtree.sensitivity(step=0.5), ValueError, "step must lie above 0 and below 0.5"),
+    (lambda: firtree.sensitivity(mark=",,"), ValueError, "decimal mark"),
+    (lambda: firtree.tolerance({}), ValueError, "no tolerances given"),
+    (lambda: firtree.tolerance(["e1"]), TypeError, "tolerances must be a mapping"),
+    (lambda: firtree.tolerance({"E1": 0.1}), ValueError, "unknown input 'E1'"),
+    (lambda: firtree.tolerance({"e1": -0.001}), ValueError, "half-width without sign"),
+    (lambda: firtree.tolerance({"e1": "-1%"}), ValueError, "half-width without sign"),
+    (lambda: firtree.tolerance({"e1": float("nan")}), ValueError, "half-width without sign"),
+    (lambda: firtree.tolerance({"Rho": "1e310%"}), ValueError, "beyond the range of a double"),
+    (lambda: firtree.tolerance({"e1": 0.001}, samples=1_000_001), ValueError,
+     "samples must be from 0 to 1,000,000"),
+    (lambda: firtree.tolerance({"e1": 0.001}, samples=10.0), TypeError, "samples must be an int"),
+    (lambda: firtree.tolerance({"e1": 0.001}, seed=-1), ValueError, "seed must be from 0"),
+    (lambda: firtree.tolerance({"e1": 0.001}, distribution="gauss"), ValueError,
+     "distribution must be 'uniform' or 'normal'"),
+    (lambda: firtree.tolerance({"e1": 0.001}, allowables={"Tooth": 1e8}), ValueError,
+     "unknown result 'Tooth'"),
+    (lambda: firtree.tolerance({"e1": 0.001}, allowables={"ToothShear": 0}), ValueError,
+     "must be a positive finite number"),
+    (lambda: firtree.solve("B2", 0.5, 0.05, allowables={"SectionTotal": 1e8}), ValueError,
+     "lo below hi"),
+    (lambda: firtree.solve("B2", 0.05, float("inf"), allowables={"SectionTotal": 1e8}), ValueError,
+     "give a finite number"),
+    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={}), ValueError, "allowables are needed"),
+    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, B2=0.2), ValueError,
+     "the one solved for"),
+    (lambda: firtree.solve("b2", 0.05, 0.5, allowables={"SectionTotal": 1e8}), ValueError,
+     "unknown input 'b2'"),
+    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, jobs=0), ValueError,
+     "jobs must be at least 1"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", BAD_ARGUMENTS)
+def test_studies_reject_bad_arguments(call, error, message):
+    with pytest.raises(error, match=re.escape(message)):
+        call()
+
+
+def test_a_study_leaves_the_interpreter_to_other_threads():
+    times = {}
+
+    def study():
+        times["start"] = time.monotonic()
+        firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
+        times["end"] = time.monotonic()
+
+    worker = threading.Thread(target=study)
+    worker.start()
+    time.sleep(0.2)
+    times["other"] = time.monotonic()
+    worker.join()
+    assert times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
