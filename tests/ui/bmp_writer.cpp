@@ -1,18 +1,8 @@
 #include "tests/ui/bmp_writer.h"
 
+#include "assets/little_endian.h"
+
 namespace firtree::testing {
-namespace {
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
   std::vector<std::uint8_t> header;
