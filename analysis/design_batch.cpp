@@ -82,24 +82,8 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
   }
   // Ranges of designs through the engine's worker threads.
   constexpr std::size_t kDesignsPerChunk = 4096;
-  struct Range {
-    std::size_t begin = 0, end = 0;
-  };
-  std::size_t next = 0;
-  RunInOrder<Range>(
-      jobs,
-      [&](Range& range) {
-        range.begin = next;
-        range.end = std::min(designs.size(), next + kDesignsPerChunk);
-        next = range.end;
-        return next < designs.size();
-      },
-      [&](Range& range) {
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-          outcomes[i] = CalculateInCurrentMode(designs[i]);
-        }
-      },
-      [](Range&) {});
+  ForEachIndex(jobs, designs.size(), kDesignsPerChunk,
+               [&](std::size_t i) { outcomes[i] = CalculateInCurrentMode(designs[i]); });
 }
 
 }  // namespace firtree::analysis

@@ -16,6 +16,7 @@
 // workers and propagates. Memory is that of 2 x jobs + 2 chunks.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -132,6 +133,29 @@ void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
   } else {
     detail::RunInOrderOnWorkers<Chunk>(threads, fill, work, drain);
   }
+}
+
+// Calls each(i) for every i in [0, count), in ranges of `perChunk` indices
+// through the worker threads: for work whose results go to places of their
+// own, so nothing is left to drain.
+template <class Each>
+void ForEachIndex(unsigned jobs, std::size_t count, std::size_t perChunk, Each&& each) {
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  std::size_t next = 0;
+  RunInOrder<Range>(
+      jobs,
+      [&](Range& range) {
+        range.begin = next;
+        range.end = std::min(count, next + perChunk);
+        next = range.end;
+        return next < count;
+      },
+      [&](Range& range) {
+        for (std::size_t i = range.begin; i < range.end; ++i) each(i);
+      },
+      [](Range&) {});
 }
 
 }  // namespace firtree::analysis

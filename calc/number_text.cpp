@@ -1,9 +1,7 @@
 #include "calc/number_text.h"
 
-#include <fpu_control.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <xmmintrin.h>
 
 #include <array>
 #include <bit>
@@ -13,6 +11,7 @@
 #include <limits>
 
 #include "calc/errors.h"
+#include "calc/floating_point_mode.h"
 
 namespace firtree {
 
@@ -59,66 +58,9 @@ constexpr Extended kFiveTwelves[9] = {1e512L,  1e1024L, 1e1536L, 1e2048L, 1e2560
 constexpr int kScaleLimit = 31 + 32 * 15 + 512 * 9 + 1;
 static_assert(kScaleLimit == 5120);
 
-// The x87 control word the conversions compute under: every exception masked,
-// 64-bit significand, round to nearest.
-constexpr fpu_control_t kWorkingControlWord = _FPU_MASK_IM | _FPU_MASK_DM | _FPU_MASK_ZM |
-                                              _FPU_MASK_OM | _FPU_MASK_UM | _FPU_MASK_PM |
-                                              _FPU_EXTENDED | _FPU_RC_NEAREST;
-
-// Fields of the x87 control word: bits 0-5 mask the six exceptions (0x3F),
-// bits 8-9 set the precision (0x300), bits 10-11 the rounding (0xC00).
-constexpr fpu_control_t kExceptionMasks = 0x3F;
-constexpr fpu_control_t kPrecisionAndRounding = 0x300 | 0xC00;  // = 0xF00
-static_assert((kWorkingControlWord & kExceptionMasks) == kExceptionMasks);
-// Bits 0-5 of MXCSR are the SSE unit's six sticky exception flags.
-constexpr unsigned kSseFlags = 0x3F;
-
-// Runs the enclosed arithmetic under kWorkingControlWord whenever the caller's
-// control word differs from it in the bits of kNeeded, and puts the caller's
-// word back on every way out. Only the x87 control word is saved: the
-// conversions never change the SSE control bits. (fegetenv/fesetenv, i.e.
-// fnstenv/fldenv, would cost several times a whole conversion.)
-//
-// kAlwaysClear: the status flags of both the x87 and the SSE unit are left
-// cleared even when the caller's mode was kept, so no flag raised here can
-// trip a caller whose traps are unmasked. Otherwise only a changed mode is
-// put back with the x87 flags cleared.
-template <fpu_control_t kNeeded, bool kAlwaysClear>
-class WorkingFloatingPointMode {
- public:
-  WorkingFloatingPointMode() {
-    _FPU_GETCW(savedControlWord_);
-    changed_ = (savedControlWord_ & kNeeded) != (kWorkingControlWord & kNeeded);
-    if (changed_) {
-      fpu_control_t working = kWorkingControlWord;
-      _FPU_SETCW(working);
-    }
-  }
-  ~WorkingFloatingPointMode() {
-    if (kAlwaysClear || changed_) __asm__ volatile("fnclex");
-    if (changed_) _FPU_SETCW(savedControlWord_);
-    if constexpr (kAlwaysClear) {
-      const unsigned sse = _mm_getcsr();
-      if ((sse & kSseFlags) != 0) _mm_setcsr(sse & ~kSseFlags);
-    }
-  }
-  WorkingFloatingPointMode(const WorkingFloatingPointMode&) = delete;
-  WorkingFloatingPointMode& operator=(const WorkingFloatingPointMode&) = delete;
-
- private:
-  fpu_control_t savedControlWord_;
-  bool changed_;
-};
-
-// Parsing may overflow, divide and lose precision: it needs every exception
-// masked as well as 64-bit precision and rounding to nearest (0x3F | 0xF00 =
-// 0xF3F), and leaves every flag cleared.
-using ParsingMode = WorkingFloatingPointMode<kExceptionMasks | kPrecisionAndRounding, true>;
-
-// Formatting only ever raises the inexact flag, so it runs under the caller's
-// mode whenever that already computes at 64-bit precision, rounds to nearest
-// and keeps inexact silent (the program's own mode does).
-using FormattingMode = WorkingFloatingPointMode<kPrecisionAndRounding | _FPU_MASK_PM, false>;
+// Reading a number text may overflow, divide and lose precision: it runs in
+// the calculation's own mode.
+using ParsingMode = CalculationMode;
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
   std::string message;

@@ -93,12 +93,12 @@ struct Header {
   bool core = false;
   std::int64_t width = 0;
   std::int64_t height = 0;  // absolute
-  bool top_down = false;
+  bool topDown = false;
   unsigned planes = 0;
   unsigned bits = 0;
   std::uint32_t compression = kRgb;
-  std::uint32_t image_size = 0;
-  std::uint32_t colors_used = 0;
+  std::uint32_t imageSize = 0;
+  std::uint32_t colorsUsed = 0;
   std::optional<std::array<std::uint32_t, 3>> masks;  // red, green, blue
 };
 
@@ -128,13 +128,13 @@ Header ReadHeaders(ByteReader& in) {
   const auto b = in.Take<EInvalidGraphic>(std::uint64_t{size} - 4, kInvalidBitmap);
   h.width = S32(b, 0);
   const std::int64_t height = S32(b, 4);
-  h.top_down = height < 0;
+  h.topDown = height < 0;
   h.height = height < 0 ? -height : height;
   h.planes = U16(b, 8);
   h.bits = U16(b, 10);
   h.compression = U32(b, 12);
-  h.image_size = U32(b, 16);
-  h.colors_used = U32(b, 28);
+  h.imageSize = U32(b, 16);
+  h.colorsUsed = U32(b, 28);
   if (HeaderHoldsMasks(size)) h.masks = {{U32(b, 36), U32(b, 40), U32(b, 44)}};
 
   if (h.planes != 1) FailInvalid();
@@ -203,11 +203,11 @@ class Canvas {
       : window_(window),
         width_(h.width),
         height_(h.height),
-        top_down_(h.top_down),
-        bottom_left_(blank) {}
+        topDown_(h.topDown),
+        bottomLeft_(blank) {}
 
   // The display row (0 is the top) of stored row `row` (0 is the first in the file).
-  std::int64_t DisplayRow(std::int64_t row) const { return top_down_ ? row : height_ - 1 - row; }
+  std::int64_t DisplayRow(std::int64_t row) const { return topDown_ ? row : height_ - 1 - row; }
   bool Kept(std::int64_t y) const { return y < window_.height; }
   bool IsBottom(std::int64_t y) const { return y == height_ - 1; }
   std::uint32_t* WindowRow(std::int64_t y) {
@@ -218,18 +218,18 @@ class Canvas {
   void Put(std::int64_t x, std::int64_t row, std::uint32_t color) {
     if (x < 0 || x >= width_ || row < 0 || row >= height_) return;
     const std::int64_t y = DisplayRow(row);
-    if (x == 0 && IsBottom(y)) bottom_left_ = color;
+    if (x == 0 && IsBottom(y)) bottomLeft_ = color;
     if (x < window_.width && y < window_.height) WindowRow(y)[x] = color;
   }
-  void SetBottomLeft(std::uint32_t color) { bottom_left_ = color; }
-  std::uint32_t BottomLeft() const { return bottom_left_; }
+  void SetBottomLeft(std::uint32_t color) { bottomLeft_ = color; }
+  std::uint32_t BottomLeft() const { return bottomLeft_; }
 
  private:
   PixelWindow window_;
   std::int64_t width_;
   std::int64_t height_;
-  bool top_down_;
-  std::uint32_t bottom_left_;
+  bool topDown_;
+  std::uint32_t bottomLeft_;
 };
 
 // The colours of the first `count` pixels of one stored row.
@@ -379,7 +379,7 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   const Header h = ReadHeaders(in);
 
   // Colour table.
-  std::uint64_t colors = h.colors_used;
+  std::uint64_t colors = h.colorsUsed;
   if (colors == 0) {
     if (h.bits == 1) colors = 2;
     else if (h.bits == 4) colors = 16;
@@ -396,11 +396,11 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
 
   // Pixel data: right after the table, as long as announced or as the file allows.
   const std::uint64_t stride = ((std::uint64_t(h.width < 0 ? 0 : h.width) * h.bits + 31) / 32) * 4;
-  const std::uint64_t length = h.image_size != 0 ? h.image_size : stride * std::uint64_t(h.height);
+  const std::uint64_t length = h.imageSize != 0 ? h.imageSize : stride * std::uint64_t(h.height);
   const auto data = in.TakeUpTo(length);
 
   if (!HasPicture(h) || h.width < 0) FailInvalid();
-  info.bits_per_pixel = static_cast<int>(h.bits);
+  info.bitsPerPixel = static_cast<int>(h.bits);
   if (h.width == 0 || h.height == 0) return info;
   const std::uint64_t area = std::uint64_t(h.width) * std::uint64_t(h.height);
   if (area > std::min(max_pixels, kMaxBitmapPixels)) FailOutOfMemory();
@@ -424,7 +424,7 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   const std::uint64_t rows_stored =
       run_length || stride == 0 ? 0 : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
   for (int y = 0; y < window.height; ++y) {
-    const std::uint64_t row = h.top_down ? y : h.height - 1 - y;  // its stored row
+    const std::uint64_t row = h.topDown ? y : h.height - 1 - y;  // its stored row
     if (row < rows_stored) continue;
     std::uint32_t* pixels = window.pixels + static_cast<std::size_t>(y) * window.stride;
     std::fill(pixels, pixels + window.width, blank);
@@ -461,7 +461,7 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t ma
   const BitmapInfo info = DecodeBitmap(bytes, whole, max_pixels);
   out.width = info.width;
   out.height = info.height;
-  out.bits_per_pixel = info.bits_per_pixel;
+  out.bitsPerPixel = info.bitsPerPixel;
   out.transparent = info.transparent;
   if (info.Empty()) out.pixels.clear();
   return out;

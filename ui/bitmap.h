@@ -86,7 +86,7 @@ class BitmapTarget {
 struct BitmapInfo {
   int width = 0;
   int height = 0;
-  int bits_per_pixel = 0;  // as stored in the file; 0 for an empty file
+  int bitsPerPixel = 0;  // as stored in the file; 0 for an empty file
   // The colour drawn as transparent: the colour of the bottom-left pixel as
   // displayed (column 0 of the last row from the top), or white for a picture
   // of 1 bit per pixel. Pixels are compared by colour, so two table entries of
@@ -143,7 +143,7 @@ BitmapFileBytes ReadBitmapFile(const std::string& name,
 struct DecodedBitmap {
   int width = 0;
   int height = 0;
-  int bits_per_pixel = 0;  // as stored in the file; 0 for an empty file
+  int bitsPerPixel = 0;  // as stored in the file; 0 for an empty file
   // width * height colours, top row first, each 0x00RRGGBB.
   std::vector<std::uint32_t> pixels;
 

@@ -22,12 +22,12 @@ void TEdit::focusInEvent(QFocusEvent* event) {
     case Qt::PopupFocusReason:
       if (kept_) {
         // Back from another window (a message box, say): as it was.
-        if (kept_length_ == 0) {
-          setCursorPosition(kept_cursor_);
-        } else if (kept_cursor_ == kept_start_) {
-          setSelection(kept_start_ + kept_length_, -kept_length_);
+        if (keptLength_ == 0) {
+          setCursorPosition(keptCursor_);
+        } else if (keptCursor_ == keptStart_) {
+          setSelection(keptStart_ + keptLength_, -keptLength_);
         } else {
-          setSelection(kept_start_, kept_length_);
+          setSelection(keptStart_, keptLength_);
         }
       } else {
         selectAll();  // the window's first activation gives the focus
@@ -43,13 +43,13 @@ void TEdit::focusInEvent(QFocusEvent* event) {
 void TEdit::focusOutEvent(QFocusEvent* event) {
   const Qt::FocusReason reason = event->reason();
   kept_ = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-  kept_start_ = selectionStart();
-  kept_length_ = selectionLength();
-  kept_cursor_ = cursorPosition();
+  keptStart_ = selectionStart();
+  keptLength_ = selectionLength();
+  keptCursor_ = cursorPosition();
   QLineEdit::focusOutEvent(event);
   if (hasSelectedText()) {
     deselect();  // hidden while the field has no focus
-    setCursorPosition(kept_cursor_);
+    setCursorPosition(keptCursor_);
   }
 }
 

@@ -25,9 +25,9 @@ class TEdit : public QLineEdit {
  private:
   // The selection and caret hidden while another window is active.
   bool kept_ = false;
-  int kept_start_ = -1;
-  int kept_length_ = 0;
-  int kept_cursor_ = 0;
+  int keptStart_ = -1;
+  int keptLength_ = 0;
+  int keptCursor_ = 0;
 };
 
 }  // namespace firtree

@@ -50,7 +50,7 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
     : QScrollArea(parent),
       help_(help),
       client_(new TFormClient(this)),
-      text_height_(QFontMetrics(windowFont).height()) {
+      textHeight_(QFontMetrics(windowFont).height()) {
   setObjectName("Form1");
   setWindowTitle(FromUtf8(kFormCaption));
   setFont(windowFont);
@@ -65,7 +65,7 @@ TForm1::TForm1(WinHelp& help, const QFont& windowFont, QWidget* parent)
   // that every label sizes itself in the font it shows.
   setWidget(client_);
   setWidgetResizable(true);
-  picture_reporter_ = std::make_unique<PictureFailureReporter>(
+  pictureReporter_ = std::make_unique<PictureFailureReporter>(
       this, [](const std::exception& failure) { ReportFailure(failure); });
   client_->SetPainter([this](QPainter& canvas) { FormPaint(this, canvas); });
   CreateControls();
@@ -101,13 +101,13 @@ const ResultField& ResultNamed(std::string_view name) {
 }  // namespace
 
 QWidget* TForm1::CreateControl(const ControlDesign& design) {
-  const QRect at = ScaleEdges(design.geometry, text_height_);
+  const QRect at = ScaleEdges(design.geometry, textHeight_);
   const QString text = FromUtf8(StartingText(design));
   switch (design.kind) {
     case ControlKind::Label: {
       auto* label = new TLabel(client_);
       if (design.font != FontRole::Window) {
-        label->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+        label->setFont(ScaleFont(DesignedFont(design.font), textHeight_));
       }
       label->move(at.topLeft());
       label->SetCaption(text);
@@ -116,12 +116,12 @@ QWidget* TForm1::CreateControl(const ControlDesign& design) {
     case ControlKind::Edit: {
       auto* edit = new TEdit(client_);
       edit->setText(text);
-      edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(text_height_));
+      edit->setGeometry(at.x(), at.y(), at.width(), EditHeight(textHeight_));
       return edit;
     }
     case ControlKind::Button: {
       auto* button = new TButton(client_);
-      button->setFont(ScaleFont(DesignedFont(design.font), text_height_));
+      button->setFont(ScaleFont(DesignedFont(design.font), textHeight_));
       button->setText(text);
       button->setGeometry(at);
       return button;
@@ -154,10 +154,10 @@ void TForm1::CreateControls() {
 void TForm1::BindField(const ControlDesign& design, QWidget* control) {
   switch (design.shows) {
     case Shows::InputText:
-      input_edits_[IndexOf(InputNamed(design.field))] = static_cast<TEdit*>(control);
+      inputEdits_[IndexOf(InputNamed(design.field))] = static_cast<TEdit*>(control);
       break;
     case Shows::ResultText:
-      result_labels_[IndexOf(ResultNamed(design.field))] = static_cast<TLabel*>(control);
+      resultLabels_[IndexOf(ResultNamed(design.field))] = static_cast<TLabel*>(control);
       break;
     default:
       break;
@@ -165,12 +165,12 @@ void TForm1::BindField(const ControlDesign& design, QWidget* control) {
 }
 
 void TForm1::PlaceInTabOrder(int order, QWidget* control) {
-  if (order >= static_cast<int>(tab_stops_.size()) ||
-      tab_stops_[static_cast<std::size_t>(order)] != nullptr) {
+  if (order >= static_cast<int>(tabStops_.size()) ||
+      tabStops_[static_cast<std::size_t>(order)] != nullptr) {
     throw std::logic_error("main window: tab order " + std::to_string(order) +
                            " is out of range or taken twice");
   }
-  tab_stops_[static_cast<std::size_t>(order)] = control;
+  tabStops_[static_cast<std::size_t>(order)] = control;
 }
 
 void TForm1::BindMembers(const std::unordered_map<std::string_view, QWidget*>& byName) {
@@ -210,21 +210,21 @@ void TForm1::BindMembers(const std::unordered_map<std::string_view, QWidget*>& b
 }
 
 void TForm1::CheckBindings() {
-  for (std::size_t i = 0; i < input_edits_.size(); ++i) {
-    if (input_edits_[i] == nullptr) {
+  for (std::size_t i = 0; i < inputEdits_.size(); ++i) {
+    if (inputEdits_[i] == nullptr) {
       throw std::logic_error("main window: no field for input " + std::string(kInputFields[i].name));
     }
   }
-  for (std::size_t i = 0; i < result_labels_.size(); ++i) {
-    if (result_labels_[i] == nullptr) {
+  for (std::size_t i = 0; i < resultLabels_.size(); ++i) {
+    if (resultLabels_[i] == nullptr) {
       throw std::logic_error("main window: no field for result " + std::string(kResultFields[i].name));
     }
   }
-  for (std::size_t i = 0; i < tab_stops_.size(); ++i) {
-    if (tab_stops_[i] == nullptr) {
+  for (std::size_t i = 0; i < tabStops_.size(); ++i) {
+    if (tabStops_[i] == nullptr) {
       throw std::logic_error("main window: no control has tab order " + std::to_string(i));
     }
-    if (i > 0) setTabOrder(tab_stops_[i - 1], tab_stops_[i]);
+    if (i > 0) setTabOrder(tabStops_[i - 1], tabStops_[i]);
   }
 }
 
@@ -233,7 +233,7 @@ void TForm1::UpdateScrollRange() {
   // controls cover: their designed extent, or more where a text has grown.
   QRect covered;
   for (const ControlDesign& design : kFormControls) {
-    covered = covered.united(ScaleEdges(design.geometry, text_height_));
+    covered = covered.united(ScaleEdges(design.geometry, textHeight_));
   }
   for (const QObject* child : client_->children()) {
     if (const auto* control = qobject_cast<const QWidget*>(child)) {
@@ -256,18 +256,18 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::Calculate() {
-  for (TLabel* result : result_labels_) {
+  for (TLabel* result : resultLabels_) {
     result->SetCaption(QString());
   }
   RootInputs inputs{};
   for (std::size_t i = 0; i < kInputFields.size(); ++i) {
-    const std::string text = input_edits_[i]->text().toStdString();
+    const std::string text = inputEdits_[i]->text().toStdString();
     AssignInputValue(inputs, kInputFields[i], text, DecimalMark);
   }
   const RootStresses stresses = CalculateRootStresses(inputs);
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     const std::string text = FormatResultValue(stresses.*kResultFields[i].member, DecimalMark);
-    result_labels_[i]->SetCaption(QString::fromStdString(text));
+    resultLabels_[i]->SetCaption(QString::fromStdString(text));
   }
 }
 
@@ -279,7 +279,7 @@ void TForm1::FormPaint(QObject* /*Sender*/, QPainter& Canvas) {
   // The root diagram, read afresh from "1.bmp" at every repaint and drawn
   // before the controls paint over it. A picture that cannot be read is
   // reported after the repaint, once while its failure repeats.
-  PaintRootDiagram(Canvas, *picture_reporter_);
+  PaintRootDiagram(Canvas, *pictureReporter_);
 }
 
 void TForm1::HelpKeyPressed() {
@@ -297,12 +297,12 @@ bool TForm1::event(QEvent* event) {
   }
   // The designed size is that of the outer frame; once the window system has
   // framed the window, the client area is set to what remains inside it.
-  if (!frame_placed_ && isWindow() && windowHandle() != nullptr &&
+  if (!framePlaced_ && isWindow() && windowHandle() != nullptr &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
        event->type() == QEvent::Show)) {
     const QMargins frame = windowHandle()->frameMargins();
     if (!frame.isNull()) {
-      frame_placed_ = true;
+      framePlaced_ = true;
       resize(kFormFrame.width() - frame.left() - frame.right(),
              kFormFrame.height() - frame.top() - frame.bottom());
     }

@@ -121,9 +121,9 @@ class TForm1 : public QScrollArea {
   // The client area that holds the controls.
   TFormClient* Client() const { return client_; }
   // The height of "0" in the window's font that the layout was made for.
-  int TextHeight() const { return text_height_; }
+  int TextHeight() const { return textHeight_; }
   // The focusable controls in tab order.
-  const std::array<QWidget*, 25>& TabStops() const { return tab_stops_; }
+  const std::array<QWidget*, 25>& TabStops() const { return tabStops_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -142,14 +142,14 @@ class TForm1 : public QScrollArea {
   WinHelp& help_;
   // Set before client_ is made: creating the client sends this window events
   // that event() handles, and it reads the flag.
-  bool frame_placed_ = false;
+  bool framePlaced_ = false;
   TFormClient* client_;
-  int text_height_;
-  std::array<TEdit*, 23> input_edits_{};     // in read order
-  std::array<TLabel*, 9> result_labels_{};   // in write order
-  std::array<QWidget*, 25> tab_stops_{};
+  int textHeight_;
+  std::array<TEdit*, 23> inputEdits_{};     // in read order
+  std::array<TLabel*, 9> resultLabels_{};   // in write order
+  std::array<QWidget*, 25> tabStops_{};
   // Reports a root diagram that cannot be read, once per failure (FormPaint).
-  std::unique_ptr<PictureFailureReporter> picture_reporter_;
+  std::unique_ptr<PictureFailureReporter> pictureReporter_;
 };
 
 }  // namespace firtree

@@ -25,9 +25,9 @@ PictureFailureReporter::PictureFailureReporter(QObject* context, Report report)
 
 void PictureFailureReporter::Failed(std::exception_ptr failure) {
   std::string message = MessageOf(failure);
-  if (reported_ && message == last_message_) return;
+  if (reported_ && message == lastMessage_) return;
   reported_ = true;
-  last_message_ = std::move(message);
+  lastMessage_ = std::move(message);
   if (!context_) return;
   QMetaObject::invokeMethod(
       context_.data(),
@@ -43,7 +43,7 @@ void PictureFailureReporter::Failed(std::exception_ptr failure) {
 
 void PictureFailureReporter::Succeeded() noexcept {
   reported_ = false;
-  last_message_.clear();
+  lastMessage_.clear();
 }
 
 }  // namespace firtree

@@ -37,7 +37,7 @@ class PictureFailureReporter {
   QPointer<QObject> context_;
   Report report_;
   bool reported_ = false;
-  std::string last_message_;
+  std::string lastMessage_;
 };
 
 }  // namespace firtree

@@ -30,17 +30,17 @@ DecodedBitmap Decode(const std::vector<std::uint8_t>& file) { return DecodeBitma
 
 // An 8-bit 2 x 2 picture with a three-colour table, stored bottom-up:
 // displayed, the top row is blue, green and the bottom row red, white.
-BmpLayout TwoByTwo(std::uint32_t header_size) {
+BmpLayout TwoByTwo(std::uint32_t headerSize) {
   BmpLayout s;
-  s.header_size = header_size;
+  s.headerSize = headerSize;
   s.width = 2;
   s.height = 2;
   s.bits = 8;
-  s.colors_used = header_size == 12 ? 0 : 3;
+  s.colorsUsed = headerSize == 12 ? 0 : 3;
   s.palette = {kRed, kWhite, kBlue};
-  if (header_size == 12) s.palette.resize(256, kGreen);  // core: full table
+  if (headerSize == 12) s.palette.resize(256, kGreen);  // core: full table
   s.data = PackRows(8, {{0, 1}, {2, 3}});
-  if (header_size != 12) s.palette.push_back(kGreen), s.colors_used = 4;
+  if (headerSize != 12) s.palette.push_back(kGreen), s.colorsUsed = 4;
   return s;
 }
 
@@ -50,7 +50,7 @@ TEST(BitmapHeaders, EveryHeaderKindGivesThePicture) {
     const DecodedBitmap b = Decode(WriteBmp(TwoByTwo(size)));
     EXPECT_EQ(b.width, 2);
     EXPECT_EQ(b.height, 2);
-    EXPECT_EQ(b.bits_per_pixel, 8);
+    EXPECT_EQ(b.bitsPerPixel, 8);
     EXPECT_EQ(b.pixels, (Pixels{kBlue, kGreen, kRed, kWhite}));
   }
 }
@@ -92,10 +92,10 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
     s.height = 2;
     s.bits = static_cast<std::uint16_t>(c.bits);
     s.palette = c.palette;
-    s.colors_used = c.palette.size() == (std::uint64_t{1} << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
+    s.colorsUsed = c.palette.size() == (std::uint64_t{1} << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
     s.data = PackRows(c.bits, c.rows);
     const DecodedBitmap b = Decode(WriteBmp(s));
-    EXPECT_EQ(b.bits_per_pixel, static_cast<int>(c.bits));
+    EXPECT_EQ(b.bitsPerPixel, static_cast<int>(c.bits));
     EXPECT_EQ(b.pixels, c.expected);
   }
 }
@@ -104,7 +104,7 @@ TEST(BitmapDepths, IndexBeyondTheTableIsBlack) {
   BmpLayout s;
   s.width = 2;
   s.bits = 8;
-  s.colors_used = 1;
+  s.colorsUsed = 1;
   s.palette = {kWhite};
   s.data = PackRows(8, {{0, 200}});
   EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kWhite, kBlack}));
@@ -113,7 +113,7 @@ TEST(BitmapDepths, IndexBeyondTheTableIsBlack) {
 TEST(BitmapBitFields, MasksAreApplied) {
   struct Case {
     const char* name;
-    std::uint32_t header_size;
+    std::uint32_t headerSize;
     unsigned bits;
     std::uint32_t compression;
     std::array<std::uint32_t, 3> masks;
@@ -136,7 +136,7 @@ TEST(BitmapBitFields, MasksAreApplied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BmpLayout s;
-    s.header_size = c.header_size;
+    s.headerSize = c.headerSize;
     s.width = 4;
     s.bits = static_cast<std::uint16_t>(c.bits);
     s.compression = c.compression;
@@ -153,9 +153,9 @@ BmpLayout RunLength(unsigned bits, std::vector<std::uint8_t> data) {
   s.height = 4;
   s.bits = static_cast<std::uint16_t>(bits);
   s.compression = bits == 8 ? 1 : 2;
-  s.colors_used = 4;
+  s.colorsUsed = 4;
   s.palette = {kGrey, kRed, kGreen, kBlue};
-  s.image_size = static_cast<std::uint32_t>(data.size());
+  s.imageSize = static_cast<std::uint32_t>(data.size());
   s.data = std::move(data);
   return s;
 }
@@ -236,7 +236,7 @@ TEST(BitmapShortData, ImageSizeFieldLimitsTheData) {
   BmpLayout s;
   s.width = 1;
   s.height = 2;
-  s.image_size = 4;  // one row only; the second row's bytes are not pixel data
+  s.imageSize = 4;  // one row only; the second row's bytes are not pixel data
   s.data = PackRows(24, {{kRed}, {kBlue}});
   EXPECT_EQ(Decode(WriteBmp(s)).pixels, (Pixels{kBlack, kRed}));
 }
@@ -278,7 +278,7 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
-    const char* class_name;
+    const char* className;
     std::string message;
   };
   const std::string invalid = "Bitmap image is not valid";
@@ -291,14 +291,14 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
       {"13 bytes", Bytes(BmpLayout{}, 13), "EReadError", read},
       {"BX signature", Edited([](BmpLayout& s) { s.signature = "BX"; }), "EInvalidGraphic", invalid},
       {"planes 2", Edited([](BmpLayout& s) { s.planes = 2; }), "EInvalidGraphic", invalid},
-      {"planes 0 in a core header", Edited([](BmpLayout& s) { s.header_size = 12, s.planes = 0; }),
+      {"planes 0 in a core header", Edited([](BmpLayout& s) { s.headerSize = 12, s.planes = 0; }),
        "EInvalidGraphic", invalid},
       {"file ends in the header size", Bytes(BmpLayout{}, 16), "EInvalidGraphic", invalid},
       {"file ends in the information header", Bytes(BmpLayout{}, 40), "EInvalidGraphic", invalid},
-      {"header size 20", Edited([](BmpLayout& s) { s.header_size = 20; }), "EInvalidGraphic", invalid},
+      {"header size 20", Edited([](BmpLayout& s) { s.headerSize = 20; }), "EInvalidGraphic", invalid},
       {"header size beyond the file", Patched32(WriteBmp(BmpLayout{}), 14, 0xFFFFFFF0),
        "EInvalidGraphic", invalid},
-      {"257 colours", Edited([](BmpLayout& s) { s.bits = 8, s.colors_used = 257; }), "EInvalidGraphic",
+      {"257 colours", Edited([](BmpLayout& s) { s.bits = 8, s.colorsUsed = 257; }), "EInvalidGraphic",
        invalid},
       {"ends inside the colour table", Bytes(eight, 14 + 40 + 4 * 4 - 1), "EReadError", read},
       {"ends inside the core colour table", Bytes(core_eight, 14 + 12 + 3 * 256 - 2), "EReadError", read},
@@ -306,9 +306,9 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
        Bytes([] { BmpLayout s; s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}}; return s; }(),
              14 + 40 + 10),
        "EReadError", read},
-      {"RLE8 with 4 bits", Edited([](BmpLayout& s) { s.bits = 4, s.compression = 1, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+      {"RLE8 with 4 bits", Edited([](BmpLayout& s) { s.bits = 4, s.compression = 1, s.colorsUsed = 1, s.palette = {0}; }), "EInvalidGraphic",
        invalid},
-      {"RLE4 with 8 bits", Edited([](BmpLayout& s) { s.bits = 8, s.compression = 2, s.colors_used = 1, s.palette = {0}; }), "EInvalidGraphic",
+      {"RLE4 with 8 bits", Edited([](BmpLayout& s) { s.bits = 8, s.compression = 2, s.colorsUsed = 1, s.palette = {0}; }), "EInvalidGraphic",
        invalid},
       {"bit fields with 24 bits", Edited([](BmpLayout& s) { s.compression = 3; }), "EInvalidGraphic", invalid},
       {"2 bits", Edited([](BmpLayout& s) { s.bits = 2; }), "EInvalidGraphic", invalid},
@@ -326,7 +326,7 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
       DecodeBitmap(c.file);
       ADD_FAILURE() << "no failure";
     } catch (const Exception& e) {
-      EXPECT_STREQ(e.ClassName(), c.class_name);
+      EXPECT_STREQ(e.ClassName(), c.className);
       EXPECT_EQ(e.what(), c.message);
     }
   }
@@ -347,13 +347,13 @@ class TopLeftPart final : public BitmapTarget {
  public:
   TopLeftPart(int width, int height) : width_(width), height_(height) {}
   PixelWindow Prepare(int width, int height) override {
-    kept_width = std::min(width, width_);
-    kept_height = std::min(height, height_);
-    stride = static_cast<std::size_t>(kept_width) + 3;
-    pixels.assign(stride * static_cast<std::size_t>(kept_height), 0xDEADBEEF);
-    return {pixels.data(), stride, kept_width, kept_height};
+    keptWidth = std::min(width, width_);
+    keptHeight = std::min(height, height_);
+    stride = static_cast<std::size_t>(keptWidth) + 3;
+    pixels.assign(stride * static_cast<std::size_t>(keptHeight), 0xDEADBEEF);
+    return {pixels.data(), stride, keptWidth, keptHeight};
   }
-  int kept_width = 0, kept_height = 0;
+  int keptWidth = 0, keptHeight = 0;
   std::size_t stride = 0;
   Pixels pixels;
 
@@ -375,9 +375,9 @@ TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
   bottom_up.width = 5;
   bottom_up.height = 4;
   bottom_up.data = PackRows(24, bottom_first);
-  BmpLayout top_down = bottom_up;
-  top_down.height = -4;
-  top_down.data = PackRows(24, top_first);
+  BmpLayout topDown = bottom_up;
+  topDown.height = -4;
+  topDown.data = PackRows(24, top_first);
   BmpLayout cut_short = bottom_up;  // the data ends inside the second stored row
   cut_short.data.resize(20);
   // RLE8, bottom-up: a run of 5 pixels of entry 1 on each row, entry 2 at the bottom left.
@@ -393,8 +393,8 @@ TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
   const Case cases[] = {
       {"bottom-up, 2 x 3", bottom_up, 2, 3},
       {"bottom-up, 1 x 1", bottom_up, 1, 1},
-      {"top-down, 3 x 2", top_down, 3, 2},
-      {"larger than the picture", top_down, 9, 9},
+      {"top-down, 3 x 2", topDown, 3, 2},
+      {"larger than the picture", topDown, 9, 9},
       {"data cut short", cut_short, 4, 2},
       {"run-length", rle, 3, 2},
       {"no room", bottom_up, 0, 2},
@@ -408,12 +408,12 @@ TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
     EXPECT_EQ(info.width, whole.width);
     EXPECT_EQ(info.height, whole.height);
     EXPECT_EQ(info.transparent, whole.TransparentColor());
-    ASSERT_EQ(part.kept_width, std::min(c.width, whole.width));
-    ASSERT_EQ(part.kept_height, std::min(c.height, whole.height));
-    for (int y = 0; y < part.kept_height; ++y) {
-      for (int x = 0; x < part.kept_width; ++x)
+    ASSERT_EQ(part.keptWidth, std::min(c.width, whole.width));
+    ASSERT_EQ(part.keptHeight, std::min(c.height, whole.height));
+    for (int y = 0; y < part.keptHeight; ++y) {
+      for (int x = 0; x < part.keptWidth; ++x)
         EXPECT_EQ(part.pixels[y * part.stride + x], whole.Pixel(x, y)) << "at " << x << ", " << y;
-      for (std::size_t x = part.kept_width; x < part.stride; ++x)
+      for (std::size_t x = part.keptWidth; x < part.stride; ++x)
         EXPECT_EQ(part.pixels[y * part.stride + x], 0xDEADBEEFu) << "past the window at " << x;
     }
   }

@@ -1,23 +1,13 @@
 #include "tests/ui/bmp_writer.h"
 
+#include "assets/little_endian.h"
+
 namespace firtree::testing {
-namespace {
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
   std::vector<std::uint8_t> header;
-  const bool core = layout.header_size == 12;
-  Put32(header, layout.header_size);
+  const bool core = layout.headerSize == 12;
+  Put32(header, layout.headerSize);
   if (core) {
     Put16(header, static_cast<std::uint32_t>(layout.width));
     Put16(header, static_cast<std::uint32_t>(layout.height));
@@ -29,15 +19,15 @@ std::vector<std::uint8_t> WriteBmp(const BmpLayout& layout) {
     Put16(header, layout.planes);
     Put16(header, layout.bits);
     Put32(header, layout.compression);
-    Put32(header, layout.image_size);
+    Put32(header, layout.imageSize);
     Put32(header, 2835);  // 72 dpi
     Put32(header, 2835);
-    Put32(header, layout.colors_used);
+    Put32(header, layout.colorsUsed);
     Put32(header, 0);
-    if (layout.masks && layout.header_size >= 52)
+    if (layout.masks && layout.headerSize >= 52)
       for (std::uint32_t m : *layout.masks) Put32(header, m);
-    header.resize(layout.header_size, 0);
-    if (layout.masks && layout.header_size == 40)
+    header.resize(layout.headerSize, 0);
+    if (layout.masks && layout.headerSize == 40)
       for (std::uint32_t m : *layout.masks) Put32(header, m);
   }
   for (std::uint32_t c : layout.palette) {

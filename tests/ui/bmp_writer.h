@@ -12,14 +12,14 @@ namespace firtree::testing {
 
 struct BmpLayout {
   std::string signature = "BM";
-  std::uint32_t header_size = 40;  // 12: core header
+  std::uint32_t headerSize = 40;  // 12: core header
   std::int32_t width = 1;
   std::int32_t height = 1;         // negative: rows top-down
   std::uint16_t planes = 1;
   std::uint16_t bits = 24;
   std::uint32_t compression = 0;
-  std::uint32_t image_size = 0;
-  std::uint32_t colors_used = 0;
+  std::uint32_t imageSize = 0;
+  std::uint32_t colorsUsed = 0;
   std::vector<std::uint32_t> palette;  // 0xRRGGBB, written as the table
   // Red, green, blue masks: after a 40-byte header, inside a longer one.
   std::optional<std::array<std::uint32_t, 3>> masks;

@@ -212,20 +212,9 @@ TEST_F(Form1Test, CaptionsAreTypedExactly) {
 }
 
 TEST_F(Form1Test, InputFieldsStartWithTheirDefaultsAndResultsEmpty) {
-  const struct {
-    const char* edit;
-    const char* text;
-  } cases[] = {
-      {"Edit1", "7850"},   {"Edit2", "3000"},   {"Edit3", "220000"}, {"Edit4", "15000"},
-      {"Edit5", "20000"},  {"Edit6", "92"},     {"Edit7", "4"},      {"Edit8", "1940"},
-      {"Edit9", "0.15"},   {"Edit10", "0.625"}, {"Edit11", "0.06"},  {"Edit12", "0.03"},
-      {"Edit13", "0.012"}, {"Edit14", "0.015"}, {"Edit15", "0.01"},  {"Edit16", "0.002"},
-      {"Edit17", "0.0005"}, {"Edit18", "0.74"}, {"Edit20", "0.04"},  {"Edit22", "0.01"},
-      {"Edit23", "30"},    {"Edit24", "0.005"}, {"Edit25", "0.001"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.edit);
-    EXPECT_EQ(Find<TEdit>(c.edit)->text().toStdString(), c.text);
+  for (const ReadField& field : kReadOrder) {
+    SCOPED_TRACE(field.edit);
+    EXPECT_EQ(Find<TEdit>(field.edit)->text().toStdString(), field.defaultText);
   }
   EXPECT_EQ(Results(), kNoResults);
 }

@@ -269,8 +269,8 @@ TEST_F(HelpViewerTest, OpensWithinTheScreenBesideTheMainWindow) {
   struct Case {
     const char* what;
     QRect main;  // the main window's geometry
-    bool right_of_main;
-    bool left_of_main;
+    bool rightOfMain;
+    bool leftOfMain;
   };
   const int third = area.width() / 3;
   const Case cases[] = {
@@ -294,10 +294,10 @@ TEST_F(HelpViewerTest, OpensWithinTheScreenBesideTheMainWindow) {
     EXPECT_GT(shown.width(), 100);
     EXPECT_GT(shown.height(), 100);
     const QRect frame = main.frameGeometry();
-    if (c.right_of_main) {
+    if (c.rightOfMain) {
       EXPECT_GT(shown.left(), frame.right());
     }
-    if (c.left_of_main) {
+    if (c.leftOfMain) {
       EXPECT_LT(shown.right(), frame.left());
     }
     viewer.WinHelpA(nullptr, "", HELP_QUIT, 0);

@@ -86,7 +86,7 @@ TEST(RootDiagramDrawing, TransparentColourCases) {
   twin_entries.width = 3;
   twin_entries.height = 2;
   twin_entries.bits = 8;
-  twin_entries.colors_used = 3;
+  twin_entries.colorsUsed = 3;
   twin_entries.palette = {kRed, kBlack, kRed};
   twin_entries.data = PackRows(8, {{2, 1, 0}, {0, 1, 2}});
 
@@ -127,7 +127,7 @@ TEST(RootDiagramDrawing, LargePictureIsCutExactlyAtTheEdgeNeverScaled) {
   const std::vector<std::vector<std::uint32_t>> bottom_first(top_first.rbegin(), top_first.rend());
   struct Case {
     const char* name;
-    bool top_down;
+    bool topDown;
     QSize surface;
   };
   const Case cases[] = {
@@ -140,11 +140,11 @@ TEST(RootDiagramDrawing, LargePictureIsCutExactlyAtTheEdgeNeverScaled) {
     SCOPED_TRACE(c.name);
     BmpLayout s;
     s.width = kWidth;
-    s.height = c.top_down ? -kHeight : kHeight;
+    s.height = c.topDown ? -kHeight : kHeight;
     s.bits = 8;
-    s.colors_used = 4;
+    s.colorsUsed = 4;
     s.palette = {kWhite, kBlack, kRed, kGrey};
-    s.data = PackRows(8, c.top_down ? top_first : bottom_first);
+    s.data = PackRows(8, c.topDown ? top_first : bottom_first);
     const std::vector<std::uint8_t> bmp = WriteBmp(s);
     const QImage surface = Paint(bmp, c.surface);
     const QSize room(c.surface.width() - 370, c.surface.height() - 330);
@@ -220,13 +220,13 @@ TEST(PictureFailureReporter, SameMessageIsReportedOnceUntilAReadSucceeds) {
 
 TEST(PictureFailureReporter, KeepsTheFailureClass) {
   QObject context;
-  std::string class_name;
+  std::string className;
   PictureFailureReporter reporter(&context, [&](const std::exception& e) {
-    if (auto* f = dynamic_cast<const Exception*>(&e)) class_name = f->ClassName();
+    if (auto* f = dynamic_cast<const Exception*>(&e)) className = f->ClassName();
   });
   reporter.Failed(std::make_exception_ptr(EFOpenError("x")));
   RunQueued();
-  EXPECT_EQ(class_name, "EFOpenError");
+  EXPECT_EQ(className, "EFOpenError");
 }
 
 // PaintRootDiagram reads "1.bmp" from the current directory at every call.
