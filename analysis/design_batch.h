@@ -17,10 +17,10 @@ enum class Failure : std::uint8_t { kNone, kConvertError, kZeroDivide, kInvalidO
 
 // What became of one design.
 struct DesignOutcome {
-  RootStresses stresses{};          // meaningful only when failure == kNone
+  RootStresses stresses{};  // meaningful only when failure == kNone
   Failure failure = Failure::kNone;
-  std::int8_t failedStep = 0;       // 1..34 for a calculation failure, else 0
-  std::int8_t failedInput = -1;     // index into kInputFields for a conversion failure
+  std::int8_t failedStep = 0;    // 1..34 for a calculation failure, else 0
+  std::int8_t failedInput = -1;  // index into kInputFields for a conversion failure
 
   bool Succeeded() const { return failure == Failure::kNone; }
 };

@@ -24,9 +24,7 @@ std::uint64_t SampleStream::NextBits() {
   return Mix(state_);
 }
 
-double SampleStream::Uniform() {
-  return static_cast<double>(NextBits() >> 11) * 0x1.0p-53;
-}
+double SampleStream::Uniform() { return static_cast<double>(NextBits() >> 11) * 0x1.0p-53; }
 
 double SampleStream::UniformSymmetric() {
   // 2^53 + 1 equally likely values from -1 to 1, both ends included.

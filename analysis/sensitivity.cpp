@@ -48,7 +48,8 @@ SensitivityCell Cell(double x, double xMinus, double xPlus, const DesignOutcome&
 
 }  // namespace
 
-SensitivityTable CalculateSensitivity(const RootInputs& design, const SensitivitySettings& settings) {
+SensitivityTable CalculateSensitivity(const RootInputs& design,
+                                      const SensitivitySettings& settings) {
   const double h = settings.relativeStep;
   if (!(h > 0 && h < 0.5)) {
     throw std::invalid_argument("the relative step must lie between 0 and 0.5");
@@ -64,7 +65,8 @@ SensitivityTable CalculateSensitivity(const RootInputs& design, const Sensitivit
   std::array<double, kInputCount> plusAt{};
   for (std::size_t i = 0; i < kInputCount; ++i) {
     const double x = InputOf(design, i);
-    const double scale = x != 0 ? x : (InputOf(defaults, i) != 0 ? std::fabs(InputOf(defaults, i)) : 1.0);
+    const double scale =
+        x != 0 ? x : (InputOf(defaults, i) != 0 ? std::fabs(InputOf(defaults, i)) : 1.0);
     minusAt[i] = static_cast<double>(x - static_cast<long double>(scale) * h);
     plusAt[i] = static_cast<double>(x + static_cast<long double>(scale) * h);
     // A step beyond the double range is not run (its row says so).

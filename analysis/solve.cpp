@@ -159,9 +159,10 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
   std::vector<RootInputs> designs(count, design);
   for (std::size_t j = 0; j < count; ++j) {
     const long double t = static_cast<long double>(j) / static_cast<long double>(count - 1);
-    xs[j] = j + 1 == count ? settings.to
-                           : static_cast<double>(settings.from +
-                                                 (static_cast<long double>(settings.to) - settings.from) * t);
+    xs[j] = j + 1 == count
+                ? settings.to
+                : static_cast<double>(settings.from +
+                                      (static_cast<long double>(settings.to) - settings.from) * t);
     InputOf(designs[j], settings.input) = xs[j];
   }
   std::vector<DesignOutcome> outcomes(count);

@@ -28,10 +28,10 @@ namespace firtree::analysis {
 inline constexpr long kDefaultScanPoints = 1001;
 
 struct SolveSettings {
-  std::size_t input = 0;          // index into kInputFields
-  double from = 0;                // from < to
+  std::size_t input = 0;  // index into kInputFields
+  double from = 0;        // from < to
   double to = 0;
-  StressLimits allowable{};       // at least one
+  StressLimits allowable{};              // at least one
   long scanPoints = kDefaultScanPoints;  // 2 or more
   unsigned jobs = 0;
 };
@@ -43,10 +43,10 @@ enum class LimitKind : std::uint8_t {
 };
 
 struct IntervalEnd {
-  double value = 0;               // where the allowables still hold
+  double value = 0;  // where the allowables still hold
   LimitKind kind = LimitKind::kRangeEnd;
-  double beyond = 0;              // the next display value outside the interval
-  std::uint16_t over = 0;         // bit s: stress s is over its allowable at `beyond`
+  double beyond = 0;                 // the next display value outside the interval
+  std::uint16_t over = 0;            // bit s: stress s is over its allowable at `beyond`
   Failure failure = Failure::kNone;  // for kFailure
   std::int8_t failedStep = 0;
 };

@@ -29,9 +29,9 @@ struct SweepRange {
   const InputField* field = nullptr;  // the swept input
   std::string fromText;               // as given
   std::string toText;
-  double from = 0;                    // the texts read as typed, rounded to double
+  double from = 0;  // the texts read as typed, rounded to double
   double to = 0;
-  long count = 0;                     // 1..kMaxSweepCount; 1 gives FROM alone
+  long count = 0;  // 1..kMaxSweepCount; 1 gives FROM alone
 };
 
 // Which end of a range is no number, and its failure's message.

@@ -141,8 +141,8 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
     }
     if (settings.allowable[s]) {
       const double limit = *settings.allowable[s];
-      const long over = static_cast<long>(std::count_if(
-          values.begin(), values.end(), [&](double v) { return IsOver(v, limit); }));
+      const long over = static_cast<long>(
+          std::count_if(values.begin(), values.end(), [&](double v) { return IsOver(v, limit); }));
       d.exceedance = WilsonInterval(over, succeeded);
     }
   };

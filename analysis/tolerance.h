@@ -37,8 +37,8 @@ inline constexpr std::array<double, 3> kToleranceQuantiles{0.00135, 0.5, 0.99865
 enum class Distribution : std::uint8_t { kUniform, kNormal };
 
 struct InputTolerance {
-  std::size_t input = 0;   // index into kInputFields
-  double halfWidth = 0;    // in the input's unit, >= 0
+  std::size_t input = 0;  // index into kInputFields
+  double halfWidth = 0;   // in the input's unit, >= 0
 };
 
 struct ToleranceSettings {
@@ -46,7 +46,7 @@ struct ToleranceSettings {
   long samples = kDefaultSamples;          // 0 skips the Monte Carlo method
   std::uint64_t seed = 1;
   Distribution distribution = Distribution::kUniform;
-  StressLimits allowable{};                // for the exceedance probabilities
+  StressLimits allowable{};  // for the exceedance probabilities
   unsigned jobs = 0;
 };
 
@@ -59,20 +59,20 @@ struct CornerExtreme {
 };
 
 struct CornerResult {
-  bool exhaustive = true;      // every corner was run
-  long designs = 0;            // designs run
-  long failed = 0;             // of those, designs that failed
+  bool exhaustive = true;  // every corner was run
+  long designs = 0;        // designs run
+  long failed = 0;         // of those, designs that failed
   Failure firstFailure = Failure::kNone;
-  Corner firstFailedCorner = 0;  // when failed > 0 and exhaustive
+  Corner firstFailedCorner = 0;            // when failed > 0 and exhaustive
   std::array<bool, kStressCount> found{};  // false when no corner succeeded
   std::array<CornerExtreme, kStressCount> lowest{};
   std::array<CornerExtreme, kStressCount> highest{};
 };
 
 struct Exceedance {
-  long over = 0;      // successful samples whose stress is over the allowable
+  long over = 0;           // successful samples whose stress is over the allowable
   double probability = 0;  // over / successful samples
-  double low = 0;     // 95 % confidence interval (Wilson score)
+  double low = 0;          // 95 % confidence interval (Wilson score)
   double high = 0;
 };
 
@@ -85,8 +85,8 @@ struct StressDistribution {
 
 struct MonteCarloResult {
   long samples = 0;
-  long failed = 0;                        // designs that failed
-  std::array<long, 5> failedBy{};         // count per Failure value
+  long failed = 0;                 // designs that failed
+  std::array<long, 5> failedBy{};  // count per Failure value
   // Empty when every sample failed.
   std::optional<std::array<StressDistribution, kStressCount>> stresses;
   // The successful samples' stresses, for histograms; reordered by the

@@ -6,7 +6,8 @@
 
 namespace firtree {
 
-std::vector<std::uint8_t> EncodeBmp24(int width, int height, std::span<const std::uint32_t> pixels) {
+std::vector<std::uint8_t> EncodeBmp24(int width, int height,
+                                      std::span<const std::uint32_t> pixels) {
   if (width <= 0 || height <= 0 ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     throw std::invalid_argument("EncodeBmp24: pixel count does not match the size");
@@ -33,13 +34,15 @@ std::vector<std::uint8_t> EncodeBmp24(int width, int height, std::span<const std
   Put32(out, 0);
   Put32(out, 0);
   for (int y = height - 1; y >= 0; --y) {
-    const std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const std::uint32_t* row =
+        pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     for (int x = 0; x < width; ++x) {
       out.push_back(static_cast<std::uint8_t>(row[x]));
       out.push_back(static_cast<std::uint8_t>(row[x] >> 8));
       out.push_back(static_cast<std::uint8_t>(row[x] >> 16));
     }
-    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad) out.push_back(0);
+    for (std::uint32_t pad = static_cast<std::uint32_t>(width) * 3; pad < stride; ++pad)
+      out.push_back(0);
   }
   return out;
 }

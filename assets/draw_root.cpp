@@ -31,16 +31,16 @@ constexpr int kHeight = 270;
 // a 0.04, L 0.015, L1 0.03, S 0.012, e1 0.01, e2 0.005, d 0.01, Alpha 30,
 // four teeth a side) at 2200 pixels per metre.
 constexpr double kScale = 2200;
-constexpr double kCx = 150;                  // centre line of the profile
-constexpr double kTop = 30;                  // top of the root
+constexpr double kCx = 150;  // centre line of the profile
+constexpr double kTop = 30;  // top of the root
 constexpr double kHalfT = 0.06 * kScale / 2;
 constexpr double kL = 0.015 * kScale;
 constexpr double kSection = kTop + 0.03 * kScale;  // section I-I, L1 below the top
 constexpr double kHalfA = 0.04 * kScale / 2;
-constexpr double kPitch = 0.012 * kScale;    // S, along the flank
-constexpr double kBase = 0.01 * kScale;      // e1
-constexpr double kTip = 0.005 * kScale;      // e2
-constexpr double kDepth = 0.01 * kScale;     // d, square to the flank
+constexpr double kPitch = 0.012 * kScale;  // S, along the flank
+constexpr double kBase = 0.01 * kScale;    // e1
+constexpr double kTip = 0.005 * kScale;    // e2
+constexpr double kDepth = 0.01 * kScale;   // d, square to the flank
 constexpr int kTeeth = 4;
 constexpr double kHalfAlphaDeg = 15;
 constexpr double kFilletR = 4;
@@ -55,7 +55,8 @@ double HalfAlpha() { return qDegreesToRadians(kHalfAlphaDeg); }
 double ToothedLength() { return (kTeeth - 1) * kPitch + kBase; }
 // Along the right flank, `s` from section I-I downwards; side -1 mirrors it.
 QPointF Flank(int side, double s) {
-  return QPointF(kCx + side * (kHalfA - s * std::sin(HalfAlpha())), kSection + s * std::cos(HalfAlpha()));
+  return QPointF(kCx + side * (kHalfA - s * std::sin(HalfAlpha())),
+                 kSection + s * std::cos(HalfAlpha()));
 }
 QPointF Down(int side) { return QPointF(-side * std::sin(HalfAlpha()), std::cos(HalfAlpha())); }
 QPointF Out(int side) { return QPointF(side * std::cos(HalfAlpha()), std::sin(HalfAlpha())); }
@@ -85,8 +86,10 @@ QPainterPath Rounded(const std::vector<QPointF>& points, const std::vector<doubl
       return here + d * (std::min(r, len / 2) / len);
     };
     const QPointF a = r > 0 ? toward(prev) : here, b = r > 0 ? toward(next) : here;
-    if (i == 0) path.moveTo(a);
-    else path.lineTo(a);
+    if (i == 0)
+      path.moveTo(a);
+    else
+      path.lineTo(a);
     if (r > 0) path.quadTo(here, b);
   }
   path.closeSubpath();
@@ -177,8 +180,8 @@ void DrawProfile(QPainter& p) {
   for (int side : {-1, 1}) p.drawLine(Flank(side, ToothedLength()) + Down(side) * 4, apex);
   p.setPen(Thin());
   const double r = 40;
-  p.drawArc(QRectF(apex.x() - r, apex.y() - r, 2 * r, 2 * r), static_cast<int>((90 - kHalfAlphaDeg) * 16),
-            static_cast<int>(2 * kHalfAlphaDeg * 16));
+  p.drawArc(QRectF(apex.x() - r, apex.y() - r, 2 * r, 2 * r),
+            static_cast<int>((90 - kHalfAlphaDeg) * 16), static_cast<int>(2 * kHalfAlphaDeg * 16));
   Symbol(p, apex - QPointF(0, r + 9), QString::fromUtf8("α"));
 
   // Section I-I: short strokes outside the outline, with its letters.
@@ -212,12 +215,16 @@ void DrawDimensions(QPainter& p) {
   Symbol(p, QPointF(xl1 - 11, (kTop + kSection) / 2), "L1");
 
   // Lengths along the flank: a dimension line parallel to it, outside the teeth.
-  auto along = [&p](int side, double s1, double s2, double offset, const QString& name, bool outside) {
+  auto along = [&p](int side, double s1, double s2, double offset, const QString& name,
+                    bool outside) {
     const QPointF out = Out(side);
-    for (double s : {s1, s2}) p.drawLine(Flank(side, s) + out * 3, Flank(side, s) + out * (offset + 4));
+    for (double s : {s1, s2})
+      p.drawLine(Flank(side, s) + out * 3, Flank(side, s) + out * (offset + 4));
     const QPointF a = Flank(side, s1) + out * offset, b = Flank(side, s2) + out * offset;
-    if (outside) DimensionOutside(p, a, b);
-    else Dimension(p, a, b);
+    if (outside)
+      DimensionOutside(p, a, b);
+    else
+      Dimension(p, a, b);
     const QPointF mid = (a + b) / 2 + out * 12;
     Symbol(p, mid, name);
     p.setPen(Thin());
@@ -301,9 +308,9 @@ void DrawSideView(QPainter& p) {
     p.setPen(Thin());
     const double mid = (left + right) / 2;
     for (double y : {cut - 2, cut + 2})
-      p.drawPolyline(QPolygonF({QPointF(left - 5, y), QPointF(mid - 4, y), QPointF(mid - 1, y - 5),
-                                QPointF(mid + 2, y + 5), QPointF(mid + 4, y),
-                                QPointF(right + 5, y)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(left - 5, y), QPointF(mid - 4, y), QPointF(mid - 1, y - 5),
+                     QPointF(mid + 2, y + 5), QPointF(mid + 4, y), QPointF(right + 5, y)}));
     const double xl = kSideRight + 14;
     p.drawLine(QPointF(right + 3, tip), QPointF(xl + 4, tip));
     p.drawLine(QPointF(kSideRight + 3, kTop), QPointF(xl + 4, kTop));

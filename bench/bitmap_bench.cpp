@@ -135,9 +135,7 @@ void BM_TenRepaints(benchmark::State& state) {
 
 BENCHMARK(BM_OurRepaint)->Arg(0)->Arg(1)->ArgName("huge_header");
 BENCHMARK(BM_QImageLoad)->Arg(0)->ArgName("huge_header");
-BENCHMARK(BM_TenRepaints)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"huge_header", "full_hd"});
+BENCHMARK(BM_TenRepaints)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"huge_header", "full_hd"});
 
 // `--reads=N WHICH`: N reads of the shipped drawing with our reader ("ours")
 // or QImage::load ("qimage"), or of the huge-header file ("huge"), and no

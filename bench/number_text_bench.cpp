@@ -32,7 +32,8 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 std::vector<std::string> InputTexts() {
   std::vector<std::string> texts;
   for (const auto& field : firtree::kInputFields) texts.emplace_back(field.defaultText);
-  for (const auto& result : firtree::test_support::kWorkedResults) texts.emplace_back(result.display);
+  for (const auto& result : firtree::test_support::kWorkedResults)
+    texts.emplace_back(result.display);
   for (const char* t : {"1.5e3", "2.1E11", "7.85e-6", "1E-5", "  12.5  ", "-0.000123",
                         "3.14159265358979", "1.23456789012346E15", "2.5E20"}) {
     texts.emplace_back(t);

@@ -23,7 +23,8 @@ using X = long double;
   const double angularSpeed = double((pi * in.n) / 30);
   const double rotation = double((X(in.Rho) * angularSpeed) * angularSpeed);
   const double centre = double(X(in.Rk) - in.L1);
-  const double upperArea = double((X(in.t) * in.L) + (((X(in.a) + in.t) * X(0.5)) * (X(in.L1) - in.L)));
+  const double upperArea =
+      double((X(in.t) * in.L) + (((X(in.a) + in.t) * X(0.5)) * (X(in.L1) - in.L)));
   const double upperForce = double(((X(rotation) * upperArea) * in.B2) * centre);
   const double sectionForce = double(((X(in.Cl) + in.Cb) + in.Cp) + upperForce);
   RootStresses s{};

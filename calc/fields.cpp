@@ -41,7 +41,8 @@ const std::array<ResultField, 9> kResultFields{{
     {"SectionTotal", &RootStresses::SectionTotal, "Суммарные напряжения в сечении I I (Па)"},
     {"ToothBending", &RootStresses::ToothBending, "Напряжение изгиба (Па)"},
     {"ToothShear", &RootStresses::ToothShear, "Напряжение среза (Па)"},
-    {"ToothCrushing", &RootStresses::ToothCrushing, "Напряжение смятия на опорных поверхностях (Па)"},
+    {"ToothCrushing", &RootStresses::ToothCrushing,
+     "Напряжение смятия на опорных поверхностях (Па)"},
     {"FirstPairBending", &RootStresses::FirstPairBending, "Напряжение изгиба (Па)"},
     {"FirstPairShear", &RootStresses::FirstPairShear, "Напряжение среза (Па)"},
     {"FirstPairCrushing", &RootStresses::FirstPairCrushing, "Напряжение смятия (Па)"},
@@ -59,13 +60,13 @@ const ResultField* FindResultField(std::string_view name) {
   return it == kResultFields.end() ? nullptr : &*it;
 }
 
-void AssignInputValue(RootInputs& inputs, const InputField& field,
-                      std::string_view text, char mark) {
+void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_view text,
+                      char mark) {
   inputs.*field.member = StoreAsDouble(ParseInputValue(text, mark));
 }
 
-RootInputs ConvertInputTexts(
-    const std::function<std::string_view(const InputField&)>& textOf, char mark) {
+RootInputs ConvertInputTexts(const std::function<std::string_view(const InputField&)>& textOf,
+                             char mark) {
   RootInputs inputs{};
   for (const InputField& field : kInputFields) {
     AssignInputValue(inputs, field, textOf(field), mark);

@@ -14,7 +14,7 @@
 namespace firtree {
 
 struct InputField {
-  std::string_view name;         // RootInputs member name, e.g. "Rho"
+  std::string_view name;  // RootInputs member name, e.g. "Rho"
   double RootInputs::*member;
   std::string_view caption;      // the caption exactly as the window shows it (UTF-8)
   std::string_view unit;         // unit in plain text, e.g. "kg/m3", "" for counts
@@ -22,9 +22,9 @@ struct InputField {
 };
 
 struct ResultField {
-  std::string_view name;         // RootStresses member name, e.g. "SectionTension"
+  std::string_view name;  // RootStresses member name, e.g. "SectionTension"
   double RootStresses::*member;
-  std::string_view caption;      // the caption exactly as the window shows it (UTF-8)
+  std::string_view caption;  // the caption exactly as the window shows it (UTF-8)
 };
 
 // In read order: the order in which the fields are converted and assigned.
@@ -47,13 +47,13 @@ inline std::size_t IndexOf(const ResultField& field) {
 // Converts one input text with ParseInputValue and assigns it, rounded to
 // double, to its member: EConvertError for a text that is no number,
 // EOverflow for a number beyond the double range.
-void AssignInputValue(RootInputs& inputs, const InputField& field,
-                      std::string_view text, char mark);
+void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_view text,
+                      char mark);
 
 // Converts all 23 inputs in read order, asking textOf for each field's text
 // only when its turn comes; the first failure ends the conversion.
-RootInputs ConvertInputTexts(
-    const std::function<std::string_view(const InputField&)>& textOf, char mark);
+RootInputs ConvertInputTexts(const std::function<std::string_view(const InputField&)>& textOf,
+                             char mark);
 
 // The inputs of the default texts (each converted with "." as the mark).
 RootInputs DefaultRootInputs();

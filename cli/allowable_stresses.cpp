@@ -74,8 +74,8 @@ std::string AddAllowable(std::string_view argument, char mark, Allowables& allow
     return "allowable \"" + std::string(group.name) + "\": " + failure.Message();
   }
   if (!(value > 0)) {
-    return "allowable \"" + std::string(group.name) + "\" must be a positive number of pascals, got \"" +
-           std::string(text) + "\"";
+    return "allowable \"" + std::string(group.name) +
+           "\" must be a positive number of pascals, got \"" + std::string(text) + "\"";
   }
   slot = value;
   return {};

@@ -26,9 +26,9 @@
 namespace firtree::cli {
 
 struct AllowableGroup {
-  std::string_view name;    // as given to --allow, e.g. "tooth-bending"
-  std::size_t result;       // index of the stress in kResultFields
-  std::string_view what;    // for --help
+  std::string_view name;  // as given to --allow, e.g. "tooth-bending"
+  std::size_t result;     // index of the stress in kResultFields
+  std::string_view what;  // for --help
 };
 
 // In the order of the stresses they limit.

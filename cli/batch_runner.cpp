@@ -31,8 +31,8 @@ class CsvRowSource : public RowSource {
       if (!reader_.Next(cells_)) return false;
       if (cells_.size() != columns_) {
         throw RowInputError("line " + std::to_string(reader_.RecordLine()) + ": row has " +
-                            Count(static_cast<long>(cells_.size()), "cell") +
-                            ", the header has " + std::to_string(columns_));
+                            Count(static_cast<long>(cells_.size()), "cell") + ", the header has " +
+                            std::to_string(columns_));
       }
       for (std::string_view cell : cells_) chunk.AddCell(cell);
       chunk.EndRow();

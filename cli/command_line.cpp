@@ -165,8 +165,8 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
   app.add_option("--decimal-mark", a.markText,
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
-      ->check(CLI::Validator(
-          [](std::string& text) { return CheckDecimalMark(text); }, "", "DecimalMark"));
+      ->check(CLI::Validator([](std::string& text) { return CheckDecimalMark(text); }, "",
+                             "DecimalMark"));
   app.add_option("--format", a.formatText,
                  "Output: text (one design only, the default there), csv (the batch "
                  "default) or json")
@@ -179,13 +179,15 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
       app.add_option("--csv", a.csvPath, "Run every row of this CSV file (- for standard input)")
           ->type_name("FILE|-")
           ->check(CLI::Validator(
-              [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); },
+              [](std::string& text) {
+                return text == "-" ? std::string() : CLI::ExistingFile(text);
+              },
               "", "InputFile"));
   app.add_option("--separator", a.separatorText,
                  "Separator of the CSV input's cells (default: \",\", or the file's sep= line)")
       ->type_name("C")
-      ->check(CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "",
-                             "Separator"))
+      ->check(
+          CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
       ->needs(csvOption);
   app.add_option("--jobs", a.jobs,
                  "Threads of a batch or sweep (default: one per online processor)")
@@ -221,8 +223,8 @@ void AddOptions(CLI::App& app, Arguments& a) {
                              "Allowable"));
   app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
-      ->check(CLI::Validator(
-          [](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
+      ->check(
+          CLI::Validator([](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
       ->excludes(csvOption);
 }
 
@@ -287,8 +289,8 @@ std::string Validate(const Arguments& a, CommonRun& run) {
   return study != nullptr ? study->Validate(run) : std::string();
 }
 
-int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in,
-               std::ostream& out, std::ostream& err) {
+int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in, std::ostream& out,
+               std::ostream& err) {
   if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
   std::ifstream file(path, std::ios::binary);
   if (!file) {
@@ -306,11 +308,11 @@ int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::os
   return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
 }
 
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-        std::ostream& err) {
-  CLI::App app{"Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
-               "of one design, or of every row of a CSV file.",
-               "firtree-calc"};
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
+      "of one design, or of every row of a CSV file.",
+      "firtree-calc"};
   app.get_formatter()->column_width(30);
   app.footer(InputsHelp() + kRulesHelp);
   Arguments arguments;

@@ -51,7 +51,8 @@ std::optional<char> CsvReader::TakeSeparatorLine() {
   if (!started_) Fill();
   while (size_ - position_ < 7 && Fill()) {
   }
-  const std::string_view start(buffer_.data() + position_, std::min<std::size_t>(size_ - position_, 7));
+  const std::string_view start(buffer_.data() + position_,
+                               std::min<std::size_t>(size_ - position_, 7));
   if (!start.starts_with("sep=") || start.size() < 5) return std::nullopt;
   const char separator = start[4];
   if (separator == '"' || separator == '\r' || separator == '\n') return std::nullopt;
@@ -139,8 +140,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
         break;
       }
       if (i < end && data[i] != separator_ && data[i] != '\n' && data[i] != '\r') {
-        Fail("unexpected character after the closing quote of a cell", line_ + lines, i,
-             lineStart);
+        Fail("unexpected character after the closing quote of a cell", line_ + lines, i, lineStart);
       }
     } else {
       const std::size_t begin = i;

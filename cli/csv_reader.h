@@ -71,7 +71,7 @@ class CsvReader {
   long line_ = 1;
   long recordLine_ = 0;
   char separator_ = ',';
-  bool special_[256] = {};    // bytes that end an unquoted run
+  bool special_[256] = {};  // bytes that end an unquoted run
   std::vector<CellPlace> places_;
   std::string scratch_;
   std::size_t parsedEnd_ = 0;

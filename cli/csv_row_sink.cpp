@@ -55,7 +55,8 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
   if (row.outcome.Succeeded()) {
     std::array<char, kResultTextCapacity> text;
     for (const ResultField& field : kResultFields) {
-      const std::string_view result = ResultText(row.outcome.stresses.*field.member, options_, text);
+      const std::string_view result =
+          ResultText(row.outcome.stresses.*field.member, options_, text);
       if (plainResults_) {
         record.PlainCell(result);
       } else {

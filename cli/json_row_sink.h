@@ -35,7 +35,8 @@ class JsonRowSink : public RowSink {
   std::vector<std::string> keys_;  // the input names as JSON texts, with their colon
   OutputOptions options_;
   bool anyAllowable_;
-  bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or backslash)
+  bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or
+                       // backslash)
 };
 
 }  // namespace firtree::cli

@@ -28,8 +28,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
     return;
   }
   // Escapes and UTF-8 checking are the library's: rare in batch input.
-  out += nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  out += nlohmann::json(std::string(text))
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AppendJsonNumber(std::string& out, double value) {

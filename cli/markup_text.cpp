@@ -61,7 +61,9 @@ std::string EscapeMarkup(std::string_view text) {
       case '>': escaped += "&gt;"; break;
       case '"': escaped += "&quot;"; break;
       case '\'': escaped += "&#39;"; break;
-      case '\t': case '\n': case '\r': escaped += static_cast<char>(c); break;
+      case '\t':
+      case '\n':
+      case '\r': escaped += static_cast<char>(c); break;
       default:
         if (c < 0x20 || c == 0x7F) {
           escaped += kReplacement;
@@ -81,9 +83,10 @@ std::string Base64(std::string_view bytes) {
   encoded.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16 |
-                                static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8 |
-                                static_cast<std::uint8_t>(bytes[i + 2]);
+    const std::uint32_t group =
+        static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16 |
+        static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8 |
+        static_cast<std::uint8_t>(bytes[i + 2]);
     encoded += kDigits[group >> 18 & 63];
     encoded += kDigits[group >> 12 & 63];
     encoded += kDigits[group >> 6 & 63];
@@ -92,7 +95,8 @@ std::string Base64(std::string_view bytes) {
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t group = static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i])) << 16;
-    if (rest == 2) group |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
+    if (rest == 2)
+      group |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
     encoded += kDigits[group >> 18 & 63];
     encoded += kDigits[group >> 12 & 63];
     encoded += rest == 2 ? kDigits[group >> 6 & 63] : '=';

@@ -58,7 +58,8 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
     WriteTornadoChart(table, s, mark, out);
   }
   out << "</figure>\n<table>\n<thead><tr><th>Input</th>";
-  for (const ResultField& field : kResultFields) out << "<th class=\"num\">" << EscapeMarkup(field.name) << "</th>";
+  for (const ResultField& field : kResultFields)
+    out << "<th class=\"num\">" << EscapeMarkup(field.name) << "</th>";
   out << "</tr></thead>\n<tbody>\n";
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
@@ -75,7 +76,8 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
     if (!rowNote.empty()) notes.push_back(std::string(kInputFields[i].name) + ": " + rowNote);
   }
   out << "</tbody>\n</table>\n";
-  for (const std::string& note : notes) out << "<p class=\"note\">" << EscapeMarkup(note) << "</p>\n";
+  for (const std::string& note : notes)
+    out << "<p class=\"note\">" << EscapeMarkup(note) << "</p>\n";
 }
 
 }  // namespace firtree::cli

@@ -88,8 +88,8 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
     const bool failed = !data.values && i == data.failedInput;
     out << "<tr" << (failed ? " class=\"failed\"" : "") << "><td>" << i + 1 << "</td><td>"
         << Esc(input.field->name) << "</td><td>" << Esc(input.field->caption) << "</td><td>"
-        << Esc(input.field->unit) << "</td><td class=\"text\">" << Esc(input.text)
-        << "</td><td>" << (input.given ? "given" : "default") << "</td><td class=\"num\">";
+        << Esc(input.field->unit) << "</td><td class=\"text\">" << Esc(input.text) << "</td><td>"
+        << (input.given ? "given" : "default") << "</td><td class=\"num\">";
     if (data.values) {
       out << Esc(ExactColumnText((*data.values).*input.field->member));
     } else if (failed && data.failure) {
@@ -119,10 +119,9 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
   out << "<h2>Calculation, step by step</h2>\n";
   if (!data.record) {
     out << "<p class=\"failure\">The calculation did not start: the text of input <b>"
-        << Esc(data.inputs[data.failedInput].field->name) << "</b> (input "
-        << data.failedInput + 1 << ") could not be converted: <b>"
-        << Esc(data.failure ? data.failure->message : "") << "</b> ("
-        << Esc(data.failure ? data.failure->className : "") << ").</p>\n";
+        << Esc(data.inputs[data.failedInput].field->name) << "</b> (input " << data.failedInput + 1
+        << ") could not be converted: <b>" << Esc(data.failure ? data.failure->message : "")
+        << "</b> (" << Esc(data.failure ? data.failure->className : "") << ").</p>\n";
     return;
   }
   const CalculationRecord& record = *data.record;
@@ -139,7 +138,10 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
   for (int n = 1; n <= shown; ++n) {
     const CalculationStep& step = kCalculationStepTable[static_cast<std::size_t>(n - 1)];
     const bool failedHere = data.failure && n == record.completedSteps + 1;
-    out << "<tr" << (failedHere ? " class=\"failed\"" : step.stress ? " class=\"stress\"" : "")
+    out << "<tr"
+        << (failedHere    ? " class=\"failed\""
+            : step.stress ? " class=\"stress\""
+                          : "")
         << "><td>" << n << "</td><td>" << Esc(step.quantity) << "</td><td class=\"formula\">"
         << Esc(step.formula) << "</td><td>" << Esc(step.unit) << "</td>";
     if (failedHere) {
@@ -158,8 +160,8 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
     const CalculationStep& step =
         kCalculationStepTable[static_cast<std::size_t>(record.completedSteps)];
     out << "<p class=\"failure\">The calculation failed at <b>step " << step.number << "</b>, "
-        << Esc(step.quantity) << " = " << Esc(step.formula) << ": <b>"
-        << Esc(data.failure->message) << "</b> (" << Esc(data.failure->className) << ").";
+        << Esc(step.quantity) << " = " << Esc(step.formula) << ": <b>" << Esc(data.failure->message)
+        << "</b> (" << Esc(data.failure->className) << ").";
     if (!step.divisor.empty() && data.failure->className != "EOverflow") {
       out << " The divisor <b>" << Esc(step.divisor) << "</b> is zero.";
     } else if (data.failure->className == "EOverflow") {
@@ -179,8 +181,8 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
 void WriteResults(const ReportData& data, std::ostream& out) {
   out << "<h2>Stresses</h2>\n";
   if (!data.record || data.failure) {
-    out << "<p class=\"failure\">No stresses: the design failed (" << Esc(data.failure ? data.failure->message : "")
-        << ").</p>\n";
+    out << "<p class=\"failure\">No stresses: the design failed ("
+        << Esc(data.failure ? data.failure->message : "") << ").</p>\n";
     return;
   }
   const bool margins = AnyAllowable(data.allowable);
@@ -270,8 +272,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
          "<b>&#8220;"
       << Esc(std::string(1, data.mark)) << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
-      << "<p class=\"meta\">Outcome: "
-      << outcome << ".</p>\n";
+      << "<p class=\"meta\">Outcome: " << outcome << ".</p>\n";
   WriteInputs(data, out);
   WriteDrawing(data, out);
   WriteSteps(data, out);

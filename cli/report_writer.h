@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/fields.h"
 #include "analysis/sensitivity.h"
+#include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "cli/allowable_stresses.h"
 
@@ -32,7 +32,7 @@ struct ReportedFailure {
 };
 
 struct ReportData {
-  std::string date;                 // when the report was made
+  std::string date;  // when the report was made
   char mark = '.';
   std::vector<ReportInput> inputs;  // all 23, in read order
   // The inputs as converted, when every text converted; otherwise the index
@@ -42,8 +42,8 @@ struct ReportData {
   std::optional<CalculationRecord> record;  // when the calculation ran
   std::optional<ReportedFailure> failure;
   Allowables allowable{};
-  std::optional<std::string> drawing;  // the bytes of "1.bmp"
-  std::string drawingNote;             // why there is no drawing
+  std::optional<std::string> drawing;                     // the bytes of "1.bmp"
+  std::string drawingNote;                                // why there is no drawing
   std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
 };
 

@@ -18,7 +18,7 @@ namespace firtree::cli {
 struct DesignRow {
   std::span<const std::string_view> cells;  // the input texts, one per column
   const analysis::DesignOutcome& outcome;
-  std::string_view message;                 // the failure's message; "" on success
+  std::string_view message;  // the failure's message; "" on success
 };
 
 class RowSink {

@@ -26,9 +26,15 @@ namespace {
 
 // Column heads of the text table, in two lines: "Section" over "Tension".
 constexpr std::array<std::array<std::string_view, 2>, kStressCount> kHeads{{
-    {"Section", "Tension"}, {"Section", "Bending"}, {"Section", "Total"},
-    {"Tooth", "Bending"}, {"Tooth", "Shear"}, {"Tooth", "Crushing"},
-    {"FirstPair", "Bending"}, {"FirstPair", "Shear"}, {"FirstPair", "Crushing"},
+    {"Section", "Tension"},
+    {"Section", "Bending"},
+    {"Section", "Total"},
+    {"Tooth", "Bending"},
+    {"Tooth", "Shear"},
+    {"Tooth", "Crushing"},
+    {"FirstPair", "Bending"},
+    {"FirstPair", "Shear"},
+    {"FirstPair", "Crushing"},
 }};
 
 std::string CellText(const SensitivityCell& cell, char mark) {
@@ -58,8 +64,8 @@ std::string RowNote(const SensitivityTable& table, std::size_t input, char mark)
   for (const SensitivityCell& cell : table.cells[input]) {
     if (cell.kind == CellKind::kStepFails) {
       return "the step to " + std::string(field.name) + " = " +
-             FormatResultValue(cell.failedAt, mark) + " fails: " +
-             FailureText(cell.failure, cell.failedStep);
+             FormatResultValue(cell.failedAt, mark) +
+             " fails: " + FailureText(cell.failure, cell.failedStep);
     }
   }
   if (std::all_of(table.cells[input].begin(), table.cells[input].end(),
@@ -93,7 +99,7 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
 
 CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request) {
   return app.add_flag("--sensitivity", request.requested,
-               "Elasticity (ds/s)/(dx/x) of every stress to every input at the design");
+                      "Elasticity (ds/s)/(dx/x) of every stress to every input at the design");
 }
 
 void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream& out) {
@@ -119,7 +125,8 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
   }
   for (std::size_t line = 0; line < 2; ++line) {
     out << Pad(line == 1 ? "Input" : "", nameWidth, false);
-    for (std::size_t s = 0; s < kStressCount; ++s) out << "  " << Pad(kHeads[s][line], widths[s], true);
+    for (std::size_t s = 0; s < kStressCount; ++s)
+      out << "  " << Pad(kHeads[s][line], widths[s], true);
     out << '\n';
   }
   std::vector<std::string> notes;

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "assets/data_files.h"
 #include "analysis/sensitivity.h"
+#include "assets/data_files.h"
 #include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
@@ -53,7 +53,8 @@ void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
     nameWidth = std::max(nameWidth, kResultFields[i].name.size());
     valueWidth = std::max(valueWidth, texts[i].size());
     if (options.allowable[i]) {
-      const Margin margin = CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]);
+      const Margin margin =
+          CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]);
       allowTexts[i] = ResultText(margin.allowable, options);
       marginTexts[i] = MarginDisplayText(margin, options.mark) + (margin.over ? " OVER" : " ok");
       allowWidth = std::max(allowWidth, allowTexts[i].size());
@@ -149,8 +150,8 @@ void WriteFailure(const ReportData& report, std::ostream& err) {
 
 }  // namespace
 
-int RunSingleDesign(const std::vector<InputAssignment>& assignments,
-                    const OutputOptions& options, std::ostream& out, std::ostream& err,
+int RunSingleDesign(const std::vector<InputAssignment>& assignments, const OutputOptions& options,
+                    std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath) {
   ReportData report;
   report.mark = options.mark;
@@ -180,7 +181,8 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments,
     report.failedInput = converting;
     report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
-  if (reportPath && !report.failure) report.sensitivity = analysis::CalculateSensitivity(*report.values);
+  if (reportPath && !report.failure)
+    report.sensitivity = analysis::CalculateSensitivity(*report.values);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
   if (report.failure) {
     WriteFailure(report, err);

@@ -22,8 +22,8 @@ struct InputAssignment {
 // shows it, writes nothing to out and returns 1. With reportPath, also writes
 // the calculation report there, for a failed design too; a report that cannot
 // be written returns 2.
-int RunSingleDesign(const std::vector<InputAssignment>& assignments,
-                    const OutputOptions& options, std::ostream& out, std::ostream& err,
+int RunSingleDesign(const std::vector<InputAssignment>& assignments, const OutputOptions& options,
+                    std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath = std::nullopt);
 
 }  // namespace firtree::cli

@@ -61,12 +61,13 @@ std::string LimitSentence(const SolveStudy& study, const IntervalEnd& end, bool 
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
     case LimitKind::kAllowable: {
       const std::vector<std::string_view> names = OverStresses(end);
-      return "at " + at + " " + Joined(names, " and ") + (names.size() == 1 ? " reaches its" : " reach their") +
-             " allowable (over it at " + FormatResultValue(end.beyond, mark) + ")";
+      return "at " + at + " " + Joined(names, " and ") +
+             (names.size() == 1 ? " reaches its" : " reach their") + " allowable (over it at " +
+             FormatResultValue(end.beyond, mark) + ")";
     }
     case LimitKind::kFailure:
-      return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
-             FailureText(end.failure, end.failedStep);
+      return "at " + FormatResultValue(end.beyond, mark) +
+             " the calculation fails: " + FailureText(end.failure, end.failedStep);
   }
   return {};
 }
@@ -93,7 +94,8 @@ std::string ParseRange(const SolveRequest& request, char mark, SolveStudy& study
       AssignInputValue(scratch, *field, *texts[k], mark);
       bounds[k] = scratch.*field->member;
     } catch (const Exception& failure) {
-      return "--solve " + *request.range + ": " + (k == 0 ? "FROM" : "TO") + ": " + failure.Message();
+      return "--solve " + *request.range + ": " + (k == 0 ? "FROM" : "TO") + ": " +
+             failure.Message();
     }
   }
   if (!(bounds[0] < bounds[1])) {
@@ -122,10 +124,12 @@ std::string CheckSolveSyntax(std::string_view argument) {
 }
 
 CLI::Option* AddSolveOptions(CLI::App& app, SolveRequest& request) {
-  return app.add_option("--solve", request.range,
-                 "Find where NAME within FROM..TO keeps every --allow allowable")
+  return app
+      .add_option("--solve", request.range,
+                  "Find where NAME within FROM..TO keeps every --allow allowable")
       ->type_name("NAME=FROM:TO")
-      ->check(CLI::Validator([](std::string& text) { return CheckSolveSyntax(text); }, "", "Solve"));
+      ->check(
+          CLI::Validator([](std::string& text) { return CheckSolveSyntax(text); }, "", "Solve"));
 }
 
 void WriteSolveText(const SolveStudy& study, char mark, std::ostream& out) {
@@ -150,8 +154,9 @@ void WriteSolveCsv(const SolveStudy& study, const OutputOptions& options, std::o
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : study.result.intervals) {
     writer.Cell(study.field->name);
-    writer.Cell(interval.from.kind == LimitKind::kRangeEnd ? study.fromText
-                                                           : ResultText(interval.from.value, options));
+    writer.Cell(interval.from.kind == LimitKind::kRangeEnd
+                    ? study.fromText
+                    : ResultText(interval.from.value, options));
     writer.Cell(interval.to.kind == LimitKind::kRangeEnd ? study.toText
                                                          : ResultText(interval.to.value, options));
     writer.Cell(LimitCode(interval.from));

@@ -1,6 +1,5 @@
 #include "cli/study.h"
 
-
 namespace firtree::cli {
 
 std::vector<std::unique_ptr<Study>> MakeStudies() {

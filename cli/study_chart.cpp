@@ -33,7 +33,8 @@ std::vector<double> RoundTicks(double low, double high, int count) {
 std::string TickText(double value, double step, char mark) {
   const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value) < step * 1e-6 ? 0.0 : value);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
+                std::fabs(value) < step * 1e-6 ? 0.0 : value);
   std::string text = buffer;
   for (char& c : text) {
     if (c == '.') c = mark;

@@ -17,11 +17,11 @@ namespace firtree::cli {
 namespace {
 
 constexpr double kWidth = 860;
-constexpr double kLeft = 92;        // room for the y tick labels and title
+constexpr double kLeft = 92;  // room for the y tick labels and title
 constexpr double kPlotWidth = 560;
-constexpr double kTop = 92;         // room for the chart's title
+constexpr double kTop = 92;  // room for the chart's title
 constexpr double kPanelHeight = 250;
-constexpr double kPanelGap = 92;    // x tick labels and title, and the next panel's title
+constexpr double kPanelGap = 92;  // x tick labels and title, and the next panel's title
 constexpr double kLegendX = kLeft + kPlotWidth + 22;
 
 // Colour-blind-safe colours that stay apart in grey print, each with its own
@@ -57,7 +57,8 @@ std::string TickText(double value, double step, char mark) {
     std::snprintf(buffer, sizeof buffer, "0");
   } else if (magnitude >= 1e7 || step < 1e-5) {
     const int needed = static_cast<int>(std::floor(std::log10(magnitude) + 1e-9) -
-                                        std::floor(std::log10(step) + 1e-9)) + 1;
+                                        std::floor(std::log10(step) + 1e-9)) +
+                       1;
     std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(needed, 3, 17), value);
   } else {
     const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
@@ -72,9 +73,7 @@ std::string TickText(double value, double step, char mark) {
 
 struct Scale {
   double lo, hi, pixelLo, pixelHi;
-  double operator()(double v) const {
-    return pixelLo + (v - lo) / (hi - lo) * (pixelHi - pixelLo);
-  }
+  double operator()(double v) const { return pixelLo + (v - lo) / (hi - lo) * (pixelHi - pixelLo); }
 };
 
 // Expands a degenerate or tiny range so that it can be scaled.
@@ -89,17 +88,17 @@ void Widen(double& lo, double& hi) {
 void Marker(std::ostream& out, int shape, double x, double y, const char* colour) {
   switch (shape) {
     case 0:
-      out << "<circle cx=\"" << Number(x) << "\" cy=\"" << Number(y)
-          << "\" r=\"3.2\" fill=\"" << colour << "\"/>";
+      out << "<circle cx=\"" << Number(x) << "\" cy=\"" << Number(y) << "\" r=\"3.2\" fill=\""
+          << colour << "\"/>";
       break;
     case 1:
       out << "<rect x=\"" << Number(x - 3) << "\" y=\"" << Number(y - 3)
           << "\" width=\"6\" height=\"6\" fill=\"" << colour << "\"/>";
       break;
     default:
-      out << "<path d=\"M" << Number(x) << ' ' << Number(y - 3.8) << "L" << Number(x + 3.6)
-          << ' ' << Number(y + 2.6) << "L" << Number(x - 3.6) << ' ' << Number(y + 2.6)
-          << "Z\" fill=\"" << colour << "\"/>";
+      out << "<path d=\"M" << Number(x) << ' ' << Number(y - 3.8) << "L" << Number(x + 3.6) << ' '
+          << Number(y + 2.6) << "L" << Number(x - 3.6) << ' ' << Number(y + 2.6) << "Z\" fill=\""
+          << colour << "\"/>";
       break;
   }
   out << '\n';
@@ -123,7 +122,6 @@ std::vector<Gap> FailureGaps(const std::vector<SweepPoint>& points) {
   }
   return gaps;
 }
-
 
 // The few SVG elements the chart is made of. Each writes its element's
 // geometry; `rest` holds the remaining attributes, from a leading blank on.
@@ -193,10 +191,17 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
   std::vector<double> xTicks = NiceTicks(xLo, xHi, 8);
   const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
   const Scale xs{xTicks.front(), xTicks.back(), kLeft, kLeft + kPlotWidth};
-  const double halfStep =
-      points.size() > 1 ? (xHi - xLo) / static_cast<double>(points.size() - 1) / 2 : (xHi - xLo) / 2;
-  return {chart,         std::string(chart.field->name), std::string(chart.field->unit),
-          std::move(xTicks), xStep, xs, halfStep, FailureGaps(points)};
+  const double halfStep = points.size() > 1
+                              ? (xHi - xLo) / static_cast<double>(points.size() - 1) / 2
+                              : (xHi - xLo) / 2;
+  return {chart,
+          std::string(chart.field->name),
+          std::string(chart.field->unit),
+          std::move(xTicks),
+          xStep,
+          xs,
+          halfStep,
+          FailureGaps(points)};
 }
 
 double ChartHeight(const ChartFrame& frame) {
@@ -225,12 +230,11 @@ void WriteStart(const ChartFrame& frame, std::ostream& out) {
   }
   out << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
-  std::string subtitle = Count(static_cast<long>(points.size()), "design") + ", " +
-                         EscapeMarkup(frame.name) +
-                         " from " + EscapeMarkup(points.empty() ? "" : points.front().text) +
-                         " to " + EscapeMarkup(points.empty() ? "" : points.back().text) +
-                         (frame.unit.empty() ? "" : " ") + EscapeMarkup(frame.unit) +
-                         "; other inputs: ";
+  std::string subtitle =
+      Count(static_cast<long>(points.size()), "design") + ", " + EscapeMarkup(frame.name) +
+      " from " + EscapeMarkup(points.empty() ? "" : points.front().text) + " to " +
+      EscapeMarkup(points.empty() ? "" : points.back().text) + (frame.unit.empty() ? "" : " ") +
+      EscapeMarkup(frame.unit) + "; other inputs: ";
   if (frame.chart.fixed.empty()) {
     subtitle += "defaults";
   } else {
@@ -292,9 +296,9 @@ PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
 // The panel's title, grid, ticks and axis titles.
 void WriteAxes(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
   const char mark = frame.chart.mark;
-  svg.Raw("<g>\n").Text(kLeft, at.top - 10, " font-size=\"14\" font-weight=\"bold\"",
-                        std::string("(") + static_cast<char>('a' + at.index) + ") " +
-                            at.panel.title)
+  svg.Raw("<g>\n")
+      .Text(kLeft, at.top - 10, " font-size=\"14\" font-weight=\"bold\"",
+            std::string("(") + static_cast<char>('a' + at.index) + ") " + at.panel.title)
       .Raw("\n");
   for (double tick : at.yTicks) {
     const double y = at.ys(tick);
@@ -364,8 +368,9 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
   }
   endRun();
   if (!path.empty()) {
-    svg.Path(path, " fill=\"none\" stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
-                   "stroke-linecap=\"round\" stroke-linejoin=\"round\"")
+    svg.Path(path,
+             " fill=\"none\" stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
+             "stroke-linecap=\"round\" stroke-linejoin=\"round\"")
         .Raw("\n");
   }
 }
@@ -409,7 +414,8 @@ void WritePlot(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
     if (!allowable[result]) continue;
     const double y = at.ys(*allowable[result] / 1e6);
     svg.Line(kLeft, y, kLeft + kPlotWidth, y,
-             std::string(" stroke=\"") + kColours[s] + "\" stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
+             std::string(" stroke=\"") + kColours[s] +
+                 "\" stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
         .Raw("\n");
   }
   for (std::size_t result : at.panel.results) {
@@ -417,7 +423,8 @@ void WritePlot(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
   }
   for (std::size_t s = 0; s < 3; ++s) WriteSeries(frame, at, s, svg);
   svg.Raw("</g>\n")
-      .Rect(kLeft, at.top, kPlotWidth, kPanelHeight, " fill=\"none\" stroke=\"#000\" stroke-width=\"1\"")
+      .Rect(kLeft, at.top, kPlotWidth, kPanelHeight,
+            " fill=\"none\" stroke=\"#000\" stroke-width=\"1\"")
       .Raw("\n");
 }
 
@@ -433,7 +440,8 @@ void WriteLegend(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
     svg.Text(kLegendX + 34, ly + 4, "", at.panel.labels[s]).Raw("\n");
     ly += 20;
     if (allowable[at.panel.results[s]]) {
-      svg.Line(kLegendX, ly, kLegendX + 26, ly, colour + " stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
+      svg.Line(kLegendX, ly, kLegendX + 26, ly,
+               colour + " stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
           .Text(kLegendX + 34, ly + 4, " font-size=\"11\"",
                 std::string("allowable, ") + at.panel.labels[s])
           .Raw("\n");
@@ -444,15 +452,15 @@ void WriteLegend(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
     svg.Out() << "<rect x=\"" << Number(kLegendX) << "\" y=\"" << Number(ly - 7)
               << "\" width=\"26\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#c0392b\" "
                  "stroke-width=\"0.8\"/>";
-    svg.Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "design failed")
-        .Raw("\n");
+    svg.Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "design failed").Raw("\n");
     ly += 20;
   }
   bool panelAllowable = false;
   for (std::size_t result : at.panel.results) panelAllowable = panelAllowable || allowable[result];
   if (panelAllowable) {
     svg.Line(kLegendX + 3, ly, kLegendX + 23, ly,
-             " stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" stroke-linecap=\"round\"")
+             " stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
+             "stroke-linecap=\"round\"")
         .Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "above allowable")
         .Raw("\n");
   }
@@ -472,7 +480,8 @@ void WriteGapNotes(const ChartFrame& frame, Svg& svg) {
     if (gaps[g].last != gaps[g].first) note += " to " + EscapeMarkup(last.text);
     note += ": " + EscapeMarkup(first.outcome.failureMessage) + " (" +
             EscapeMarkup(first.outcome.failureClass) + ")";
-    if (g == 5 && gaps.size() > 6) note += "; " + Count(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
+    if (g == 5 && gaps.size() > 6)
+      note += "; " + Count(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
     svg.Text(kLeft, ny, " font-size=\"11\"", note).Raw("\n");
   }
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "calc/fields.h"
-#include "cli/allowable_stresses.h"
 #include "calc/root_stresses.h"
+#include "cli/allowable_stresses.h"
 
 namespace firtree::cli {
 
@@ -25,8 +25,8 @@ struct PointOutcome {
 };
 
 struct SweepPoint {
-  double x = 0;          // the swept input as the design ran with it
-  std::string text;      // its text
+  double x = 0;      // the swept input as the design ran with it
+  std::string text;  // its text
   PointOutcome outcome;
 };
 
@@ -35,7 +35,7 @@ struct SweepChartData {
   std::vector<SweepPoint> points;     // in sweep order
   Allowables allowable{};
   char mark = '.';
-  std::vector<std::string> fixed;     // "NAME = TEXT" of the other given inputs
+  std::vector<std::string> fixed;  // "NAME = TEXT" of the other given inputs
 };
 
 void WriteSweepChart(const SweepChartData& chart, std::ostream& out);

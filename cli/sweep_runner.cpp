@@ -68,8 +68,7 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +
-           std::to_string(analysis::kMaxSweepCount) + ", got \"" + VisibleText(parts.count) +
-           "\"";
+           std::to_string(analysis::kMaxSweepCount) + ", got \"" + VisibleText(parts.count) + "\"";
   }
   return {};
 }
@@ -79,8 +78,8 @@ namespace {
 // The rows of a sweep: the swept text, then the given inputs' texts.
 class SweepRowSource : public RowSource {
  public:
-  SweepRowSource(const analysis::SweepRange& range,
-                 const std::vector<InputAssignment>& assignments, char mark)
+  SweepRowSource(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
+                 char mark)
       : range_(range), assignments_(assignments), mark_(mark) {}
 
   bool Fill(RowChunk& chunk) override {
@@ -139,8 +138,8 @@ int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignm
   file.close();
   if (!file) {
     out.flush();
-    err << "firtree-calc: " << plotPath << ": the chart cannot be written: "
-        << std::strerror(errno) << '\n';
+    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << std::strerror(errno)
+        << '\n';
     return kUsageError;
   }
   return kSuccess;
@@ -174,7 +173,8 @@ class SweepStudy : public Study {
  public:
   CLI::Option* AddOptions(CLI::App& app) override {
     CLI::Option* sweep =
-        app.add_option("--sweep", text_, "Run COUNT designs with NAME stepped evenly from FROM to TO")
+        app.add_option("--sweep", text_,
+                       "Run COUNT designs with NAME stepped evenly from FROM to TO")
             ->type_name("NAME=FROM:TO:COUNT")
             ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
                                    "Sweep"));

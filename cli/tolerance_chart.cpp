@@ -70,7 +70,8 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
   const long most = *std::max_element(counts.begin(), counts.end());
   for (int b = 0; b < bins; ++b) {
     if (counts[static_cast<std::size_t>(b)] == 0) continue;
-    const double h = (kPanelHeight - 12) * static_cast<double>(counts[static_cast<std::size_t>(b)]) /
+    const double h = (kPanelHeight - 12) *
+                     static_cast<double>(counts[static_cast<std::size_t>(b)]) /
                      static_cast<double>(most);
     const double left = x(binStart + b * binWidth);
     const double right = x(binStart + (b + 1) * binWidth);
@@ -111,8 +112,8 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
   const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (hi - lo);
   for (const double t : ticks) {
     const double px = x(t);
-    out << "<line x1=\"" << SvgNumber(px) << "\" y1=\"" << SvgNumber(y0 + kPanelHeight) << "\" x2=\""
-        << SvgNumber(px) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight + 4)
+    out << "<line x1=\"" << SvgNumber(px) << "\" y1=\"" << SvgNumber(y0 + kPanelHeight)
+        << "\" x2=\"" << SvgNumber(px) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight + 4)
         << "\" stroke=\"#333\"/>\n<text x=\"" << SvgNumber(px) << "\" y=\""
         << SvgNumber(y0 + kPanelHeight + 16) << "\" text-anchor=\"middle\" font-size=\"10\">"
         << EscapeMarkup(TickText(t, step, mark)) << "</text>\n";

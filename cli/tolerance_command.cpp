@@ -90,9 +90,11 @@ std::string ParseSettings(const ToleranceRequest& request, const RootInputs& des
       return "--tolerance " + argument + ": a tolerance is a half-width without sign, 0 or more";
     }
     const double x = analysis::InputOf(design, input);
-    const long double width = percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
+    const long double width =
+        percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
     const double halfWidth = static_cast<double>(width);
-    if (!std::isfinite(halfWidth) || !std::isfinite(x + halfWidth) || !std::isfinite(x - halfWidth)) {
+    if (!std::isfinite(halfWidth) || !std::isfinite(x + halfWidth) ||
+        !std::isfinite(x - halfWidth)) {
       return "--tolerance " + argument + ": takes " + std::string(field->name) +
              " beyond the range of a double";
     }
@@ -101,8 +103,8 @@ std::string ParseSettings(const ToleranceRequest& request, const RootInputs& des
   }
   if (!request.samples.empty()) {
     long samples = 0;
-    const auto [end, error] = std::from_chars(request.samples.data(),
-                                              request.samples.data() + request.samples.size(), samples);
+    const auto [end, error] = std::from_chars(
+        request.samples.data(), request.samples.data() + request.samples.size(), samples);
     if (error != std::errc() || end != request.samples.data() + request.samples.size() ||
         samples < 1 || samples > analysis::kMaxSamples) {
       return "--samples takes a whole number from 1 to " + std::to_string(analysis::kMaxSamples) +
@@ -111,8 +113,8 @@ std::string ParseSettings(const ToleranceRequest& request, const RootInputs& des
     settings.samples = samples;
   }
   if (!request.seed.empty()) {
-    const auto [end, error] = std::from_chars(request.seed.data(),
-                                              request.seed.data() + request.seed.size(), settings.seed);
+    const auto [end, error] = std::from_chars(
+        request.seed.data(), request.seed.data() + request.seed.size(), settings.seed);
     if (error != std::errc() || end != request.seed.data() + request.seed.size()) {
       return "--seed takes a whole number from 0 to 18446744073709551615, got \"" + request.seed +
              "\"";
@@ -171,13 +173,14 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   const analysis::ToleranceResult& result = study.result;
   out << "Tolerance study of " << Count(static_cast<long>(tolerances.size()), "input") << ":\n";
   std::size_t nameWidth = 0;
-  for (const auto& t : tolerances) nameWidth = std::max(nameWidth, kInputFields[t.input].name.size());
+  for (const auto& t : tolerances)
+    nameWidth = std::max(nameWidth, kInputFields[t.input].name.size());
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
     const InputField& field = kInputFields[tolerances[k].input];
     out << "  " << Pad(field.name, nameWidth, false) << "  "
-        << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark) << " \u00b1 "
-        << FormatResultValue(tolerances[k].halfWidth, mark) << (field.unit.empty() ? "" : " ")
-        << field.unit;
+        << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark)
+        << " \u00b1 " << FormatResultValue(tolerances[k].halfWidth, mark)
+        << (field.unit.empty() ? "" : " ") << field.unit;
     if (study.widthTexts[k].ends_with('%')) out << " (" << study.widthTexts[k] << ")";
     out << '\n';
   }
@@ -193,13 +196,15 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
     out << "more than " << analysis::kMaxCornerInputs
         << " toleranced inputs: each input was moved alone to both ends, and for each stress "
            "the two corners run that put every input at the end that raises or lowers it ("
-        << Count(corners.designs, "design") << " run; exact where each stress is monotonic in "
+        << Count(corners.designs, "design")
+        << " run; exact where each stress is monotonic in "
            "every input)";
   }
   out << "; " << Count(corners.failed, "design") << " failed";
   if (corners.failed > 0) {
     out << " (first: " << analysis::CalculationFailureMessage(corners.firstFailure);
-    if (corners.exhaustive) out << " at " << CornerValues(study, corners.firstFailedCorner, mark, " ");
+    if (corners.exhaustive)
+      out << " at " << CornerValues(study, corners.firstFailedCorner, mark, " ");
     out << ")";
   }
   out << ".\nCorners are written as the signs of the inputs in the order ";
@@ -209,8 +214,9 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   out << ".\n";
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
   if (mc) {
-    out << "Monte Carlo: " << Count(mc->samples, "sample") << ", " << DistributionName(study.settings)
-        << ", seed " << study.settings.seed << "; " << Count(mc->failed, "design") << " failed";
+    out << "Monte Carlo: " << Count(mc->samples, "sample") << ", "
+        << DistributionName(study.settings) << ", seed " << study.settings.seed << "; "
+        << Count(mc->failed, "design") << " failed";
     for (std::size_t f = 1; f < mc->failedBy.size(); ++f) {
       if (mc->failedBy[f] > 0) {
         out << " (" << mc->failedBy[f] << " "
@@ -222,12 +228,14 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   out << "\nStresses in MPa.\n";
   std::vector<std::string> head{"Stress", "Nominal", "Corner low", "at", "Corner high", "at"};
   if (mc && mc->stresses) {
-    head.insert(head.end(), {"MC min", std::string(kQuantileHeads[0]), std::string(kQuantileHeads[1]),
-                             std::string(kQuantileHeads[2]), "MC max"});
+    head.insert(head.end(),
+                {"MC min", std::string(kQuantileHeads[0]), std::string(kQuantileHeads[1]),
+                 std::string(kQuantileHeads[2]), "MC max"});
   }
   bool anyAllowable = false;
   for (const auto& a : study.settings.allowable) anyAllowable = anyAllowable || a.has_value();
-  if (anyAllowable && mc && mc->stresses) head.insert(head.end(), {"Allowable", "P(over)", "95 % CI"});
+  if (anyAllowable && mc && mc->stresses)
+    head.insert(head.end(), {"Allowable", "P(over)", "95 % CI"});
   std::vector<std::vector<std::string>> rows{head};
   for (std::size_t s = 0; s < kStressCount; ++s) {
     std::vector<std::string> row{std::string(kResultFields[s].name)};
@@ -255,7 +263,8 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
         if (d.exceedance) {
           row.push_back(MegaPascals(*study.settings.allowable[s], mark));
           row.push_back(Percent(d.exceedance->probability, mark));
-          row.push_back(Percent(d.exceedance->low, mark) + " to " + Percent(d.exceedance->high, mark));
+          row.push_back(Percent(d.exceedance->low, mark) + " to " +
+                        Percent(d.exceedance->high, mark));
         } else {
           row.insert(row.end(), {"", "", ""});
         }
@@ -300,15 +309,19 @@ void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options
   auto value = [&](double v) { return ResultText(v, options); };
   for (std::size_t s = 0; s < kStressCount; ++s) {
     writer.Cell(kResultFields[s].name);
-    writer.Cell(result.nominal.Succeeded() ? value(analysis::StressOf(result.nominal.stresses, s)) : "");
+    writer.Cell(result.nominal.Succeeded() ? value(analysis::StressOf(result.nominal.stresses, s))
+                                           : "");
     const analysis::CornerResult& corners = result.corners;
     writer.Cell(corners.found[s] ? value(corners.lowest[s].value) : "");
-    writer.Cell(corners.found[s] ? CornerValues(study, corners.lowest[s].corner, options.mark, ";") : "");
+    writer.Cell(corners.found[s] ? CornerValues(study, corners.lowest[s].corner, options.mark, ";")
+                                 : "");
     writer.Cell(corners.found[s] ? value(corners.highest[s].value) : "");
-    writer.Cell(corners.found[s] ? CornerValues(study, corners.highest[s].corner, options.mark, ";") : "");
+    writer.Cell(corners.found[s] ? CornerValues(study, corners.highest[s].corner, options.mark, ";")
+                                 : "");
     const StressDistribution* d = mc && mc->stresses ? &(*mc->stresses)[s] : nullptr;
     writer.Cell(d ? value(d->minimum) : "");
-    for (std::size_t q = 0; q < kQuantileNames.size(); ++q) writer.Cell(d ? value(d->quantiles[q]) : "");
+    for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
+      writer.Cell(d ? value(d->quantiles[q]) : "");
     writer.Cell(d ? value(d->maximum) : "");
     writer.Cell(mc ? std::to_string(mc->failed) : "");
     if (anyAllowable) {
@@ -367,10 +380,11 @@ void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out) {
       cs[std::string(kResultFields[s].name)] = nullptr;
       continue;
     }
-    cs[std::string(kResultFields[s].name)] = {{"lowest", corners.lowest[s].value},
-                                              {"lowest_at", cornerObject(corners.lowest[s].corner)},
-                                              {"highest", corners.highest[s].value},
-                                              {"highest_at", cornerObject(corners.highest[s].corner)}};
+    cs[std::string(kResultFields[s].name)] = {
+        {"lowest", corners.lowest[s].value},
+        {"lowest_at", cornerObject(corners.lowest[s].corner)},
+        {"highest", corners.highest[s].value},
+        {"highest_at", cornerObject(corners.highest[s].corner)}};
   }
   c["stresses"] = cs;
   object["corners"] = c;
@@ -390,7 +404,8 @@ void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out) {
       const StressDistribution& d = (*mc->stresses)[s];
       Json one;
       one["min"] = d.minimum;
-      for (std::size_t q = 0; q < kQuantileNames.size(); ++q) one[std::string(kQuantileNames[q])] = d.quantiles[q];
+      for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
+        one[std::string(kQuantileNames[q])] = d.quantiles[q];
       one["max"] = d.maximum;
       if (d.exceedance) {
         one["exceedance"] = {{"allowable", *study.settings.allowable[s]},
@@ -413,7 +428,8 @@ int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignm
   if (!design) return 1;
   ToleranceStudy study;
   study.design = *design;
-  if (std::string problem = ParseSettings(request, *design, options.mark, study); !problem.empty()) {
+  if (std::string problem = ParseSettings(request, *design, options.mark, study);
+      !problem.empty()) {
     err << "firtree-calc: " << problem << '\n';
     return kStudyUsageError;
   }
@@ -429,8 +445,8 @@ int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignm
     if (file) WriteToleranceChart(study, options.mark, file);
     file.close();
     if (!file) {
-      err << "firtree-calc: " << *plotPath << ": the chart cannot be written: "
-          << std::strerror(errno) << '\n';
+      err << "firtree-calc: " << *plotPath
+          << ": the chart cannot be written: " << std::strerror(errno) << '\n';
       return kStudyUsageError;
     }
   }

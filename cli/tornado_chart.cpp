@@ -28,7 +28,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
   rows.erase(std::remove_if(rows.begin(), rows.end(),
                             [&](std::size_t i) { return table.cells[i][stress].value == 0; }),
              rows.end());
-  const double height = kTop + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34;
+  const double height =
+      kTop + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34;
   const std::string name(kResultFields[stress].name);
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << SvgNumber(kWidth) << "\" height=\""
       << SvgNumber(height) << "\" viewBox=\"0 0 " << SvgNumber(kWidth) << ' ' << SvgNumber(height)
@@ -37,11 +38,13 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
       << EscapeMarkup(name) << "\">\n<text x=\"0\" y=\"14\" font-weight=\"bold\" font-size=\"12\">"
       << EscapeMarkup(name) << ": % change for a 1 % change of each input</text>\n";
   if (rows.empty()) {
-    out << "<text x=\"0\" y=\"" << SvgNumber(kTop + 14) << "\">No input moves this stress.</text>\n</svg>\n";
+    out << "<text x=\"0\" y=\"" << SvgNumber(kTop + 14)
+        << "\">No input moves this stress.</text>\n</svg>\n";
     return;
   }
   double extent = 0;
-  for (const std::size_t i : rows) extent = std::max(extent, std::fabs(table.cells[i][stress].value));
+  for (const std::size_t i : rows)
+    extent = std::max(extent, std::fabs(table.cells[i][stress].value));
   // A round axis end at or beyond the longest bar.
   const std::vector<double> rough = RoundTicks(-extent, extent, 4);
   const double step = rough.size() > 1 ? rough[1] - rough[0] : extent;
@@ -81,7 +84,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
       << "\" y=\"" << SvgNumber(bottom + 30) << "\" font-size=\"10\">input +1 %</text>\n<rect x=\""
       << SvgNumber(kLabelWidth + 90) << "\" y=\"" << SvgNumber(bottom + 22)
       << "\" width=\"10\" height=\"8\" fill=\"#9fb9dc\"/><text x=\"" << SvgNumber(kLabelWidth + 104)
-      << "\" y=\"" << SvgNumber(bottom + 30) << "\" font-size=\"10\">input \u22121 %</text>\n</svg>\n";
+      << "\" y=\"" << SvgNumber(bottom + 30)
+      << "\" font-size=\"10\">input \u22121 %</text>\n</svg>\n";
 }
 
 }  // namespace firtree::cli

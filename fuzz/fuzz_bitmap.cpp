@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   for (int y = 0; y < window.kept_height; ++y)
     for (int x = 0; x < window.kept_width; ++x)
-      if (window.pixels[static_cast<std::size_t>(y) * window.kept_width + x] !=
-          picture.Pixel(x, y))
+      if (window.pixels[static_cast<std::size_t>(y) * window.kept_width + x] != picture.Pixel(x, y))
         std::abort();
   return 0;
 }

@@ -28,8 +28,7 @@ using firtree::Extended;
 // grid itself.
 bool WithinDisplayRounding(double stored, Extended back) {
   const Extended a = stored;
-  const Extended tolerance =
-      std::fabs(a) * 5.006e-15L + std::numeric_limits<double>::denorm_min();
+  const Extended tolerance = std::fabs(a) * 5.006e-15L + std::numeric_limits<double>::denorm_min();
   return std::fabs(back - a) <= tolerance;
 }
 
@@ -38,8 +37,7 @@ void Check(std::string_view text, char mark) {
   try {
     value = firtree::ParseInputValue(text, mark);
   } catch (const firtree::EConvertError& error) {
-    const std::string expected =
-        "'" + std::string(text) + "' is not a valid floating point value";
+    const std::string expected = "'" + std::string(text) + "' is not a valid floating point value";
     if (error.Message() != expected) std::abort();
     return;
   }

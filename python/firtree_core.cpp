@@ -141,10 +141,11 @@ constexpr std::size_t kChunkRows = 1 << 16;
 // the designs calculated on the engine's workers, without the interpreter:
 // number columns and defaults come in as each row's base design, the text
 // columns as rows of cells.
-py::tuple CalculateMany(std::size_t rows,
-                        const std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>& numbers,
-                        const std::vector<std::pair<std::size_t, py::object>>& texts,
-                        const std::string& mark, unsigned jobs) {
+py::tuple CalculateMany(
+    std::size_t rows,
+    const std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>& numbers,
+    const std::vector<std::pair<std::size_t, py::object>>& texts, const std::string& mark,
+    unsigned jobs) {
   const char decimalMark = MarkOf(mark);
 
   struct NumberColumn {
@@ -541,7 +542,8 @@ double ParseValue(const std::string& text, const std::string& mark) {
 }
 
 std::string FormatValue(double value, const std::string& mark) {
-  if (!std::isfinite(value)) throw py::value_error("a result is a finite number, not " + std::to_string(value));
+  if (!std::isfinite(value))
+    throw py::value_error("a result is a finite number, not " + std::to_string(value));
   return FormatResultValue(value, MarkOf(mark));
 }
 

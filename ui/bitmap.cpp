@@ -183,14 +183,10 @@ bool HasPicture(const Header& h) {
     case kRgb:
       return h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 ||
              h.bits == 32;
-    case kBitFields:
-      return !h.core && (h.bits == 16 || h.bits == 32);
-    case kRle8:
-      return !h.core && h.bits == 8;
-    case kRle4:
-      return !h.core && h.bits == 4;
-    default:
-      return false;
+    case kBitFields: return !h.core && (h.bits == 16 || h.bits == 32);
+    case kRle8: return !h.core && h.bits == 8;
+    case kRle4: return !h.core && h.bits == 4;
+    default: return false;
   }
 }
 
@@ -355,13 +351,15 @@ void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data,
         const unsigned n = value;
         const std::uint64_t bytes = four ? (n + 1) / 2 : n;
         const auto run = in.TakeUpTo(bytes);
-        const unsigned have = four ? static_cast<unsigned>(std::min<std::uint64_t>(n, run.size() * 2))
-                                   : static_cast<unsigned>(run.size());
-        for (unsigned i = 0; i < have; ++i)
-          canvas.Put(x + i, row, pixel(run[four ? i / 2 : i], i));
+        const unsigned have =
+            four ? static_cast<unsigned>(std::min<std::uint64_t>(n, run.size() * 2))
+                 : static_cast<unsigned>(run.size());
+        for (unsigned i = 0; i < have; ++i) canvas.Put(x + i, row, pixel(run[four ? i / 2 : i], i));
         x += n;
-        if (run.size() < bytes) state = State::kDone;
-        else if (bytes % 2 == 1) in.TakeUpTo(1);  // padding
+        if (run.size() < bytes)
+          state = State::kDone;
+        else if (bytes % 2 == 1)
+          in.TakeUpTo(1);  // padding
         break;
       }
     }
@@ -381,9 +379,12 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   // Colour table.
   std::uint64_t colors = h.colorsUsed;
   if (colors == 0) {
-    if (h.bits == 1) colors = 2;
-    else if (h.bits == 4) colors = 16;
-    else if (h.bits == 8) colors = 256;
+    if (h.bits == 1)
+      colors = 2;
+    else if (h.bits == 4)
+      colors = 16;
+    else if (h.bits == 8)
+      colors = 256;
   }
   if (colors > 256) FailInvalid();
   const unsigned entry = h.core ? 3 : 4;
@@ -422,7 +423,9 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
   const bool run_length = h.compression == kRle8 || h.compression == kRle4;
   const std::uint64_t rows_stored =
-      run_length || stride == 0 ? 0 : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
+      run_length || stride == 0
+          ? 0
+          : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
   for (int y = 0; y < window.height; ++y) {
     const std::uint64_t row = h.topDown ? y : h.height - 1 - y;  // its stored row
     if (row < rows_stored) continue;

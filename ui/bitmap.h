@@ -163,7 +163,6 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes,
                            std::uint64_t max_pixels = kMaxBitmapPixels);
 
 // ReadBitmapFile, then every pixel decoded.
-DecodedBitmap LoadBitmapFile(const std::string& name,
-                             std::uint64_t max_pixels = kMaxBitmapPixels);
+DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels = kMaxBitmapPixels);
 
 }  // namespace firtree

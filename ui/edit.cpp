@@ -8,7 +8,8 @@
 namespace firtree {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-  setMaxLength(std::numeric_limits<int>::max());  // no limit of its own: nothing typed or pasted is cut
+  setMaxLength(
+      std::numeric_limits<int>::max());  // no limit of its own: nothing typed or pasted is cut
   setFocusPolicy(Qt::StrongFocus);
   setFrame(true);
 }
@@ -16,8 +17,7 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 void TEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
   switch (event->reason()) {
-    case Qt::MouseFocusReason:
-      break;  // the click places the caret
+    case Qt::MouseFocusReason: break;  // the click places the caret
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
       if (kept_) {
@@ -33,9 +33,7 @@ void TEdit::focusInEvent(QFocusEvent* event) {
         selectAll();  // the window's first activation gives the focus
       }
       break;
-    default:
-      selectAll();
-      break;
+    default: selectAll(); break;
   }
   kept_ = false;
 }
@@ -65,17 +63,13 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
       return;
     }
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      event->accept();
-      return;
+    case Qt::Key_PageDown: event->accept(); return;
     case Qt::Key_Left:
     case Qt::Key_Right:
       QLineEdit::keyPressEvent(event);
       event->accept();  // also at either end of the text
       return;
-    default:
-      QLineEdit::keyPressEvent(event);
-      return;
+    default: QLineEdit::keyPressEvent(event); return;
   }
 }
 

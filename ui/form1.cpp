@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QScrollBar>
 #include <QKeySequence>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QWindow>
 #include <stdexcept>
@@ -159,8 +159,7 @@ void TForm1::BindField(const ControlDesign& design, QWidget* control) {
     case Shows::ResultText:
       resultLabels_[IndexOf(ResultNamed(design.field))] = static_cast<TLabel*>(control);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -182,42 +181,90 @@ void TForm1::BindMembers(const std::unordered_map<std::string_view, QWidget*>& b
       throw std::logic_error("main window: no control " + std::string(name));
     }
   };
-  bind(Label1, "Label1"); bind(Label2, "Label2"); bind(Label3, "Label3");
-  bind(Label4, "Label4"); bind(Label5, "Label5"); bind(Label6, "Label6");
-  bind(Label7, "Label7"); bind(Label8, "Label8"); bind(Label9, "Label9");
-  bind(Label10, "Label10"); bind(Label11, "Label11"); bind(Label12, "Label12");
-  bind(Label13, "Label13"); bind(Label14, "Label14"); bind(Label15, "Label15");
-  bind(Label18, "Label18"); bind(Label19, "Label19"); bind(Label20, "Label20");
-  bind(Label21, "Label21"); bind(Label22, "Label22"); bind(Label23, "Label23");
-  bind(Label24, "Label24"); bind(Label25, "Label25"); bind(Label26, "Label26");
-  bind(Label27, "Label27"); bind(Label28, "Label28"); bind(Label29, "Label29");
-  bind(Label30, "Label30"); bind(Label31, "Label31"); bind(Label32, "Label32");
-  bind(Label33, "Label33"); bind(Label34, "Label34"); bind(Label35, "Label35");
-  bind(Label36, "Label36"); bind(Label37, "Label37"); bind(Label38, "Label38");
-  bind(Label39, "Label39"); bind(Label40, "Label40"); bind(Label41, "Label41");
-  bind(Label42, "Label42"); bind(Label43, "Label43"); bind(Label44, "Label44");
-  bind(Label45, "Label45"); bind(Label46, "Label46"); bind(Label47, "Label47");
+  bind(Label1, "Label1");
+  bind(Label2, "Label2");
+  bind(Label3, "Label3");
+  bind(Label4, "Label4");
+  bind(Label5, "Label5");
+  bind(Label6, "Label6");
+  bind(Label7, "Label7");
+  bind(Label8, "Label8");
+  bind(Label9, "Label9");
+  bind(Label10, "Label10");
+  bind(Label11, "Label11");
+  bind(Label12, "Label12");
+  bind(Label13, "Label13");
+  bind(Label14, "Label14");
+  bind(Label15, "Label15");
+  bind(Label18, "Label18");
+  bind(Label19, "Label19");
+  bind(Label20, "Label20");
+  bind(Label21, "Label21");
+  bind(Label22, "Label22");
+  bind(Label23, "Label23");
+  bind(Label24, "Label24");
+  bind(Label25, "Label25");
+  bind(Label26, "Label26");
+  bind(Label27, "Label27");
+  bind(Label28, "Label28");
+  bind(Label29, "Label29");
+  bind(Label30, "Label30");
+  bind(Label31, "Label31");
+  bind(Label32, "Label32");
+  bind(Label33, "Label33");
+  bind(Label34, "Label34");
+  bind(Label35, "Label35");
+  bind(Label36, "Label36");
+  bind(Label37, "Label37");
+  bind(Label38, "Label38");
+  bind(Label39, "Label39");
+  bind(Label40, "Label40");
+  bind(Label41, "Label41");
+  bind(Label42, "Label42");
+  bind(Label43, "Label43");
+  bind(Label44, "Label44");
+  bind(Label45, "Label45");
+  bind(Label46, "Label46");
+  bind(Label47, "Label47");
   bind(Label48, "Label48");
-  bind(Edit1, "Edit1"); bind(Edit2, "Edit2"); bind(Edit3, "Edit3");
-  bind(Edit4, "Edit4"); bind(Edit5, "Edit5"); bind(Edit6, "Edit6");
-  bind(Edit7, "Edit7"); bind(Edit8, "Edit8"); bind(Edit9, "Edit9");
-  bind(Edit10, "Edit10"); bind(Edit11, "Edit11"); bind(Edit12, "Edit12");
-  bind(Edit13, "Edit13"); bind(Edit14, "Edit14"); bind(Edit15, "Edit15");
-  bind(Edit16, "Edit16"); bind(Edit17, "Edit17"); bind(Edit18, "Edit18");
-  bind(Edit20, "Edit20"); bind(Edit22, "Edit22"); bind(Edit23, "Edit23");
-  bind(Edit24, "Edit24"); bind(Edit25, "Edit25");
-  bind(Button1, "Button1"); bind(Button2, "Button2");
+  bind(Edit1, "Edit1");
+  bind(Edit2, "Edit2");
+  bind(Edit3, "Edit3");
+  bind(Edit4, "Edit4");
+  bind(Edit5, "Edit5");
+  bind(Edit6, "Edit6");
+  bind(Edit7, "Edit7");
+  bind(Edit8, "Edit8");
+  bind(Edit9, "Edit9");
+  bind(Edit10, "Edit10");
+  bind(Edit11, "Edit11");
+  bind(Edit12, "Edit12");
+  bind(Edit13, "Edit13");
+  bind(Edit14, "Edit14");
+  bind(Edit15, "Edit15");
+  bind(Edit16, "Edit16");
+  bind(Edit17, "Edit17");
+  bind(Edit18, "Edit18");
+  bind(Edit20, "Edit20");
+  bind(Edit22, "Edit22");
+  bind(Edit23, "Edit23");
+  bind(Edit24, "Edit24");
+  bind(Edit25, "Edit25");
+  bind(Button1, "Button1");
+  bind(Button2, "Button2");
 }
 
 void TForm1::CheckBindings() {
   for (std::size_t i = 0; i < inputEdits_.size(); ++i) {
     if (inputEdits_[i] == nullptr) {
-      throw std::logic_error("main window: no field for input " + std::string(kInputFields[i].name));
+      throw std::logic_error("main window: no field for input " +
+                             std::string(kInputFields[i].name));
     }
   }
   for (std::size_t i = 0; i < resultLabels_.size(); ++i) {
     if (resultLabels_[i] == nullptr) {
-      throw std::logic_error("main window: no field for result " + std::string(kResultFields[i].name));
+      throw std::logic_error("main window: no field for result " +
+                             std::string(kResultFields[i].name));
     }
   }
   for (std::size_t i = 0; i < tabStops_.size(); ++i) {

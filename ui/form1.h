@@ -145,8 +145,8 @@ class TForm1 : public QScrollArea {
   bool framePlaced_ = false;
   TFormClient* client_;
   int textHeight_;
-  std::array<TEdit*, 23> inputEdits_{};     // in read order
-  std::array<TLabel*, 9> resultLabels_{};   // in write order
+  std::array<TEdit*, 23> inputEdits_{};    // in read order
+  std::array<TLabel*, 9> resultLabels_{};  // in write order
   std::array<QWidget*, 25> tabStops_{};
   // Reports a root diagram that cannot be read, once per failure (FormPaint).
   std::unique_ptr<PictureFailureReporter> pictureReporter_;

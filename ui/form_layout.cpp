@@ -13,8 +13,7 @@ namespace firtree {
 namespace {
 
 constexpr ControlDesign L(std::string_view name, int x, int y, int w, int h,
-                          FontRole font = FontRole::Window,
-                          std::string_view caption = {}) {
+                          FontRole font = FontRole::Window, std::string_view caption = {}) {
   return {name, ControlKind::Label, QRect(x, y, w, h), font, caption, -1, Shows::Own, {}};
 }
 
@@ -26,14 +25,15 @@ constexpr ControlDesign C(std::string_view name, int x, int y, int w, int h, Sho
 
 // A result field: empty at start, so its stored size is that of no text.
 constexpr ControlDesign R(std::string_view name, int x, int y, std::string_view result) {
-  return {name, ControlKind::Label, QRect(x, y, 3, 13), FontRole::Window, {}, -1,
-          Shows::ResultText, result};
+  return {
+      name,  ControlKind::Label, QRect(x, y, 3, 13), FontRole::Window, {}, -1, Shows::ResultText,
+      result};
 }
 
 constexpr ControlDesign E(std::string_view name, int x, int y, std::string_view input,
                           int tabOrder) {
-  return {name, ControlKind::Edit, QRect(x, y, 65, 21), FontRole::Window, {}, tabOrder,
-          Shows::InputText, input};
+  return {name, ControlKind::Edit, QRect(x, y, 65, 21), FontRole::Window,
+          {},   tabOrder,          Shows::InputText,    input};
 }
 
 constexpr ControlDesign B(std::string_view name, int x, int y, FontRole font,
@@ -129,16 +129,14 @@ std::string_view StartingText(const ControlDesign& design) {
                            std::string(design.field) + ", which the field tables lack");
   };
   switch (design.shows) {
-    case Shows::Own:
-      return design.caption;
+    case Shows::Own: return design.caption;
     case Shows::InputText:
     case Shows::InputCaption: {
       const InputField* input = FindInputField(design.field);
       if (input == nullptr) return missing();
       return design.shows == Shows::InputText ? input->defaultText : input->caption;
     }
-    case Shows::ResultText:
-      return {};
+    case Shows::ResultText: return {};
     case Shows::ResultCaption: {
       const ResultField* result = FindResultField(design.field);
       return result != nullptr ? result->caption : missing();
@@ -199,20 +197,15 @@ QFont DesignedFont(FontRole role) {
   font.setPixelSize(11);
   switch (role) {
     case FontRole::Window:
-    case FontRole::Plain:
-      break;
+    case FontRole::Plain: break;
     case FontRole::Title:
       font.setFamilies({"Monotype Corsiva", "Z003", "DejaVu Serif Condensed", "DejaVu Serif"});
       font.setPixelSize(24);
       font.setItalic(true);
       font.setUnderline(true);
       break;
-    case FontRole::Underlined:
-      font.setUnderline(true);
-      break;
-    case FontRole::Button1:
-      font.setPixelSize(24);
-      break;
+    case FontRole::Underlined: font.setUnderline(true); break;
+    case FontRole::Button1: font.setPixelSize(24); break;
     case FontRole::Button2:
       font.setPixelSize(16);
       font.setBold(true);

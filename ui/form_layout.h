@@ -17,12 +17,12 @@ enum class ControlKind { Label, Edit, Button };
 
 // Which font a control uses: the window's, or one of its own.
 enum class FontRole {
-  Window,     // "MS Sans Serif", 11 px: every control not listed below
-  Title,      // Label1: "Monotype Corsiva", 24 px, italic, underlined, blue
-  Underlined, // Label9, Label28, Label32, Label36: window font, underlined
-  Plain,      // Label25: the window's face, but a font of its own
-  Button1,    // "MS Sans Serif", 24 px
-  Button2,    // "MS Sans Serif", 16 px, bold
+  Window,      // "MS Sans Serif", 11 px: every control not listed below
+  Title,       // Label1: "Monotype Corsiva", 24 px, italic, underlined, blue
+  Underlined,  // Label9, Label28, Label32, Label36: window font, underlined
+  Plain,       // Label25: the window's face, but a font of its own
+  Button1,     // "MS Sans Serif", 24 px
+  Button2,     // "MS Sans Serif", 16 px, bold
 };
 
 // What a control shows.
@@ -35,14 +35,14 @@ enum class Shows {
 };
 
 struct ControlDesign {
-  std::string_view name;     // object name, e.g. "Label1", "Edit20"
+  std::string_view name;  // object name, e.g. "Label1", "Edit20"
   ControlKind kind;
-  QRect geometry;            // position and size in the client area
+  QRect geometry;  // position and size in the client area
   FontRole font;
   std::string_view caption;  // the window's own caption (UTF-8), Shows::Own only
   int tabOrder;              // 0..24 among the focusable controls; -1 for labels
   Shows shows = Shows::Own;
-  std::string_view field;    // InputField or ResultField name, e.g. "Rho"
+  std::string_view field;  // InputField or ResultField name, e.g. "Rho"
 };
 
 // In the order the window declares its controls.

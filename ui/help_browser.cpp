@@ -26,9 +26,9 @@ constexpr QSize kMaxPictureSize{4096, 4096};
 HelpBrowser::HelpBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
-  document()->setDefaultStyleSheet(QStringLiteral(
-      "code { font-family: monospace; }"
-      "th { background-color: #e8e8e8; }"));
+  document()->setDefaultStyleSheet(
+      QStringLiteral("code { font-family: monospace; }"
+                     "th { background-color: #e8e8e8; }"));
   connect(this, &QTextBrowser::anchorClicked, this, &HelpBrowser::FollowLink);
 }
 

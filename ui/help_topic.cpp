@@ -5,8 +5,9 @@
 namespace firtree {
 
 std::optional<HelpTopic> FindHelpTopic(const QString& document, unsigned long context) {
-  static const QRegularExpression start(QStringLiteral(R"(<!--\s*topic\s+(\d+)(?:\s+(.*?))?\s*-->)"),
-                                        QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression start(
+      QStringLiteral(R"(<!--\s*topic\s+(\d+)(?:\s+(.*?))?\s*-->)"),
+      QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression end(QStringLiteral(R"(<!--\s*end\s+topic\s*-->)"));
 
   for (auto it = start.globalMatch(document); it.hasNext();) {

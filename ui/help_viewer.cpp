@@ -160,13 +160,13 @@ void HelpViewer::ShowTopic(QWidget* mainWindow, const QString& name, unsigned lo
 
   const std::optional<HelpTopic> topic = FindHelpTopic(QString::fromUtf8(bytes), context);
   if (!topic) {
-    Present(mainWindow, kViewerCaption,
-            MessagePage(QStringLiteral("Раздел не найден"),
-                        QStringLiteral("<p>В файле справки ") +
-                            Quoted(QDir::toNativeSeparators(path)) +
-                            QStringLiteral(" нет раздела с контекстным номером ") +
-                            QString::number(context) + QStringLiteral(".</p>")),
-            {});
+    Present(
+        mainWindow, kViewerCaption,
+        MessagePage(QStringLiteral("Раздел не найден"),
+                    QStringLiteral("<p>В файле справки ") + Quoted(QDir::toNativeSeparators(path)) +
+                        QStringLiteral(" нет раздела с контекстным номером ") +
+                        QString::number(context) + QStringLiteral(".</p>")),
+        {});
     return;
   }
   Present(mainWindow, topic->title.isEmpty() ? kViewerCaption : topic->title, topic->html,

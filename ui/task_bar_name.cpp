@@ -1,9 +1,9 @@
 #include "ui/task_bar_name.h"
 
-#include <QGuiApplication>
-#include <QWidget>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
+#include <QGuiApplication>
+#include <QWidget>
 
 namespace firtree {
 
@@ -14,10 +14,9 @@ void SetTaskBarName(QWidget& window, const QString& name) {
   xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
   if (connection == nullptr || window.windowHandle() == nullptr) return;
   const QByteArray latin1 = name.toLatin1();  // STRING is Latin-1
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
-                      static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_ICON_NAME,
-                      XCB_ATOM_STRING, 8, static_cast<uint32_t>(latin1.size()),
-                      latin1.constData());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      XCB_ATOM_WM_ICON_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<uint32_t>(latin1.size()), latin1.constData());
   xcb_flush(connection);
 }
 

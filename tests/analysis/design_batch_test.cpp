@@ -25,9 +25,18 @@ std::vector<RootInputs> MixedDesigns(std::size_t count) {
     d.B2 = 0.1 + 0.001 * static_cast<double>(i % 97);
     d.n = 3000 + static_cast<double>(i % 13);
     switch (i % 7) {
-      case 3: d.e1 = 0; break;                 // step 11 stores 0, step 29 divides by it
-      case 5: d.B2 = 0; d.Cl = 0; d.Cb = 0; d.Cp = 0; d.Rho = 0; break;  // 0 / 0
-      case 6: d.Pu = 1e308; d.Ll = 1e10; break;  // overflow
+      case 3: d.e1 = 0; break;  // step 11 stores 0, step 29 divides by it
+      case 5:
+        d.B2 = 0;
+        d.Cl = 0;
+        d.Cb = 0;
+        d.Cp = 0;
+        d.Rho = 0;
+        break;  // 0 / 0
+      case 6:
+        d.Pu = 1e308;
+        d.Ll = 1e10;
+        break;  // overflow
       default: break;
     }
   }
@@ -67,10 +76,20 @@ TEST(CalculateDesign, NamesEachFailureAndItsStep) {
     int step;
   };
   const Case cases[] = {
-      {"e1 = 0 gives a zero tooth modulus", [](RootInputs& d) { d.e1 = 0; }, Failure::kZeroDivide, 29},
-      {"B2 = 0 with no force", [](RootInputs& d) { d.B2 = 0; d.Cl = d.Cb = d.Cp = d.Rho = 0; },
+      {"e1 = 0 gives a zero tooth modulus", [](RootInputs& d) { d.e1 = 0; }, Failure::kZeroDivide,
+       29},
+      {"B2 = 0 with no force",
+       [](RootInputs& d) {
+         d.B2 = 0;
+         d.Cl = d.Cb = d.Cp = d.Rho = 0;
+       },
        Failure::kInvalidOp, 7},
-      {"a huge steam force", [](RootInputs& d) { d.Pu = 1e308; d.Ll = 1e10; }, Failure::kOverflow, 9},
+      {"a huge steam force",
+       [](RootInputs& d) {
+         d.Pu = 1e308;
+         d.Ll = 1e10;
+       },
+       Failure::kOverflow, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,16 +22,16 @@ double StressAt(std::string_view input, double value, std::string_view stress) {
 }
 
 TEST(DisplayValues, StepByTheLastOfFifteenDigits) {
-  struct Case { double x; int direction; double next; };
+  struct Case {
+    double x;
+    int direction;
+    double next;
+  };
   const Case cases[] = {
-      {1.0, +1, 1.00000000000001},
-      {1.0, -1, 0.999999999999999},
-      {-1.0, +1, -0.999999999999999},
-      {-1.0, -1, -1.00000000000001},
-      {9.99999999999999, +1, 10},
-      {0.116, +1, 0.116000000000001},
-      {1e-5, -1, 9.99999999999999e-6},
-      {123456789012345, +1, 123456789012346},
+      {1.0, +1, 1.00000000000001},     {1.0, -1, 0.999999999999999},
+      {-1.0, +1, -0.999999999999999},  {-1.0, -1, -1.00000000000001},
+      {9.99999999999999, +1, 10},      {0.116, +1, 0.116000000000001},
+      {1e-5, -1, 9.99999999999999e-6}, {123456789012345, +1, 123456789012346},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(FormatResultValue(c.x, '.') + (c.direction > 0 ? " up" : " down"));

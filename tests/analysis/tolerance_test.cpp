@@ -58,7 +58,10 @@ TEST(SampleStream, PortableLogMatchesTheLibrary) {
 }
 
 TEST(WilsonInterval, MatchesKnownIntervals) {
-  struct Case { long k, n; double low, high; };
+  struct Case {
+    long k, n;
+    double low, high;
+  };
   const Case cases[] = {
       {0, 100, 0, 0.0369935},  // z^2 / (n + z^2)
       {50, 100, 0.403832, 0.596168},

@@ -77,11 +77,12 @@ TEST(AddAllowable, ReadsPositivePascalsLikeATypedInput) {
       {"section=-1e8", '.', "must be a positive number", 0, 0},
       {"section=1e-400", '.', "must be a positive number", 0, 0},
       {"section=1e400", '.', "allowable \"section\": Floating point overflow", 0, 0},
-      {"section=abc", '.', "allowable \"section\": 'abc' is not a valid floating point value", 0, 0},
+      {"section=abc", '.', "allowable \"section\": 'abc' is not a valid floating point value", 0,
+       0},
       {"section=", '.', "is not a valid floating point value", 0, 0},
       {"section=1,5e8", '.', "'1,5e8' is not a valid", 0, 0},
-      {"bending=1e8", '.', "unknown allowable group \"bending\" (groups: section, tooth-bending",
-       0, 0},
+      {"bending=1e8", '.', "unknown allowable group \"bending\" (groups: section, tooth-bending", 0,
+       0},
       {"section", '.', "expected GROUP=TEXT for --allow", 0, 0},
   };
   for (const AddCase& c : cases) {
@@ -99,11 +100,12 @@ TEST(AddAllowable, ReadsPositivePascalsLikeATypedInput) {
   }
   Allowables twice{};
   EXPECT_EQ(AddAllowable("section=1e8", '.', twice), "");
-  EXPECT_EQ(AddAllowable("section=2e8", '.', twice), "allowable \"section\" is given more than once");
+  EXPECT_EQ(AddAllowable("section=2e8", '.', twice),
+            "allowable \"section\" is given more than once");
 }
 
 // The default design's stresses as doubles.
-const double kDefaultStress[] = {61515612.587010100, 19400000, 80915612.587010100,
+const double kDefaultStress[] = {61515612.587010100, 19400000,           80915612.587010100,
                                  95682507.510441646, 31696068.740518972, 42667784.843006313,
                                  191365015.02088329, 25356854.992415179, 34134227.874405049};
 
@@ -161,9 +163,9 @@ TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
 }
 
 TEST_F(AllowableFlagsTest, BatchRowsGetMarginColumnsAfterError) {
-  const RunResult run = Run({"--decimal-mark", ".", "--csv", "-", "--allow", "pair-shear=2e7",
-                             "--allow", "section=1e8"},
-                            "e1\n0.01\n0\n");
+  const RunResult run = Run(
+      {"--decimal-mark", ".", "--csv", "-", "--allow", "pair-shear=2e7", "--allow", "section=1e8"},
+      "e1\n0.01\n0\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "e1,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"

@@ -24,9 +24,9 @@ std::string MixedRows(int rows) {
     const std::string rho = std::to_string(7000 + i % 1700);
     const std::string alpha = std::to_string(i % 90);
     switch (i % 13) {
-      case 0: text += rho + ",0,0.15,4," + alpha + "\n"; break;               // division by zero
-      case 1: text += rho + ",\"0,01\",0.15,4," + alpha + "\n"; break;        // no number
-      case 2: text += rho + ",0.01,1e400,4," + alpha + "\r\n"; break;         // beyond double
+      case 0: text += rho + ",0,0.15,4," + alpha + "\n"; break;                // division by zero
+      case 1: text += rho + ",\"0,01\",0.15,4," + alpha + "\n"; break;         // no number
+      case 2: text += rho + ",0.01,1e400,4," + alpha + "\r\n"; break;          // beyond double
       case 3: text += rho + ",0.01,\"  0.15 \",4,\"" + alpha + "\"\n"; break;  // quoted blanks
       case 4: text += rho + ",0.01,\"say \"\"0.15\"\"\",4,1\n"; break;         // quotes, escaped
       case 5: text += rho + ",0.01,\"two\nlines\",4,1\n"; break;               // a line break
@@ -117,7 +117,8 @@ TEST_F(BatchJobsTest, AMalformedRowStopsEveryJobsAtTheSameRow) {
 }
 
 TEST_F(BatchJobsTest, TheCsvTestFilesGiveTheSameBytesWithAnyJobs) {
-  const std::filesystem::path corpus = std::filesystem::path(FIRTREE_SOURCE_DIR) / "fuzz/corpus/csv";
+  const std::filesystem::path corpus =
+      std::filesystem::path(FIRTREE_SOURCE_DIR) / "fuzz/corpus/csv";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     SCOPED_TRACE(entry.path().filename().string());
@@ -134,9 +135,9 @@ TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
                                "section=9e7", "--allow", "pair-bending=1e300"},
                               "Rho,e1,B2\n7850,0.01,\" 0.15 \"\n0.5,1e-3,2E2\n");
   ASSERT_EQ(batch.status, 0) << batch.err;
-  const RunResult first = Run({"Rho=7850", "e1=0.01", "B2= 0.15 ", "--decimal-mark", ".",
-                               "--format", "json", "--allow", "section=9e7", "--allow",
-                               "pair-bending=1e300"});
+  const RunResult first =
+      Run({"Rho=7850", "e1=0.01", "B2= 0.15 ", "--decimal-mark", ".", "--format", "json", "--allow",
+           "section=9e7", "--allow", "pair-bending=1e300"});
   const RunResult second = Run({"Rho=0.5", "e1=1e-3", "B2=2E2", "--decimal-mark", ".", "--format",
                                 "json", "--allow", "section=9e7", "--allow", "pair-bending=1e300"});
   ASSERT_EQ(first.status, 0) << first.err;

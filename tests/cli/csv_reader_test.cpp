@@ -42,7 +42,12 @@ const QuotingCase kQuotingCases[] = {
     {"quoted LF", "\"two\nlines\",z\n", {{"two\nlines", "z"}}},
     {"quoted CRLF kept", "\"two\r\nlines\"\r\n", {{"two\r\nlines"}}},
     {"BOM skipped", "\xEF\xBB\xBFRho,n\n1,2\n", {{"Rho", "n"}, {"1", "2"}}},
-    {"BOM only at the start", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
+    {"BOM only at the start",
+     "a\n\xEF\xBB\xBF"
+     "b\n",
+     {{"a"},
+      {"\xEF\xBB\xBF"
+       "b"}}},
     {"blank lines skipped", "\na\n\n\r\nb\n\n", {{"a"}, {"b"}}},
     {"one empty quoted cell is a record", "a\n\"\"\n", {{"a"}, {""}}},
     {"bytes kept as they are", "\xD0\xB0,\x01\t\n", {{"\xD0\xB0", "\x01\t"}}},
@@ -96,7 +101,10 @@ const MalformedCase kMalformedCases[] = {
      "carriage return not followed by a line feed"},
     {"bare carriage return on a blank line", "a\n\r\rb\n", 2, 1,
      "carriage return not followed by a line feed"},
-    {"column counted after a BOM", "\xEF\xBB\xBF" "ab\"\n", 1, 3, "quote inside an unquoted cell"},
+    {"column counted after a BOM",
+     "\xEF\xBB\xBF"
+     "ab\"\n",
+     1, 3, "quote inside an unquoted cell"},
 };
 
 TEST(CsvReaderTest, RejectsMalformedInputNamingLineAndColumn) {

@@ -36,14 +36,10 @@ TEST_F(FirtreeCalcTest, PrintsTheDefaultDesignAsAnAlignedTable) {
   EXPECT_EQ(run.err, "");
   // Names padded to the longest (17) and two blanks, values right-aligned to the widest (16).
   const char* const lines[] = {
-      "SectionTension     61515612.5870101 Pa  ",
-      "SectionBending             19400000 Pa  ",
-      "SectionTotal       80915612.5870101 Pa  ",
-      "ToothBending       95682507.5104416 Pa  ",
-      "ToothShear          31696068.740519 Pa  ",
-      "ToothCrushing      42667784.8430063 Pa  ",
-      "FirstPairBending   191365015.020883 Pa  ",
-      "FirstPairShear     25356854.9924152 Pa  ",
+      "SectionTension     61515612.5870101 Pa  ", "SectionBending             19400000 Pa  ",
+      "SectionTotal       80915612.5870101 Pa  ", "ToothBending       95682507.5104416 Pa  ",
+      "ToothShear          31696068.740519 Pa  ", "ToothCrushing      42667784.8430063 Pa  ",
+      "FirstPairBending   191365015.020883 Pa  ", "FirstPairShear     25356854.9924152 Pa  ",
       "FirstPairCrushing   34134227.874405 Pa  ",
   };
   std::string expected;
@@ -70,10 +66,10 @@ TEST_F(FirtreeCalcTest, CsvOfOneDesignHasTheResultNamesAndTheirTexts) {
 }
 
 TEST_F(FirtreeCalcTest, ExactTextsReadBackAsTheSameDoubles) {
-  const RunResult run = Run({"--decimal-mark", ",", "--exact", "--format", "csv",
-                             "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012", "d=0,01",
-                             "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005", "R=0,002",
-                             "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"});
+  const RunResult run =
+      Run({"--decimal-mark", ",", "--exact", "--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625",
+           "S=0,012", "d=0,01", "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005", "R=0,002", "r=0,001",
+           "Gap=0,0005", "Ll=0,74", "t=0,06"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto records = ReadCsv(run.out);
   ASSERT_EQ(records.size(), 2u);
@@ -90,9 +86,8 @@ TEST_F(FirtreeCalcTest, ExactTextsReadBackAsTheSameDoubles) {
 
 TEST_F(FirtreeCalcTest, WritesResultsWithTheDecimalMark) {
   const RunResult run = Run({"--decimal-mark", ",", "--format", "csv", "B2=0,15", "a=0,04",
-                             "Rk=0,625", "S=0,012", "d=0,01", "L=0,015", "L1=0,03",
-                             "e1=0,01", "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005",
-                             "Ll=0,74", "t=0,06"});
+                             "Rk=0,625", "S=0,012", "d=0,01", "L=0,015", "L1=0,03", "e1=0,01",
+                             "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto records = ReadCsv(run.out);
   ASSERT_EQ(records.size(), 2u);
@@ -132,10 +127,10 @@ TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
   EXPECT_EQ(typed.status, 1);
   EXPECT_EQ(typed.err, "input B2: '0.15' is not a valid floating point value\n");
 
-  const RunResult commas = Run({"--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012",
-                                "d=0,01", "L=0,015", "L1=0,03", "e1=0,01", "e2=0,005",
-                                "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"},
-                               "", russian);
+  const RunResult commas = Run(
+      {"--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012", "d=0,01", "L=0,015",
+       "L1=0,03", "e1=0,01", "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"},
+      "", russian);
   ASSERT_EQ(commas.status, 0) << commas.err;
   const auto records = ReadCsv(commas.out);
   ASSERT_EQ(records.size(), 2u);
@@ -152,7 +147,8 @@ struct FailureCase {
 TEST_F(FirtreeCalcTest, AFailedDesignWritesWhatFailedAndExitsOne) {
   const FailureCase cases[] = {
       {{"e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n"},
-      {{"--decimal-mark", ".", "B2=0,15"}, "input B2: '0,15' is not a valid floating point value\n"},
+      {{"--decimal-mark", ".", "B2=0,15"},
+       "input B2: '0,15' is not a valid floating point value\n"},
       {{"Rho=1e305"}, "Floating point overflow at step 2 (RotationFactor)\n"},
       {{"Alpha=1e22"}, "Invalid floating point operation at step 22 (HalfAngleTangent)\n"},
       {{"n=1E0500"}, "input n: Floating point overflow\n"},
@@ -268,12 +264,20 @@ TEST_F(FirtreeCalcTest, BatchJsonLinesCarryInputsAndResultsOrError) {
     std::size_t line;
     nlohmann::json error;
   } failures[] = {
-      {1, {{"class", "EZeroDivide"}, {"message", "Floating point division by zero"},
-           {"step", 29}, {"quantity", "ToothBending"}}},
-      {2, {{"class", "EConvertError"}, {"message", "'0,15' is not a valid floating point value"},
-           {"input", "e1"}}},
-      {3, {{"class", "EOverflow"}, {"message", "Floating point overflow"},
-           {"step", 2}, {"quantity", "RotationFactor"}}},
+      {1,
+       {{"class", "EZeroDivide"},
+        {"message", "Floating point division by zero"},
+        {"step", 29},
+        {"quantity", "ToothBending"}}},
+      {2,
+       {{"class", "EConvertError"},
+        {"message", "'0,15' is not a valid floating point value"},
+        {"input", "e1"}}},
+      {3,
+       {{"class", "EOverflow"},
+        {"message", "Floating point overflow"},
+        {"step", 2},
+        {"quantity", "RotationFactor"}}},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.line);
@@ -378,12 +382,14 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
 
 TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
   const std::string expected = "Rho,e1" +
-                               std::string("Rho,SectionTension,SectionBending,SectionTotal,"
-                                           "ToothBending,ToothShear,ToothCrushing,"
-                                           "FirstPairBending,FirstPairShear,FirstPairCrushing,"
-                                           "error\n")
+                               std::string(
+                                   "Rho,SectionTension,SectionBending,SectionTotal,"
+                                   "ToothBending,ToothShear,ToothCrushing,"
+                                   "FirstPairBending,FirstPairShear,FirstPairCrushing,"
+                                   "error\n")
                                    .substr(3) +
-                               WorkedRow("7850,0.01") + "7850,0,,,,,,,,,,Floating point division by zero\n";
+                               WorkedRow("7850,0.01") +
+                               "7850,0,,,,,,,,,,Floating point division by zero\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -391,7 +397,8 @@ TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
   } cases[] = {
       {"--separator", {"--separator", ";"}, "Rho;e1\n7850;0.01\n7850;0\n"},
       {"sep= line", {}, "sep=;\r\nRho;e1\r\n7850;0.01\r\n7850;0\r\n"},
-      {"sep= line after a BOM, same --separator", {"--separator", ";"},
+      {"sep= line after a BOM, same --separator",
+       {"--separator", ";"},
        "\xEF\xBB\xBFsep=;\nRho;e1\n7850;0.01\n7850;0\n"},
       {"names trimmed of blanks", {}, " Rho ,\te1 \n7850,0.01\n7850,0\n"},
   };
@@ -466,14 +473,14 @@ TEST_F(FirtreeCalcTest, AnOptionTakesOneValueAndAssignmentsMayFollowIt) {
     EXPECT_EQ(run.out, expected.out);
   }
   // Two allowables, then an assignment.
-  const RunResult two = Run({"--allow", "section=1e8", "--allow", "tooth-shear=1e9", "Nz=5",
-                             "--format", "csv"});
+  const RunResult two =
+      Run({"--allow", "section=1e8", "--allow", "tooth-shear=1e9", "Nz=5", "--format", "csv"});
   EXPECT_EQ(two.status, 0) << two.err;
   EXPECT_THAT(two.out, HasSubstr("SectionTotalMargin"));
   EXPECT_THAT(two.out, HasSubstr("ToothShearMargin"));
   // --tolerance, too, takes one value: Nz=5 is the design's.
-  const RunResult tolerance = Run({"--tolerance", "e1=0.00002", "Nz=5", "--samples", "10",
-                                   "--format", "json"});
+  const RunResult tolerance =
+      Run({"--tolerance", "e1=0.00002", "Nz=5", "--samples", "10", "--format", "json"});
   EXPECT_EQ(tolerance.status, 0) << tolerance.err;
 }
 
@@ -513,17 +520,37 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
     std::string input;
     const char* message;
   } cases[] = {
-      {"header with ESC", {"--csv", "-"}, "e1,B\x1b[31mX\n1,2\n",
+      {"header with ESC",
+       {"--csv", "-"},
+       "e1,B\x1b[31mX\n1,2\n",
        "line 1, field 2: unknown column name \"B\\x1b[31mX\""},
-      {"UTF-16 header", {"--csv", "-"}, utf16Header, "unknown column name \"\xff\xfeR\\0h\\0o\\0\""},
-      {"conversion of one design", {"B2=0\x1b]0;x\x07"}, "",
+      {"UTF-16 header",
+       {"--csv", "-"},
+       utf16Header,
+       "unknown column name \"\xff\xfeR\\0h\\0o\\0\""},
+      {"conversion of one design",
+       {"B2=0\x1b]0;x\x07"},
+       "",
        "input B2: '0\\x1b]0;x\\x07' is not a valid floating point value"},
       {"line break in a text", {"B2=1\n2"}, "", "input B2: '1\\n2' is not a valid"},
-      {"unknown name", {"B\x1b" "2=1"}, "", "unknown input name \"B\\x1b2\""},
+      {"unknown name",
+       {"B\x1b"
+        "2=1"},
+       "",
+       "unknown input name \"B\\x1b2\""},
       {"study design", {"--sensitivity", "B2=\x1b"}, "", "input B2: '\\x1b' is not a valid"},
-      {"C1 control in UTF-8", {"B2=\xc2\x9b" "2J"}, "", "input B2: '\\u009b2J' is not"},
+      {"C1 control in UTF-8",
+       {"B2=\xc2\x9b"
+        "2J"},
+       "",
+       "input B2: '\\u009b2J' is not"},
       {"tolerance argument", {"--tolerance", "\x1b"}, "", "got \"\\x1b\""},
-      {"allowable group", {"--allow", "se\x1b" "ction=1"}, "", "group \"se\\x1bction\""},
+      {"allowable group",
+       {"--allow",
+        "se\x1b"
+        "ction=1"},
+       "",
+       "group \"se\\x1bction\""},
       {"solve range", {"--solve", "B2=0\a:1", "--allow", "section=1e8"}, "", "'0\\x07' is not"},
   };
   for (const auto& c : cases) {

@@ -16,9 +16,20 @@ std::string Dumped(const nlohmann::json& value) {
 
 TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
   const std::string texts[] = {
-      "",          "7850",          "0,15",           "say \"hi\"",   "back\\slash",
-      "tab\there", "line\nbreak",   std::string("\0nul", 4), "\x01\x1F\x7F", "\xD0\xB0 (Cyrillic)",
-      "\xFF",      "cut \xD0",      "\xE2\x82",       "\xF0\x9F\x98\x80 four bytes",
+      "",
+      "7850",
+      "0,15",
+      "say \"hi\"",
+      "back\\slash",
+      "tab\there",
+      "line\nbreak",
+      std::string("\0nul", 4),
+      "\x01\x1F\x7F",
+      "\xD0\xB0 (Cyrillic)",
+      "\xFF",
+      "cut \xD0",
+      "\xE2\x82",
+      "\xF0\x9F\x98\x80 four bytes",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(::testing::PrintToString(text));
@@ -47,7 +58,8 @@ TEST(JsonTextTest, NumbersAreWrittenAsTheLibraryWritesThem) {
     AppendJsonNumber(out, value);
     EXPECT_EQ(out, Dumped(value));
   }
-  for (double value : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+  for (double value :
+       {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     std::string out;
     AppendJsonNumber(out, value);
     EXPECT_EQ(out, "null");

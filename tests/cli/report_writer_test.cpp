@@ -115,15 +115,15 @@ TEST_F(ReportTest, DefaultDesignShowsEveryStepWithTheWorkedExamplesValues) {
   }
   // The formulas and the decimal mark.
   EXPECT_THAT(html, HasSubstr("<td class=\"formula\">ToothMoment / ToothModulus</td>"));
-  EXPECT_THAT(html, HasSubstr("Decimal mark of the input texts and display values: <b>&#8220;.&#8221;"));
+  EXPECT_THAT(html,
+              HasSubstr("Decimal mark of the input texts and display values: <b>&#8220;.&#8221;"));
 }
 
 TEST_F(ReportTest, DisplayTextsUseTheDecimalMark) {
-  const std::string html = Report({"--decimal-mark", ",", "B2=0,15", "a=0,04", "Rk=0,625",
-                                   "S=0,012", "d=0,01", "L=0,015", "L1=0,03", "e1=0,01",
-                                   "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74",
-                                   "t=0,06"},
-                                  0);
+  const std::string html = Report(
+      {"--decimal-mark", ",", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012", "d=0,01", "L=0,015",
+       "L1=0,03", "e1=0,01", "e2=0,005", "R=0,002", "r=0,001", "Gap=0,0005", "Ll=0,74", "t=0,06"},
+      0);
   EXPECT_EQ(FindStepRow(html, 29, "ToothBending")->display, "95682507,5104416");
   EXPECT_EQ(FindStepRow(html, 29, "ToothBending")->exact, "95682507.51044165");
   EXPECT_THAT(html, HasSubstr("<b>&#8220;,&#8221;</b>"));
@@ -142,10 +142,12 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
   const FailedReportCase cases[] = {
       {{"e1=0"}, 29, "ToothBending", "Floating point division by zero", "ToothModulus"},
       {{"B2=0"}, 7, "SectionTension", "Floating point division by zero", "B2 × a"},
-      {{"e2=0.01", "d=0"}, 15, "ToothAngle", "Invalid floating point operation",
+      {{"e2=0.01", "d=0"},
+       15,
+       "ToothAngle",
+       "Invalid floating point operation",
        "ThicknessDifference"},
-      {{"d=0.0035"}, 31, "ToothCrushing", "Floating point division by zero",
-       "B2 × BearingWidth"},
+      {{"d=0.0035"}, 31, "ToothCrushing", "Floating point division by zero", "B2 × BearingWidth"},
       {{"Rho=1e305"}, 2, "RotationFactor", "Floating point overflow", ""},
   };
   for (const FailedReportCase& c : cases) {
@@ -177,7 +179,8 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
 TEST_F(ReportTest, InputThatIsNoNumberIsNamedAndTheCalculationDoesNotStart) {
   const std::string html = Report({"--decimal-mark", ".", "e1=abc"}, 1);
   EXPECT_EQ(last_.err, "input e1: 'abc' is not a valid floating point value\n");
-  EXPECT_THAT(html, HasSubstr("The calculation did not start: the text of input <b>e1</b> (input 17)"));
+  EXPECT_THAT(html,
+              HasSubstr("The calculation did not start: the text of input <b>e1</b> (input 17)"));
   EXPECT_THAT(html, HasSubstr("<tr class=\"failed\"><td>17</td><td>e1</td>"));
   EXPECT_FALSE(FindStepRow(html, 1, "AngularSpeed").has_value());
 }

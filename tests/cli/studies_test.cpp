@@ -89,8 +89,8 @@ TEST_F(StudiesTest, SensitivityNamesWhatHasNoFigure) {
 }
 
 TEST_F(StudiesTest, ToleranceOfZeroGivesTheNominalDesign) {
-  const RunResult run = Calc({"--tolerance", "e1=0", "--tolerance", "Gap=0%", "--samples", "50",
-                              "--format", "json"});
+  const RunResult run =
+      Calc({"--tolerance", "e1=0", "--tolerance", "Gap=0%", "--samples", "50", "--format", "json"});
   ASSERT_EQ(run.status, 0) << run.err;
   const nlohmann::json object = nlohmann::json::parse(run.out);
   EXPECT_EQ(object["corners"]["designs"], 4);
@@ -98,16 +98,17 @@ TEST_F(StudiesTest, ToleranceOfZeroGivesTheNominalDesign) {
   for (const auto& [stress, nominal] : object["nominal"].items()) {
     SCOPED_TRACE(stress);
     const nlohmann::json& mc = object["monte_carlo"]["stresses"][stress];
-    for (const char* key : {"min", "q0.135", "median", "q99.865", "max"}) EXPECT_EQ(mc[key], nominal);
+    for (const char* key : {"min", "q0.135", "median", "q99.865", "max"})
+      EXPECT_EQ(mc[key], nominal);
     EXPECT_EQ(object["corners"]["stresses"][stress]["lowest"], nominal);
     EXPECT_EQ(object["corners"]["stresses"][stress]["highest"], nominal);
   }
 }
 
 TEST_F(StudiesTest, ToleranceIsReproducibleAndTakesOptionsInAnyOrder) {
-  const std::vector<std::string> args{"--tolerance", "e1=0.00002", "B2=0.16", "--tolerance",
-                                      "Gap=20%", "--samples", "3000", "--format", "csv",
-                                      "--allow", "tooth-bending=9e7"};
+  const std::vector<std::string> args{
+      "--tolerance", "e1=0.00002", "B2=0.16", "--tolerance", "Gap=20%",          "--samples",
+      "3000",        "--format",   "csv",     "--allow",     "tooth-bending=9e7"};
   const RunResult first = Calc(args);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(Calc(args).out, first.out);
@@ -117,10 +118,10 @@ TEST_F(StudiesTest, ToleranceIsReproducibleAndTakesOptionsInAnyOrder) {
 
   const auto rows = CsvRows(first.out);
   ASSERT_EQ(rows.size(), 10u);  // one per stress
-  EXPECT_EQ(rows[0], (std::vector<std::string>{
-                         "stress", "nominal", "corner_low", "corner_low_at", "corner_high",
-                         "corner_high_at", "min", "q0.135", "median", "q99.865", "max", "failed",
-                         "allowable", "p_over", "p_over_low", "p_over_high"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"stress", "nominal", "corner_low", "corner_low_at",
+                                               "corner_high", "corner_high_at", "min", "q0.135",
+                                               "median", "q99.865", "max", "failed", "allowable",
+                                               "p_over", "p_over_low", "p_over_high"}));
   // B2 = 0.16 was read as an assignment between the tolerances.
   EXPECT_EQ(rows[2][0], "SectionBending");
   EXPECT_EQ(rows[2][1], "18187500");
@@ -175,8 +176,8 @@ TEST_F(StudiesTest, SolveFindsTheWidthThatKeepsTheSectionAllowable) {
                            "0\\.5 is the upper end of the range\\.\n")))
       << text.out;
 
-  const auto rows = CsvRows(Calc({"--solve", "B2=0.05:0.5", "--allow", "section=100e6",
-                                  "--format", "csv"}).out);
+  const auto rows =
+      CsvRows(Calc({"--solve", "B2=0.05:0.5", "--allow", "section=100e6", "--format", "csv"}).out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"input", "from", "to", "from_limit", "to_limit"}));
   EXPECT_EQ(rows[1][2], "0.5");
@@ -208,8 +209,9 @@ TEST_F(StudiesTest, SolveTellsWhenNothingHoldsAndWhenTheCalculationFails) {
             "No value of Gap from 0.0069 to 0.0071 m keeps every allowable (1001 designs "
             "calculated).\n");
   const RunResult overflow = Calc({"--solve", "Pu=0:1e305", "--allow", "pair-shear=1e9"});
-  EXPECT_THAT(overflow.out,
-              HasSubstr("the calculation fails: Floating point overflow at step 9 (SectionBending)."));
+  EXPECT_THAT(
+      overflow.out,
+      HasSubstr("the calculation fails: Floating point overflow at step 9 (SectionBending)."));
 }
 
 TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
@@ -223,7 +225,8 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--tolerance", "e1=-0.1"}, "a tolerance is a half-width without sign"},
       {{"--tolerance", "e1=x"}, "'x' is not a valid floating point value"},
       {{"--tolerance", "e1=1e-5", "--tolerance", "e1=2e-5"}, "toleranced more than once"},
-      {{"--tolerance", "e1=1e-5", "--samples", "0"}, "--samples takes a whole number from 1 to 1000000"},
+      {{"--tolerance", "e1=1e-5", "--samples", "0"},
+       "--samples takes a whole number from 1 to 1000000"},
       {{"--tolerance", "e1=1e-5", "--samples", "1000001"}, "from 1 to 1000000, got \"1000001\""},
       {{"--tolerance", "e1=1e-5", "--seed", "-1"}, "--seed takes a whole number"},
       {{"--tolerance", "e1=1e-5", "--distribution", "poisson"}, "--distribution"},

@@ -38,8 +38,8 @@ TEST_F(SweepTest, EachRowEqualsTheSeparateRunOfItsValue) {
   EXPECT_THAT(Column(rows, 0), ElementsAre("1", "2", "3", "4", "5", "6", "7", "8"));
   for (int nz = 1; nz <= 8; ++nz) {
     SCOPED_TRACE(nz);
-    const RunResult single = Run({"--decimal-mark", ".", "--exact", "--format", "csv",
-                                  "Nz=" + std::to_string(nz)});
+    const RunResult single =
+        Run({"--decimal-mark", ".", "--exact", "--format", "csv", "Nz=" + std::to_string(nz)});
     ASSERT_EQ(single.status, 0);
     const Table one = ReadCsv(single.out);
     ASSERT_EQ(one.size(), 2u);
@@ -122,7 +122,8 @@ TEST_F(SweepTest, WritesTheSweptTextsAndTheGivenInputs) {
               c.header);
     EXPECT_EQ(rows[0][c.header.size()], "SectionTension");
     EXPECT_EQ(Column(rows, 0), c.swept);
-    for (std::size_t row = 1; row < rows.size(); ++row) EXPECT_EQ(rows[row][c.header.size() + 9], "");
+    for (std::size_t row = 1; row < rows.size(); ++row)
+      EXPECT_EQ(rows[row][c.header.size() + 9], "");
   }
 }
 
@@ -181,9 +182,8 @@ TEST_F(SweepTest, PlotIsWellFormedSvgWithPanelsAxesLegendAndMarkedGaps) {
   if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xmllint is not installed (scripts/bootstrap.sh installs it)";
   }
-  const RunResult run =
-      Run({"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:13", "B2=<b>&", "--plot",
-           Path("/chart.svg"), "--allow", "tooth-bending=9e7"});
+  const RunResult run = Run({"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:13", "B2=<b>&",
+                             "--plot", Path("/chart.svg"), "--allow", "tooth-bending=9e7"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string svg = ReadFile(Path("/chart.svg"));
   EXPECT_TRUE(WellFormedXml(Path("/chart.svg")));
@@ -200,10 +200,10 @@ TEST_F(SweepTest, PlotIsWellFormedSvgWithPanelsAxesLegendAndMarkedGaps) {
   EXPECT_THAT(svg, HasSubstr("&#39;&lt;b&gt;&amp;&#39; is not a valid floating point value"));
 
   // e2 = 0.01 fails: one hatched gap labelled with its message.
-  ASSERT_EQ(Run({"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:13", "--plot",
-                 Path("/chart.svg")})
-                .status,
-            0);
+  ASSERT_EQ(
+      Run({"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:13", "--plot", Path("/chart.svg")})
+          .status,
+      0);
   const std::string gap = ReadFile(Path("/chart.svg"));
   EXPECT_TRUE(WellFormedXml(Path("/chart.svg")));
   EXPECT_THAT(gap, HasSubstr("fill=\"url(#hatch)\""));

@@ -19,8 +19,15 @@ const struct {
     {"tab, CR, LF", "a\tb\rc\nd", "a\\tb\\rc\\nd"},
     {"BEL, DEL", "\a\x7f", "\\x07\\x7f"},
     {"Cyrillic letters", "Плотность", "Плотность"},
-    {"C1 CSI in UTF-8", "\xc2\x9b" "2J", "\\u009b2J"},
-    {"NBSP stays (C2 A0 is no control)", "1\xc2\xa0" "5", "1\xc2\xa0" "5"},
+    {"C1 CSI in UTF-8",
+     "\xc2\x9b"
+     "2J",
+     "\\u009b2J"},
+    {"NBSP stays (C2 A0 is no control)",
+     "1\xc2\xa0"
+     "5",
+     "1\xc2\xa0"
+     "5"},
     {"a lone lead byte at the end", "x\xc2", "x\xc2"},
     {"backslash as it is", "a\\b", "a\\b"},
 };

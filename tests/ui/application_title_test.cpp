@@ -14,11 +14,11 @@ TEST(ApplicationTitle, FromTheExecutablesFileName) {
       {"/opt/tools/ROOT", "Root"},
       {"/opt/tools/my.root", "my"},
       {"/opt/tools/CALC.V2.BIN", "Calc"},
-      {"/usr/local/bin/FirTree", "Firtree"},     // no dot: the whole name
-      {"firtree", "firtree"},                    // no directory
-      {"/opt/some.dir/TOOL", "Tool"},            // a dot in a directory counts for nothing
-      {"/opt/tools/.hidden", ""},                // cut before the first dot
-      {"/opt/tools/ЕЛКА.bin", "Елка"},           // beyond ASCII
+      {"/usr/local/bin/FirTree", "Firtree"},  // no dot: the whole name
+      {"firtree", "firtree"},                 // no directory
+      {"/opt/some.dir/TOOL", "Tool"},         // a dot in a directory counts for nothing
+      {"/opt/tools/.hidden", ""},             // cut before the first dot
+      {"/opt/tools/ЕЛКА.bin", "Елка"},        // beyond ASCII
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -70,19 +70,32 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
     Pixels expected;
   };
   const std::vector<Case> cases = {
-      {1, {kBlack, kWhite}, {{1, 0, 1}, {0, 1, 1}}, {kBlack, kWhite, kWhite, kWhite, kBlack, kWhite}},
-      {4, {kBlack, kRed, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
-           kWhite, kWhite, kWhite, kWhite, kWhite, kGrey},
+      {1,
+       {kBlack, kWhite},
+       {{1, 0, 1}, {0, 1, 1}},
+       {kBlack, kWhite, kWhite, kWhite, kBlack, kWhite}},
+      {4,
+       {kBlack, kRed, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite,
+        kWhite, kWhite, kWhite, kGrey},
        {{1, 2, 3}, {15, 0, 2}},
        {kGrey, kBlack, kGreen, kRed, kGreen, kBlue}},
-      {8, {kBlack, kRed, kGreen, kBlue}, {{3, 2, 1}, {0, 1, 2}}, {kBlack, kRed, kGreen, kBlue, kGreen, kRed}},
+      {8,
+       {kBlack, kRed, kGreen, kBlue},
+       {{3, 2, 1}, {0, 1, 2}},
+       {kBlack, kRed, kGreen, kBlue, kGreen, kRed}},
       // 5-5-5 by default: 0x7C00 red, 0x03E0 green, 0x001F blue, 0x4210 about half grey.
-      {16, {}, {{0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0000, 0x4210}},
+      {16,
+       {},
+       {{0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0000, 0x4210}},
        {kWhite, kBlack, 0x848484, kRed, kGreen, kBlue}},
-      {24, {}, {{kRed, kGreen, kBlue}, {kWhite, kGrey, 0x123456}},
+      {24,
+       {},
+       {{kRed, kGreen, kBlue}, {kWhite, kGrey, 0x123456}},
        {kWhite, kGrey, 0x123456, kRed, kGreen, kBlue}},
       // The fourth byte is never opacity: it is dropped.
-      {32, {}, {{0xAAFF0000, 0x0000FF00, 0xFF0000FF}, {0x00FFFFFF, 0x80808080, 0x01123456}},
+      {32,
+       {},
+       {{0xAAFF0000, 0x0000FF00, 0xFF0000FF}, {0x00FFFFFF, 0x80808080, 0x01123456}},
        {kWhite, kGrey, 0x123456, kRed, kGreen, kBlue}},
   };
   for (const Case& c : cases) {
@@ -92,7 +105,9 @@ TEST(BitmapDepths, EveryDepthDecodesAsStored) {
     s.height = 2;
     s.bits = static_cast<std::uint16_t>(c.bits);
     s.palette = c.palette;
-    s.colorsUsed = c.palette.size() == (std::uint64_t{1} << c.bits) ? 0 : static_cast<std::uint32_t>(c.palette.size());
+    s.colorsUsed = c.palette.size() == (std::uint64_t{1} << c.bits)
+                       ? 0
+                       : static_cast<std::uint32_t>(c.palette.size());
     s.data = PackRows(c.bits, c.rows);
     const DecodedBitmap b = Decode(WriteBmp(s));
     EXPECT_EQ(b.bitsPerPixel, static_cast<int>(c.bits));
@@ -121,17 +136,41 @@ TEST(BitmapBitFields, MasksAreApplied) {
     Pixels expected;
   };
   const std::vector<Case> cases = {
-      {"16-bit 5-6-5 after a 40-byte header", 40, 16, 3, {0xF800, 0x07E0, 0x001F},
-       {0xF800, 0x07E0, 0x001F, 0x8410}, {kRed, kGreen, kBlue, 0x848284}},
-      {"32-bit masks inside a 124-byte header, blue in the high byte", 124, 32, 3,
+      {"16-bit 5-6-5 after a 40-byte header",
+       40,
+       16,
+       3,
+       {0xF800, 0x07E0, 0x001F},
+       {0xF800, 0x07E0, 0x001F, 0x8410},
+       {kRed, kGreen, kBlue, 0x848284}},
+      {"32-bit masks inside a 124-byte header, blue in the high byte",
+       124,
+       32,
+       3,
        {0x000000FF, 0x0000FF00, 0xFF000000},
-       {0x000000FF, 0x0000FF00, 0xFF000000, 0x12003456}, {kRed, kGreen, kBlue, 0x563412}},
-      {"16-bit masks inside a 52-byte header, 4-4-4", 52, 16, 3, {0x0F00, 0x00F0, 0x000F},
-       {0x0F00, 0x00F0, 0x000F, 0x0888}, {kRed, kGreen, kBlue, 0x888888}},
-      {"compression 0 ignores masks in the header: 32-bit 8-8-8", 108, 32, 0,
-       {0x000000FF, 0x0000FF00, 0x00FF0000}, {kRed, kGreen, kBlue, 0x123456}, {kRed, kGreen, kBlue, 0x123456}},
-      {"a zero mask gives 0 in its channel", 56, 32, 3, {0x00FF0000, 0, 0x000000FF},
-       {kWhite, kWhite, kWhite, kWhite}, {0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF}},
+       {0x000000FF, 0x0000FF00, 0xFF000000, 0x12003456},
+       {kRed, kGreen, kBlue, 0x563412}},
+      {"16-bit masks inside a 52-byte header, 4-4-4",
+       52,
+       16,
+       3,
+       {0x0F00, 0x00F0, 0x000F},
+       {0x0F00, 0x00F0, 0x000F, 0x0888},
+       {kRed, kGreen, kBlue, 0x888888}},
+      {"compression 0 ignores masks in the header: 32-bit 8-8-8",
+       108,
+       32,
+       0,
+       {0x000000FF, 0x0000FF00, 0x00FF0000},
+       {kRed, kGreen, kBlue, 0x123456},
+       {kRed, kGreen, kBlue, 0x123456}},
+      {"a zero mask gives 0 in its channel",
+       56,
+       32,
+       3,
+       {0x00FF0000, 0, 0x000000FF},
+       {kWhite, kWhite, kWhite, kWhite},
+       {0xFF00FF, 0xFF00FF, 0xFF00FF, 0xFF00FF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,46 +209,52 @@ TEST(BitmapRunLength, EveryEscapeOfBothSchemes) {
     Pixels expected;  // displayed, top row first
   };
   const std::vector<Case> cases = {
-      {"RLE8: run, end of line, absolute run of 3 with padding, delta, end of bitmap", 8,
-       {3, 1, 2, 2, 0, 0,        // row 0: R R R N N, end of line
-        0, 3, 3, 2, 1, 0,        // row 1: absolute B N R, one pad byte
-        0, 2, 1, 1,              // delta: right 1, down 1 (row 2, x 4)
-        2, 3,                    // row 2: B B at x 4, 5
-        0, 1,                    // end of bitmap
-        5, 1},                   // never reached
+      {"RLE8: run, end of line, absolute run of 3 with padding, delta, end of bitmap",
+       8,
+       {3, 1, 2, 2, 0, 0,  // row 0: R R R N N, end of line
+        0, 3, 3, 2, 1, 0,  // row 1: absolute B N R, one pad byte
+        0, 2, 1, 1,        // delta: right 1, down 1 (row 2, x 4)
+        2, 3,              // row 2: B B at x 4, 5
+        0, 1,              // end of bitmap
+        5, 1},             // never reached
        {G, G, G, G, G, G,  //
         G, G, G, G, B, B,  //
         B, N, R, G, G, G,  //
         R, R, R, N, N, G}},
-      {"RLE8: a run past the row end is cut there; absolute run of 4 has no padding", 8,
+      {"RLE8: a run past the row end is cut there; absolute run of 4 has no padding",
+       8,
        {9, 2, 0, 0, 0, 4, 1, 2, 3, 1, 0, 1},
        {G, G, G, G, G, G,  //
         G, G, G, G, G, G,  //
         R, N, B, R, G, G,  //
         N, N, N, N, N, N}},
-      {"RLE4: nibble runs alternate, absolute run of 3 in 2 bytes, delta, end of bitmap", 4,
-       {5, 0x12, 0, 0,           // row 0: R N R N R, end of line
-        0, 3, 0x31, 0x20,        // row 1: absolute B R N (2 bytes, no padding)
-        0, 2, 2, 1,              // delta: right 2, down 1 (row 2, x 5)
-        1, 0x30,                 // row 2: B at x 5
+      {"RLE4: nibble runs alternate, absolute run of 3 in 2 bytes, delta, end of bitmap",
+       4,
+       {5, 0x12, 0, 0,     // row 0: R N R N R, end of line
+        0, 3, 0x31, 0x20,  // row 1: absolute B R N (2 bytes, no padding)
+        0, 2, 2, 1,        // delta: right 2, down 1 (row 2, x 5)
+        1, 0x30,           // row 2: B at x 5
         0, 1},
        {G, G, G, G, G, G,  //
         G, G, G, G, G, B,  //
         B, R, N, G, G, G,  //
         R, N, R, N, R, G}},
-      {"RLE4: absolute run of 5 takes 3 bytes and one pad byte", 4,
+      {"RLE4: absolute run of 5 takes 3 bytes and one pad byte",
+       4,
        {0, 5, 0x12, 0x31, 0x20, 0, 0, 1},
        {G, G, G, G, G, G,  //
         G, G, G, G, G, G,  //
         G, G, G, G, G, G,  //
         R, N, B, R, N, G}},
-      {"RLE8: data ending without end of bitmap keeps what was drawn", 8,
+      {"RLE8: data ending without end of bitmap keeps what was drawn",
+       8,
        {2, 3, 0, 0, 0, 5, 1, 2},
        {G, G, G, G, G, G,  //
         G, G, G, G, G, G,  //
         R, N, G, G, G, G,  //
         B, B, G, G, G, G}},
-      {"RLE8: a delta below the last row ends the picture", 8,
+      {"RLE8: a delta below the last row ends the picture",
+       8,
        {1, 1, 0, 2, 0, 9, 1, 2, 0, 0, 1, 3},
        {G, G, G, G, G, G,  //
         G, G, G, G, G, G,  //
@@ -289,36 +334,52 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
       {"1 byte", {'B'}, "EReadError", read},
       {"10 bytes", Bytes(BmpLayout{}, 10), "EReadError", read},
       {"13 bytes", Bytes(BmpLayout{}, 13), "EReadError", read},
-      {"BX signature", Edited([](BmpLayout& s) { s.signature = "BX"; }), "EInvalidGraphic", invalid},
+      {"BX signature", Edited([](BmpLayout& s) { s.signature = "BX"; }), "EInvalidGraphic",
+       invalid},
       {"planes 2", Edited([](BmpLayout& s) { s.planes = 2; }), "EInvalidGraphic", invalid},
       {"planes 0 in a core header", Edited([](BmpLayout& s) { s.headerSize = 12, s.planes = 0; }),
        "EInvalidGraphic", invalid},
       {"file ends in the header size", Bytes(BmpLayout{}, 16), "EInvalidGraphic", invalid},
       {"file ends in the information header", Bytes(BmpLayout{}, 40), "EInvalidGraphic", invalid},
-      {"header size 20", Edited([](BmpLayout& s) { s.headerSize = 20; }), "EInvalidGraphic", invalid},
+      {"header size 20", Edited([](BmpLayout& s) { s.headerSize = 20; }), "EInvalidGraphic",
+       invalid},
       {"header size beyond the file", Patched32(WriteBmp(BmpLayout{}), 14, 0xFFFFFFF0),
        "EInvalidGraphic", invalid},
-      {"257 colours", Edited([](BmpLayout& s) { s.bits = 8, s.colorsUsed = 257; }), "EInvalidGraphic",
-       invalid},
+      {"257 colours", Edited([](BmpLayout& s) { s.bits = 8, s.colorsUsed = 257; }),
+       "EInvalidGraphic", invalid},
       {"ends inside the colour table", Bytes(eight, 14 + 40 + 4 * 4 - 1), "EReadError", read},
-      {"ends inside the core colour table", Bytes(core_eight, 14 + 12 + 3 * 256 - 2), "EReadError", read},
+      {"ends inside the core colour table", Bytes(core_eight, 14 + 12 + 3 * 256 - 2), "EReadError",
+       read},
       {"ends inside the masks",
-       Bytes([] { BmpLayout s; s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}}; return s; }(),
-             14 + 40 + 10),
+       Bytes(
+           [] {
+             BmpLayout s;
+             s.bits = 16, s.compression = 3, s.masks = {{0xF800, 0x7E0, 0x1F}};
+             return s;
+           }(),
+           14 + 40 + 10),
        "EReadError", read},
-      {"RLE8 with 4 bits", Edited([](BmpLayout& s) { s.bits = 4, s.compression = 1, s.colorsUsed = 1, s.palette = {0}; }), "EInvalidGraphic",
-       invalid},
-      {"RLE4 with 8 bits", Edited([](BmpLayout& s) { s.bits = 8, s.compression = 2, s.colorsUsed = 1, s.palette = {0}; }), "EInvalidGraphic",
-       invalid},
-      {"bit fields with 24 bits", Edited([](BmpLayout& s) { s.compression = 3; }), "EInvalidGraphic", invalid},
+      {"RLE8 with 4 bits", Edited([](BmpLayout& s) {
+         s.bits = 4, s.compression = 1, s.colorsUsed = 1, s.palette = {0};
+       }),
+       "EInvalidGraphic", invalid},
+      {"RLE4 with 8 bits", Edited([](BmpLayout& s) {
+         s.bits = 8, s.compression = 2, s.colorsUsed = 1, s.palette = {0};
+       }),
+       "EInvalidGraphic", invalid},
+      {"bit fields with 24 bits", Edited([](BmpLayout& s) { s.compression = 3; }),
+       "EInvalidGraphic", invalid},
       {"2 bits", Edited([](BmpLayout& s) { s.bits = 2; }), "EInvalidGraphic", invalid},
       {"0 bits", Edited([](BmpLayout& s) { s.bits = 0; }), "EInvalidGraphic", invalid},
-      {"compression 4", Edited([](BmpLayout& s) { s.compression = 4; }), "EInvalidGraphic", invalid},
+      {"compression 4", Edited([](BmpLayout& s) { s.compression = 4; }), "EInvalidGraphic",
+       invalid},
       {"negative width", Edited([](BmpLayout& s) { s.width = -3; }), "EInvalidGraphic", invalid},
-      {"100000 x 100000", Edited([](BmpLayout& s) { s.width = 100000, s.height = 100000; }), "EOSError",
+      {"100000 x 100000", Edited([](BmpLayout& s) { s.width = 100000, s.height = 100000; }),
+       "EOSError",
        "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
-      {"largest width and top-down height", Edited([](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = INT32_MIN; }),
-       "EOSError", "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
+      {"largest width and top-down height",
+       Edited([](BmpLayout& s) { s.width = 0x7FFFFFFF, s.height = INT32_MIN; }), "EOSError",
+       "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +429,8 @@ TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
   // 5 x 4, every pixel distinct, the bottom-left one grey.
   Rows top_first(4, Pixels(5));
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 5; ++x) top_first[y][x] = static_cast<std::uint32_t>(0x100000 * (y + 1) + x);
+    for (int x = 0; x < 5; ++x)
+      top_first[y][x] = static_cast<std::uint32_t>(0x100000 * (y + 1) + x);
   top_first[3][0] = kGrey;
   const Rows bottom_first(top_first.rbegin(), top_first.rend());
   BmpLayout bottom_up;
@@ -391,12 +453,9 @@ TEST(BitmapWindow, KeepsTheTopLeftPartAndTheTransparentColour) {
     int width, height;
   };
   const Case cases[] = {
-      {"bottom-up, 2 x 3", bottom_up, 2, 3},
-      {"bottom-up, 1 x 1", bottom_up, 1, 1},
-      {"top-down, 3 x 2", topDown, 3, 2},
-      {"larger than the picture", topDown, 9, 9},
-      {"data cut short", cut_short, 4, 2},
-      {"run-length", rle, 3, 2},
+      {"bottom-up, 2 x 3", bottom_up, 2, 3}, {"bottom-up, 1 x 1", bottom_up, 1, 1},
+      {"top-down, 3 x 2", topDown, 3, 2},    {"larger than the picture", topDown, 9, 9},
+      {"data cut short", cut_short, 4, 2},   {"run-length", rle, 3, 2},
       {"no room", bottom_up, 0, 2},
   };
   for (const Case& c : cases) {
@@ -458,8 +517,9 @@ class BitmapFile : public ::testing::Test {
 
 TEST_F(BitmapFile, ReadsTheNamedFileFromTheCurrentDirectory) {
   const auto bytes = WriteBmp(TwoByTwo(40));
-  std::ofstream("1.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+  std::ofstream("1.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(LoadBitmapFile("1.bmp").pixels, (Pixels{kBlue, kGreen, kRed, kWhite}));
 }
 

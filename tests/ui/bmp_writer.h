@@ -14,7 +14,7 @@ struct BmpLayout {
   std::string signature = "BM";
   std::uint32_t headerSize = 40;  // 12: core header
   std::int32_t width = 1;
-  std::int32_t height = 1;         // negative: rows top-down
+  std::int32_t height = 1;  // negative: rows top-down
   std::uint16_t planes = 1;
   std::uint16_t bits = 24;
   std::uint32_t compression = 0;

@@ -31,7 +31,6 @@ class NoHelp : public WinHelp {
   void WinHelpA(QWidget*, const std::string&, unsigned, unsigned long) override {}
 };
 
-
 class Form1PaintTest : public ::testing::Test {
  protected:
   void Show() {
@@ -77,9 +76,8 @@ TEST_F(Form1PaintTest, DrawsTheDiagramAtItsPlaceWithWhiteLeftOut) {
 }
 
 TEST_F(Form1PaintTest, MissingPictureIsReportedOnceAfterTheRepaint) {
-  const std::string missing =
-      FailureText("Cannot open file \"" + (dir_.path() / "1.bmp").string() +
-                  "\". No such file or directory");
+  const std::string missing = FailureText("Cannot open file \"" + (dir_.path() / "1.bmp").string() +
+                                          "\". No such file or directory");
   Show();
   RunQueued();  // the repaints of showing the window
   const std::size_t first = failures_.shown.size();
@@ -109,7 +107,8 @@ TEST_F(Form1PaintTest, MissingPictureIsReportedOnceAfterTheRepaint) {
     const QRect at = control->geometry();
     bool drawn = false;
     for (int y = at.top(); y <= at.bottom() && !drawn; ++y)
-      for (int x = at.left(); x <= at.right() && !drawn; ++x) drawn = shown.pixel(x, y) != Background();
+      for (int x = at.left(); x <= at.right() && !drawn; ++x)
+        drawn = shown.pixel(x, y) != Background();
     EXPECT_TRUE(drawn) << control->objectName().toStdString();
     ++checked;
   }

@@ -58,12 +58,12 @@ struct ReadField {
   const char* defaultText;
 };
 const std::array<ReadField, 23> kReadOrder{{
-    {"Edit1", "7850"},   {"Edit2", "3000"},   {"Edit3", "220000"}, {"Edit4", "15000"},
-    {"Edit5", "20000"},  {"Edit6", "92"},     {"Edit7", "4"},      {"Edit8", "1940"},
-    {"Edit9", "0.15"},   {"Edit20", "0.04"},  {"Edit10", "0.625"}, {"Edit23", "30"},
-    {"Edit13", "0.012"}, {"Edit22", "0.01"},  {"Edit14", "0.015"}, {"Edit12", "0.03"},
-    {"Edit15", "0.01"},  {"Edit24", "0.005"}, {"Edit16", "0.002"}, {"Edit25", "0.001"},
-    {"Edit17", "0.0005"}, {"Edit18", "0.74"}, {"Edit11", "0.06"},
+    {"Edit1", "7850"},    {"Edit2", "3000"},   {"Edit3", "220000"}, {"Edit4", "15000"},
+    {"Edit5", "20000"},   {"Edit6", "92"},     {"Edit7", "4"},      {"Edit8", "1940"},
+    {"Edit9", "0.15"},    {"Edit20", "0.04"},  {"Edit10", "0.625"}, {"Edit23", "30"},
+    {"Edit13", "0.012"},  {"Edit22", "0.01"},  {"Edit14", "0.015"}, {"Edit12", "0.03"},
+    {"Edit15", "0.01"},   {"Edit24", "0.005"}, {"Edit16", "0.002"}, {"Edit25", "0.001"},
+    {"Edit17", "0.0005"}, {"Edit18", "0.74"},  {"Edit11", "0.06"},
 }};
 
 class Form1Test : public ::testing::Test {
@@ -87,9 +87,8 @@ class Form1Test : public ::testing::Test {
   }
   std::vector<std::string> Results() {
     std::vector<std::string> texts;
-    for (TLabel* label : {form_.Label40, form_.Label41, form_.Label42, form_.Label43,
-                          form_.Label44, form_.Label45, form_.Label46, form_.Label47,
-                          form_.Label48}) {
+    for (TLabel* label : {form_.Label40, form_.Label41, form_.Label42, form_.Label43, form_.Label44,
+                          form_.Label45, form_.Label46, form_.Label47, form_.Label48}) {
       texts.push_back(label->text().toStdString());
     }
     return texts;
@@ -204,7 +203,8 @@ TEST_F(Form1Test, CaptionsAreTypedExactly) {
     for (QChar ch : shown) {
       if (ch.isLetter() && ch.unicode() < 0x80) latin += ch;
       if (ch.isLetter() && ch.unicode() >= 0x80) {
-        EXPECT_EQ(ch.script(), QChar::Script_Cyrillic) << "U+" << std::hex << static_cast<int>(ch.unicode());
+        EXPECT_EQ(ch.script(), QChar::Script_Cyrillic)
+            << "U+" << std::hex << static_cast<int>(ch.unicode());
       }
     }
     EXPECT_EQ(latin.toStdString(), c.latin);
@@ -224,12 +224,14 @@ TEST_F(Form1Test, ControlsStandWhereDesigned) {
     const char* control;
     QRect at;  // a label's size follows its text: only its position is fixed
   } cases[] = {
-      {"Label1", {288, 8, 0, 0}},    {"Label2", {8, 56, 0, 0}},     {"Label15", {232, 272, 0, 0}},
-      {"Label26", {208, 296, 0, 0}}, {"Label36", {424, 240, 0, 0}}, {"Label40", {656, 72, 0, 0}},
-      {"Label48", {656, 312, 0, 0}}, {"Label14", {8, 416, 0, 0}},
-      {"Edit1", {288, 48, 65, 21}},  {"Edit9", {88, 264, 65, 21}},  {"Edit17", {152, 432, 65, 21}},
-      {"Edit11", {88, 408, 65, 21}}, {"Edit12", {288, 336, 65, 21}},
-      {"Button1", {96, 496, 161, 41}}, {"Button2", {96, 560, 161, 41}},
+      {"Label1", {288, 8, 0, 0}},      {"Label2", {8, 56, 0, 0}},
+      {"Label15", {232, 272, 0, 0}},   {"Label26", {208, 296, 0, 0}},
+      {"Label36", {424, 240, 0, 0}},   {"Label40", {656, 72, 0, 0}},
+      {"Label48", {656, 312, 0, 0}},   {"Label14", {8, 416, 0, 0}},
+      {"Edit1", {288, 48, 65, 21}},    {"Edit9", {88, 264, 65, 21}},
+      {"Edit17", {152, 432, 65, 21}},  {"Edit11", {88, 408, 65, 21}},
+      {"Edit12", {288, 336, 65, 21}},  {"Button1", {96, 496, 161, 41}},
+      {"Button2", {96, 560, 161, 41}},
   };
   ASSERT_EQ(form_.TextHeight(), kDesignTextHeight) << "the fallback face is not installed";
   for (const auto& c : cases) {
@@ -346,8 +348,8 @@ TEST_F(Form1Test, CaptionsKeepTheirDesignedWidths) {
     for (const QObject* other : form_.Client()->children()) {
       const auto* w = qobject_cast<const QWidget*>(other);
       if (w == nullptr || w == label || w->x() <= label->x()) continue;
-      const bool sameRow = w->y() < label->geometry().bottom() + 1 &&
-                           label->y() < w->geometry().bottom() + 1;
+      const bool sameRow =
+          w->y() < label->geometry().bottom() + 1 && label->y() < w->geometry().bottom() + 1;
       if (sameRow && (next == nullptr || w->x() < next->x())) next = w;
     }
     if (next == nullptr) continue;
@@ -369,8 +371,8 @@ TEST_F(Form1Test, DefaultsGiveTheWorkedExample) {
 TEST_F(Form1Test, CommaAsTheDecimalMarkFailsAtB2) {
   DecimalMark = ',';
   PressCalculate();
-  EXPECT_EQ(failures_.shown, (std::vector<ShownFailure>{
-                                 {"'0.15' is not a valid floating point value.", kTitle}}));
+  EXPECT_EQ(failures_.shown,
+            (std::vector<ShownFailure>{{"'0.15' is not a valid floating point value.", kTitle}}));
   EXPECT_EQ(Results(), kNoResults);
 }
 
@@ -393,7 +395,10 @@ TEST_F(Form1Test, CommaAsTheDecimalMarkSucceedsWithCommaTexts) {
     }
     ~Environment() {
       for (const auto& [name, value] : saved) {
-        if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+        if (value)
+          setenv(name, value->c_str(), 1);
+        else
+          unsetenv(name);
       }
     }
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
@@ -416,7 +421,8 @@ TEST_F(Form1Test, EveryFieldIsReadInReadOrder) {
   const auto message = [](const ReadField& field) {
     return "'x" + std::string(field.edit) + "' is not a valid floating point value.";
   };
-  for (const ReadField& field : kReadOrder) Type(field.edit, ("x" + std::string(field.edit)).c_str());
+  for (const ReadField& field : kReadOrder)
+    Type(field.edit, ("x" + std::string(field.edit)).c_str());
   std::vector<std::string> shown;
   for (std::size_t i = 0; i < kReadOrder.size(); ++i) {
     failures_.shown.clear();
@@ -443,9 +449,11 @@ TEST_F(Form1Test, TheFirstFailureInReadOrderIsShown) {
     std::vector<std::pair<std::string, const char*>> typed;
     const char* shown;
   } cases[] = {
-      {"Edit20 is read before Edit10", {{"Edit10", "x10"}, {"Edit20", "x20"}},
+      {"Edit20 is read before Edit10",
+       {{"Edit10", "x10"}, {"Edit20", "x20"}},
        "'x20' is not a valid floating point value."},
-      {"Edit12 is read before Edit11", {{"Edit11", "x11"}, {"Edit12", "x12"}},
+      {"Edit12 is read before Edit11",
+       {{"Edit11", "x11"}, {"Edit12", "x12"}},
        "'x12' is not a valid floating point value."},
       {"beyond the double range", {{"Edit1", "1e400"}, {"Edit2", "x"}}, "Floating point overflow."},
       {"a text beyond ASCII", {{"Edit3", "абв"}}, "'абв' is not a valid floating point value."},
@@ -509,10 +517,9 @@ TEST_F(Form1Test, StartsInEdit1WithItsTextSelected) {
 
 TEST_F(Form1Test, TabAndShiftTabGoThroughTheTabOrderAndWrap) {
   const std::vector<std::string> order{
-      "Edit1",  "Edit2",  "Edit3",  "Edit4",  "Edit5",  "Edit6",   "Edit7",
-      "Edit8",  "Edit9",  "Edit10", "Edit13", "Edit14", "Edit15",  "Edit16",
-      "Edit17", "Edit18", "Edit20", "Edit22", "Edit23", "Edit24",  "Edit25",
-      "Button1", "Edit12", "Edit11", "Button2"};
+      "Edit1",  "Edit2",  "Edit3",  "Edit4",   "Edit5",  "Edit6",  "Edit7",  "Edit8",  "Edit9",
+      "Edit10", "Edit13", "Edit14", "Edit15",  "Edit16", "Edit17", "Edit18", "Edit20", "Edit22",
+      "Edit23", "Edit24", "Edit25", "Button1", "Edit12", "Edit11", "Button2"};
   std::vector<std::string> forward{Focused()};
   for (std::size_t i = 0; i < order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -702,8 +709,8 @@ TEST(LayoutScaling, AWindowFontOfAnotherHeightScalesTheWindow) {
   EXPECT_EQ(form.Edit1->width(), scaled(288 + 65) - scaled(288));
   EXPECT_EQ(form.Edit1->height(), h + 8);
   EXPECT_EQ(form.Label36->pos(), QPoint(scaled(424), scaled(240)));
-  EXPECT_EQ(form.Button2->geometry(),
-            QRect(scaled(96), scaled(560), scaled(96 + 161) - scaled(96), scaled(560 + 41) - scaled(560)));
+  EXPECT_EQ(form.Button2->geometry(), QRect(scaled(96), scaled(560), scaled(96 + 161) - scaled(96),
+                                            scaled(560 + 41) - scaled(560)));
   EXPECT_EQ(form.Button1->font().pixelSize(), scaled(24));
   EXPECT_EQ(form.Label1->font().pixelSize(), scaled(24));
   EXPECT_EQ(form.frameGeometry().size(), QSize(816, 652));  // the window keeps its size
@@ -725,11 +732,27 @@ TEST(LayoutScaling, ScalesForAnotherDensityAndAnotherTextHeight) {
     int title, button1Font, button2Font;
   } cases[] = {
       // 288 * 20/13 = 443.1, 48 * 20/13 = 73.8, 353 * 20/13 = 543.1; 24 * 20/13 = 36.9
-      {"144 pixels per inch", WindowFont(144), 17, 20, {443, 74, 100, 28}, {148, 763, 247, 63},
-       {1009, 111}, 37, 37, 25},
+      {"144 pixels per inch",
+       WindowFont(144),
+       17,
+       20,
+       {443, 74, 100, 28},
+       {148, 763, 247, 63},
+       {1009, 111},
+       37,
+       37,
+       25},
       // 288 * 12/13 = 265.8, 48 * 12/13 = 44.3, 353 * 12/13 = 325.8; 24 * 12/13 = 22.2
-      {"a face 12 px high", liberation, 11, 12, {266, 44, 60, 20}, {89, 458, 148, 38},
-       {606, 66}, 22, 22, 15},
+      {"a face 12 px high",
+       liberation,
+       11,
+       12,
+       {266, 44, 60, 20},
+       {89, 458, 148, 38},
+       {606, 66},
+       22,
+       22,
+       15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QUrl>
@@ -94,7 +94,9 @@ class HelpViewerTest : public ::testing::Test {
   QString ExeDir() const { return root_.filePath(QStringLiteral("bin")); }
   QString DataDir() const { return root_.filePath(QStringLiteral("share/firtree")); }
   QString DirNamed(const QString& name) const {
-    return name == QLatin1String("cwd") ? CwdDir() : name == QLatin1String("exe") ? ExeDir() : DataDir();
+    return name == QLatin1String("cwd")   ? CwdDir()
+           : name == QLatin1String("exe") ? ExeDir()
+                                          : DataDir();
   }
 
   HelpViewer MakeViewer() const { return HelpViewer(ExeDir()); }
@@ -137,16 +139,31 @@ TEST_F(HelpViewerTest, ShowsItsOwnMessageForAMissingFileOrTopic) {
     std::vector<QString> expected;
   };
   const Case cases[] = {
-      {"no file anywhere", false, "sqroot.hlp", 1,
+      {"no file anywhere",
+       false,
+       "sqroot.hlp",
+       1,
        {QStringLiteral("Справка недоступна"), QStringLiteral("«sqroot.hlp» не найден"), CwdDir(),
         ExeDir(), DataDir()}},
-      {"no topic with that number", true, "sqroot.hlp", 7,
+      {"no topic with that number",
+       true,
+       "sqroot.hlp",
+       7,
        {QStringLiteral("Раздел не найден"), QStringLiteral("контекстным номером 7")}},
-      {"a number that only starts like one", true, "sqroot.hlp", 11,
+      {"a number that only starts like one",
+       true,
+       "sqroot.hlp",
+       11,
        {QStringLiteral("контекстным номером 11")}},
-      {"a path that leads nowhere", false, "no/such/sqroot.hlp", 1,
+      {"a path that leads nowhere",
+       false,
+       "no/such/sqroot.hlp",
+       1,
        {QStringLiteral("«no/such/sqroot.hlp» не найден")}},
-      {"a file name with markup", false, "<b>x</b>.hlp", 1,
+      {"a file name with markup",
+       false,
+       "<b>x</b>.hlp",
+       1,
        {QStringLiteral("«<b>x</b>.hlp» не найден")}},
   };
   for (const Case& c : cases) {
@@ -161,8 +178,8 @@ TEST_F(HelpViewerTest, ShowsItsOwnMessageForAMissingFileOrTopic) {
     EXPECT_TRUE(viewer.Window()->isVisible());
     EXPECT_EQ(viewer.Window()->windowTitle(), QStringLiteral("Справка"));
     for (const QString& text : c.expected) {
-      EXPECT_TRUE(Shown(viewer).contains(text)) << text.toStdString() << "\nin: "
-                                                << Shown(viewer).toStdString();
+      EXPECT_TRUE(Shown(viewer).contains(text))
+          << text.toStdString() << "\nin: " << Shown(viewer).toStdString();
     }
     EXPECT_FALSE(AnyMessageBox());
   }
@@ -186,7 +203,8 @@ TEST_F(HelpViewerTest, AFileThatIsNoDocumentGivesAPageNotAFailure) {
   {
     SCOPED_TRACE("bytes that are not UTF-8, and NULs, around and in the topic");
     const QByteArray binary("\xFF\xFE\x00\x01\xC3", 5);
-    WriteFile(path, binary + "<!-- topic 1 T -->до " + binary + " после<!-- end topic -->" + binary);
+    WriteFile(path,
+              binary + "<!-- topic 1 T -->до " + binary + " после<!-- end topic -->" + binary);
     HelpViewer viewer = MakeViewer();
     viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
     EXPECT_TRUE(Shown(viewer).contains(QStringLiteral("до ")));
@@ -289,8 +307,8 @@ TEST_F(HelpViewerTest, OpensWithinTheScreenBesideTheMainWindow) {
     viewer.WinHelpA(&main, "sqroot.hlp", HELP_CONTEXT, 1);
     ASSERT_NE(viewer.Window(), nullptr);
     const QRect shown = viewer.Window()->geometry();
-    EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width()
-                                      << "x" << shown.height();
+    EXPECT_TRUE(area.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
     EXPECT_GT(shown.width(), 100);
     EXPECT_GT(shown.height(), 100);
     const QRect frame = main.frameGeometry();
@@ -319,9 +337,9 @@ TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::pair<QString, bool> places[] = {
-        {QStringLiteral("cwd"), c.inCwd}, {QStringLiteral("exe"), c.inExe},
-        {QStringLiteral("data"), c.inData}};
+    const std::pair<QString, bool> places[] = {{QStringLiteral("cwd"), c.inCwd},
+                                               {QStringLiteral("exe"), c.inExe},
+                                               {QStringLiteral("data"), c.inData}};
     for (const auto& [dir, present] : places) {
       const QString path = DirNamed(dir) + QLatin1Char('/') + kHelpFile;
       QFile::remove(path);
@@ -330,11 +348,11 @@ TEST_F(HelpViewerTest, LooksUpABareNameInCurrentThenExecutableThenDataDirectory)
       }
     }
     HelpViewer viewer = MakeViewer();
-    const QString expected = *c.expectedDir == '\0'
-                                 ? QString()
-                                 : QFileInfo(DirNamed(QString::fromLatin1(c.expectedDir)) +
-                                             QLatin1Char('/') + kHelpFile)
-                                       .absoluteFilePath();
+    const QString expected =
+        *c.expectedDir == '\0'
+            ? QString()
+            : QFileInfo(DirNamed(QString::fromLatin1(c.expectedDir)) + QLatin1Char('/') + kHelpFile)
+                  .absoluteFilePath();
     EXPECT_EQ(viewer.LocateHelpFile(kHelpFile), expected);
 
     viewer.WinHelpA(nullptr, "sqroot.hlp", HELP_CONTEXT, 1);
@@ -368,18 +386,20 @@ TEST(FindHelpTopic, FindsTheTopicWithExactlyThatNumber) {
   const Case cases[] = {
       {"plain", "<!-- topic 1 Заголовок -->A<!-- end topic -->", 1, true, "Заголовок", "A"},
       {"no title", "<!--topic 3-->B<!--end topic-->", 3, true, "", "B"},
-      {"title with blanks around it", "<!--  topic  5   Два слова   -->C<!-- end  topic -->", 5, true,
-       "Два слова", "C"},
-      {"10 and 12 are not 1", "<!-- topic 10 -->X<!-- end topic --><!-- topic 12 -->Y<!-- end topic -->",
-       1, false, "", ""},
-      {"a number glued to a word is no marker", "<!-- topic 1x -->X<!-- end topic -->", 1, false, "", ""},
-      {"the first of two with one number", "<!-- topic 2 -->P<!-- end topic --><!-- topic 2 -->Q", 2,
-       true, "", "P"},
+      {"title with blanks around it", "<!--  topic  5   Два слова   -->C<!-- end  topic -->", 5,
+       true, "Два слова", "C"},
+      {"10 and 12 are not 1",
+       "<!-- topic 10 -->X<!-- end topic --><!-- topic 12 -->Y<!-- end topic -->", 1, false, "",
+       ""},
+      {"a number glued to a word is no marker", "<!-- topic 1x -->X<!-- end topic -->", 1, false,
+       "", ""},
+      {"the first of two with one number", "<!-- topic 2 -->P<!-- end topic --><!-- topic 2 -->Q",
+       2, true, "", "P"},
       {"no end marker: up to the next topic",
        "<!-- topic 1 -->D<!-- topic 2 -->E<!-- end topic -->", 1, true, "", "D"},
       {"no end marker: up to the end", "<!-- topic 4 -->F\nG", 4, true, "", "F\nG"},
-      {"a number beyond any context number", "<!-- topic 99999999999999999999999 -->H", 1, false, "",
-       ""},
+      {"a number beyond any context number", "<!-- topic 99999999999999999999999 -->H", 1, false,
+       "", ""},
       {"no topics at all", "<p>Просто текст</p>", 1, false, "", ""},
   };
   for (const Case& c : cases) {
@@ -492,15 +512,15 @@ TEST_F(ShippedHelpDocument, NamesEveryInputStepAndStress) {
   for (const InputField& field : kInputFields) {
     SCOPED_TRACE(std::string(field.name));
     EXPECT_TRUE(html_.contains(Code(field.name)));
-    const QString caption = QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size()))
-                                .simplified();
+    const QString caption =
+        QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size())).simplified();
     EXPECT_TRUE(html_.contains(caption)) << caption.toStdString();
   }
   for (const ResultField& field : kResultFields) {
     SCOPED_TRACE(std::string(field.name));
     EXPECT_TRUE(html_.contains(Code(field.name)));
-    EXPECT_TRUE(html_.contains(QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size()))
-                                   .simplified()));
+    EXPECT_TRUE(html_.contains(
+        QString::fromUtf8(field.caption.data(), qsizetype(field.caption.size())).simplified()));
   }
   int intermediates = 0;
   for (const CalculationStep& step : kCalculationStepTable) {
@@ -512,9 +532,8 @@ TEST_F(ShippedHelpDocument, NamesEveryInputStepAndStress) {
 }
 
 TEST_F(ShippedHelpDocument, ExplainsEveryFailureAndShowsTheDrawing) {
-  for (const char* message :
-       {"Floating point division by zero", "Invalid floating point operation",
-        "Floating point overflow", "' is not a valid floating point value"}) {
+  for (const char* message : {"Floating point division by zero", "Invalid floating point operation",
+                              "Floating point overflow", "' is not a valid floating point value"}) {
     EXPECT_TRUE(html_.contains(QString::fromUtf8(message))) << message;
   }
   EXPECT_TRUE(html_.contains(QStringLiteral("<img src=\"1.bmp\"")));
@@ -563,7 +582,8 @@ TEST_F(ShippedHelpDocument, OpensInTheViewerWithItsDrawing) {
   ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
   ASSERT_TRUE(QFile::copy(QStringLiteral(FIRTREE_SOURCE_DIR "/assets/sqroot.hlp"),
                           data + QStringLiteral("/sqroot.hlp")));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(FIRTREE_SHIPPED_DIAGRAM), data + QStringLiteral("/1.bmp")));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(FIRTREE_SHIPPED_DIAGRAM), data + QStringLiteral("/1.bmp")));
   QTemporaryDir empty;
   ASSERT_TRUE(empty.isValid());
   const QString previous = QDir::currentPath();
@@ -584,8 +604,8 @@ TEST_F(ShippedHelpDocument, OpensInTheViewerWithItsDrawing) {
   QFile file(QStringLiteral(FIRTREE_SHIPPED_DIAGRAM));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
-  const DecodedBitmap picture = DecodeBitmap(
-      {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+  const DecodedBitmap picture = DecodeBitmap({reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              static_cast<std::size_t>(bytes.size())});
   ASSERT_EQ(image.size(), QSize(picture.width, picture.height));
   int drawn = 0;
   for (int y = 0; y < picture.height; ++y) {

@@ -90,7 +90,8 @@ TEST(ReportFailure, TheBoxIsCentredOnTheMonitor) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   MessageBoxWatch watch;
-  ReportFailure(EConvertError("'" + std::string(300, 'x') + "' is not a valid floating point value"));
+  ReportFailure(
+      EConvertError("'" + std::string(300, 'x') + "' is not a valid floating point value"));
   ASSERT_TRUE(watch.Seen());
   const QPoint off = watch.Box().frame.center() - watch.Box().screenArea.center();
   EXPECT_LE(std::abs(off.x()), 1) << off.x();

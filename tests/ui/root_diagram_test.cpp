@@ -46,8 +46,8 @@ void ExpectDrawn(const QImage& surface, const DecodedBitmap& picture, std::uint3
   for (int y = -1; y <= picture.height; ++y) {
     for (int x = -1; x <= picture.width; ++x) {
       const bool inside = x >= 0 && y >= 0 && x < picture.width && y < picture.height;
-      const QRgb want = !inside || picture.Pixel(x, y) == transparent ? kBackground
-                                                                     : Opaque(picture.Pixel(x, y));
+      const QRgb want =
+          !inside || picture.Pixel(x, y) == transparent ? kBackground : Opaque(picture.Pixel(x, y));
       ASSERT_EQ(surface.pixel(x0 + x, y0 + y), want) << "at " << x << ", " << y;
     }
   }
@@ -191,7 +191,8 @@ void RunQueued() { QCoreApplication::sendPostedEvents(); }
 TEST(PictureFailureReporter, SameMessageIsReportedOnceUntilAReadSucceeds) {
   QObject context;
   std::vector<std::string> shown;
-  PictureFailureReporter reporter(&context, [&](const std::exception& e) { shown.push_back(e.what()); });
+  PictureFailureReporter reporter(&context,
+                                  [&](const std::exception& e) { shown.push_back(e.what()); });
   auto fail = [&](const std::string& message) {
     reporter.Failed(std::make_exception_ptr(EReadError(message)));
   };
@@ -246,7 +247,8 @@ class RootDiagramFile : public ::testing::Test {
   }
   static void WriteFile(const std::vector<std::uint8_t>& bytes) {
     std::ofstream("1.bmp", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   QImage Repaint() {
     QImage surface(820, 640, QImage::Format_ARGB32);
@@ -261,7 +263,8 @@ class RootDiagramFile : public ::testing::Test {
   std::filesystem::path dir_, old_;
   QObject context_;
   std::vector<std::string> shown_;
-  PictureFailureReporter reporter_{&context_, [this](const std::exception& e) { shown_.push_back(e.what()); }};
+  PictureFailureReporter reporter_{&context_,
+                                   [this](const std::exception& e) { shown_.push_back(e.what()); }};
 };
 
 TEST_F(RootDiagramFile, EveryRepaintReadsTheFileAfresh) {
