@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,6 +13,7 @@
 #include "calc/fields.h"
 #include "cli/markup_text.h"
 #include "tests/cli/firtree_calc_fixture.h"
+#include "tests/support/worked_example.h"
 
 namespace firtree::cli {
 namespace {
@@ -33,47 +35,9 @@ std::optional<StepRow> FindStepRow(const std::string& html, int n, const std::st
   return StepRow{match[1], match[2]};
 }
 
-// Steps of the default design: the stored doubles of the worked example.
-struct DefaultStep {
-  int step;
-  const char* quantity;
-  double value;
-};
-
-const DefaultStep kDefaultSteps[] = {
-    {1, "AngularSpeed", 314.15926535897933},
-    {2, "RotationFactor", 774763945.48551464},
-    {3, "CentreRadius", 0.59499999999999997},
-    {4, "UpperArea", 0.0016500000000000000},
-    {5, "UpperForce", 114093.67552206058},
-    {6, "SectionForce", 369093.67552206060},
-    {7, "SectionTension", 61515612.587010100},
-    {8, "SectionModulus", 4.0000000000000003e-5},
-    {9, "SectionBending", 19400000.000000000},
-    {10, "SectionTotal", 80915612.587010100},
-    {11, "ToothModulus", 2.5000000000000002e-6},
-    {12, "BearingWidth", 0.0065000000000000006},
-    {13, "BendingArm", 0.0057499999999999999},
-    {14, "ThicknessDifference", 0.0050000000000000001},
-    {16, "ToothAngleTangent", 2},
-    {17, "ShearOffset", 0.0012500000000000000},
-    {18, "ShearWidth", 0.0087500000000000008},
-    {19, "ToothArea", 7.5000000000000007e-5},
-    {20, "ToothedLength", 0.045999999999999999},
-    {22, "HalfAngleTangent", 0.26794919243112270},
-    {23, "BaseWidth", 0.016188647850568092},
-    {24, "RootArea", 0.0035483035203718858},
-    {25, "RootForce", 66468.539577159434},
-    {26, "TeethForce", 321468.53957715945},
-    {27, "ToothForce", 41601.090221931154},
-    {28, "ToothMoment", 239.20626877610414},
-    {29, "ToothBending", 95682507.510441646},
-    {30, "ToothShear", 31696068.740518972},
-    {31, "ToothCrushing", 42667784.843006313},
-    {32, "FirstPairBending", 191365015.02088329},
-    {33, "FirstPairShear", 25356854.992415179},
-    {34, "FirstPairCrushing", 34134227.874405049},
-};
+// The steps whose values are the nine stresses, in display order; the other
+// stored steps are the worked example's checkpoints.
+constexpr int kStressSteps[] = {7, 9, 10, 29, 30, 31, 32, 33, 34};
 
 class ReportTest : public FirtreeCalcTest {
  protected:
@@ -92,11 +56,18 @@ TEST_F(ReportTest, DefaultDesignShowsEveryStepWithTheWorkedExamplesValues) {
   const std::string html = Report({"--decimal-mark", "."}, 0);
   // The usual output still goes to standard output.
   EXPECT_THAT(last_.out, HasSubstr("ToothBending       95682507.5104416 Pa"));
-  for (const DefaultStep& step : kDefaultSteps) {
-    SCOPED_TRACE(step.quantity);
-    const std::optional<StepRow> row = FindStepRow(html, step.step, step.quantity);
+  auto expectStep = [&html](int step, std::string_view quantity, double value) {
+    SCOPED_TRACE(std::string(quantity));
+    const std::optional<StepRow> row = FindStepRow(html, step, std::string(quantity));
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(std::strtod(row->exact.c_str(), nullptr), step.value) << row->exact;
+    EXPECT_EQ(std::strtod(row->exact.c_str(), nullptr), value) << row->exact;
+  };
+  for (const test_support::WorkedCheckpoint& step : test_support::kWorkedCheckpoints) {
+    expectStep(step.step, step.quantity, step.value);
+  }
+  for (std::size_t i = 0; i < test_support::kWorkedResults.size(); ++i) {
+    const test_support::WorkedResult& result = test_support::kWorkedResults[i];
+    expectStep(kStressSteps[i], result.name, result.value);
   }
   // The two extended quantities, to 21 significant digits.
   EXPECT_EQ(FindStepRow(html, 15, "ToothAngle")->exact, "63.4349488229220106437");
