@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc/number_text.h"
 #include "cli/markup_text.h"
@@ -22,23 +24,9 @@ constexpr double kColumnGap = 30;
 constexpr double kRowGap = 78;
 constexpr int kBins = 40;
 
-void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0, char mark,
-                std::ostream& out) {
-  const analysis::ToleranceResult& result = study.result;
-  const std::vector<double>& values = result.monteCarlo->values[s];
-  const std::optional<double>& allowable = study.settings.allowable[s];
-  out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 - 8)
-      << "\" font-weight=\"bold\">" << EscapeMarkup(kResultFields[s].name) << ", MPa</text>\n";
-  out << "<rect x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0) << "\" width=\""
-      << SvgNumber(kPanelWidth) << "\" height=\"" << SvgNumber(kPanelHeight)
-      << "\" fill=\"#fbfcfe\" stroke=\"#999\"/>\n";
-  if (values.empty()) {
-    out << "<text x=\"" << SvgNumber(x0 + kPanelWidth / 2) << "\" y=\""
-        << SvgNumber(y0 + kPanelHeight / 2) << "\" text-anchor=\"middle\" fill=\"#b00000\">"
-        << "every sample failed</text>\n";
-    return;
-  }
-  // The range: the samples and the corner extremes, in MPa.
+// The panel's range in MPa: the samples and the corner extremes, widened by
+// 5 % on each side (and around a single value).
+std::pair<double, double> PanelRange(const analysis::ToleranceResult& result, std::size_t s) {
   const analysis::StressDistribution& d = (*result.monteCarlo->stresses)[s];
   double lo = d.minimum / 1e6;
   double hi = d.maximum / 1e6;
@@ -52,15 +40,17 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
     hi += half;
   }
   const double pad = (hi - lo) * 0.05;
-  lo -= pad;
-  hi += pad;
-  const LinearScale x{lo, hi, x0, x0 + kPanelWidth};
+  return {lo - pad, hi + pad};
+}
 
-  // The bins divide the samples' own range; a single value gets one narrow bar.
+// The bars of the histogram: the bins divide the samples' own range; a single
+// value gets one narrow bar.
+void WriteHistogram(const std::vector<double>& values, const analysis::StressDistribution& d,
+                    const LinearScale& x, double y0, std::ostream& out) {
   const double first = d.minimum / 1e6;
   const double span = d.maximum / 1e6 - first;
   const int bins = span > 0 ? kBins : 1;
-  const double binWidth = span > 0 ? span / kBins : (hi - lo) / kBins;
+  const double binWidth = span > 0 ? span / kBins : (x.to - x.from) / kBins;
   const double binStart = span > 0 ? first : first - binWidth / 2;
   std::vector<long> counts(static_cast<std::size_t>(bins), 0);
   for (const double v : values) {
@@ -79,37 +69,49 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
         << "\" width=\"" << SvgNumber(std::max(right - left - 0.6, 0.6)) << "\" height=\""
         << SvgNumber(h) << "\" fill=\"#4a78b5\"/>\n";
   }
-  auto vertical = [&](double mpa, const char* style, const std::string& label, bool above) {
+}
+
+// The corner extremes (dotted) and the allowable (dashed, labelled) as
+// vertical lines; returns the note for an allowable outside the range and the
+// probability of exceeding it.
+std::string WriteMarkers(const ToleranceStudy& study, std::size_t s, const LinearScale& x,
+                         double y0, char mark, std::ostream& out) {
+  const analysis::ToleranceResult& result = study.result;
+  auto vertical = [&](double mpa, const char* style, const std::string& label) {
     const double px = x(mpa);
     out << "<line x1=\"" << SvgNumber(px) << "\" y1=\"" << SvgNumber(y0) << "\" x2=\""
         << SvgNumber(px) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight) << "\" " << style << "/>\n";
     if (!label.empty()) {
-      out << "<text x=\"" << SvgNumber(px + 3) << "\" y=\"" << SvgNumber(y0 + (above ? 12 : 26))
+      out << "<text x=\"" << SvgNumber(px + 3) << "\" y=\"" << SvgNumber(y0 + 12)
           << "\" font-size=\"10\" fill=\"#b00000\">" << EscapeMarkup(label) << "</text>\n";
     }
   };
   if (result.corners.found[s]) {
     for (const double v : {result.corners.lowest[s].value, result.corners.highest[s].value}) {
-      vertical(v / 1e6, "stroke=\"#555\" stroke-width=\"1\" stroke-dasharray=\"2 3\"", "", true);
+      vertical(v / 1e6, "stroke=\"#555\" stroke-width=\"1\" stroke-dasharray=\"2 3\"", "");
     }
   }
+  const std::optional<double>& allowable = study.settings.allowable[s];
   std::string note;
-  if (allowable) {
-    const double a = *allowable / 1e6;
-    const std::string text = "allowable " + Significant(a, 6, mark);
-    if (a >= lo && a <= hi) {
-      vertical(a, "stroke=\"#c0392b\" stroke-width=\"2\" stroke-dasharray=\"7 4\"", text, true);
-    } else {
-      note = text + (a > hi ? " (beyond, right)" : " (beyond, left)");
-    }
-    if (const auto& e = d.exceedance) {
-      note += (note.empty() ? "" : "; ") + std::string("P(over) ") +
-              Significant(100 * e->probability, 3, mark) + " %";
-    }
+  if (!allowable) return note;
+  const double a = *allowable / 1e6;
+  const std::string text = "allowable " + Significant(a, 6, mark);
+  if (a >= x.from && a <= x.to) {
+    vertical(a, "stroke=\"#c0392b\" stroke-width=\"2\" stroke-dasharray=\"7 4\"", text);
+  } else {
+    note = text + (a > x.to ? " (beyond, right)" : " (beyond, left)");
   }
-  // The x axis.
-  const std::vector<double> ticks = RoundTicks(lo, hi, 4);
-  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (hi - lo);
+  if (const auto& e = (*result.monteCarlo->stresses)[s].exceedance) {
+    note += (note.empty() ? "" : "; ") + std::string("P(over) ") +
+            Significant(100 * e->probability, 3, mark) + " %";
+  }
+  return note;
+}
+
+// The x axis: round ticks with as many digits as their step needs.
+void WriteXAxis(const LinearScale& x, double y0, char mark, std::ostream& out) {
+  const std::vector<double> ticks = RoundTicks(x.from, x.to, 4);
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : (x.to - x.from);
   for (const double t : ticks) {
     const double px = x(t);
     out << "<line x1=\"" << SvgNumber(px) << "\" y1=\"" << SvgNumber(y0 + kPanelHeight)
@@ -118,6 +120,28 @@ void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0
         << SvgNumber(y0 + kPanelHeight + 16) << "\" text-anchor=\"middle\" font-size=\"10\">"
         << EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
   }
+}
+
+void WritePanel(const ToleranceStudy& study, std::size_t s, double x0, double y0, char mark,
+                std::ostream& out) {
+  const analysis::ToleranceResult& result = study.result;
+  const std::vector<double>& values = result.monteCarlo->values[s];
+  out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 - 8)
+      << "\" font-weight=\"bold\">" << EscapeMarkup(kResultFields[s].name) << ", MPa</text>\n";
+  out << "<rect x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0) << "\" width=\""
+      << SvgNumber(kPanelWidth) << "\" height=\"" << SvgNumber(kPanelHeight)
+      << "\" fill=\"#fbfcfe\" stroke=\"#999\"/>\n";
+  if (values.empty()) {
+    out << "<text x=\"" << SvgNumber(x0 + kPanelWidth / 2) << "\" y=\""
+        << SvgNumber(y0 + kPanelHeight / 2) << "\" text-anchor=\"middle\" fill=\"#b00000\">"
+        << "every sample failed</text>\n";
+    return;
+  }
+  const auto [lo, hi] = PanelRange(result, s);
+  const LinearScale x{lo, hi, x0, x0 + kPanelWidth};
+  WriteHistogram(values, (*result.monteCarlo->stresses)[s], x, y0, out);
+  const std::string note = WriteMarkers(study, s, x, y0, mark, out);
+  WriteXAxis(x, y0, mark, out);
   if (!note.empty()) {
     out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 + kPanelHeight + 32)
         << "\" font-size=\"10\" fill=\"#b00000\">" << EscapeMarkup(note) << "</text>\n";

@@ -166,11 +166,12 @@ CLI::Option* AddToleranceOptions(CLI::App& app, ToleranceRequest& request) {
   return tolerance;
 }
 
-void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
-                        std::ostream& out) {
-  const char mark = options.mark;
+namespace {
+
+// The toleranced inputs, each with its value and half-width, and whether the
+// nominal design runs.
+void WriteToleranceInputs(const ToleranceStudy& study, char mark, std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
-  const analysis::ToleranceResult& result = study.result;
   out << "Tolerance study of " << Count(static_cast<long>(tolerances.size()), "input") << ":\n";
   std::size_t nameWidth = 0;
   for (const auto& t : tolerances)
@@ -184,11 +185,17 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
     if (study.widthTexts[k].ends_with('%')) out << " (" << study.widthTexts[k] << ")";
     out << '\n';
   }
+  const analysis::ToleranceResult& result = study.result;
   if (!result.nominal.Succeeded()) {
     out << "The nominal design fails: "
         << FailureText(result.nominal.failure, result.nominal.failedStep) << ".\n";
   }
-  const analysis::CornerResult& corners = result.corners;
+}
+
+// How the corners were run, how many failed, and how a corner is written.
+void WriteCornerSummary(const ToleranceStudy& study, char mark, std::ostream& out) {
+  const auto& tolerances = study.settings.tolerances;
+  const analysis::CornerResult& corners = study.result.corners;
   out << "\nWorst case by the corner method: ";
   if (corners.exhaustive) {
     out << "all " << Count(corners.designs, "corner") << " run";
@@ -212,66 +219,83 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
     out << (k > 0 ? " " : "") << kInputFields[tolerances[k].input].name;
   }
   out << ".\n";
-  const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
-  if (mc) {
-    out << "Monte Carlo: " << Count(mc->samples, "sample") << ", "
-        << DistributionName(study.settings) << ", seed " << study.settings.seed << "; "
-        << Count(mc->failed, "design") << " failed";
-    for (std::size_t f = 1; f < mc->failedBy.size(); ++f) {
-      if (mc->failedBy[f] > 0) {
-        out << " (" << mc->failedBy[f] << " "
-            << analysis::CalculationFailureMessage(static_cast<analysis::Failure>(f)) << ")";
-      }
+}
+
+// The Monte Carlo run: samples, distribution, seed and failures by kind.
+void WriteMonteCarloSummary(const ToleranceStudy& study, std::ostream& out) {
+  const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
+  if (!mc) return;
+  out << "Monte Carlo: " << Count(mc->samples, "sample") << ", " << DistributionName(study.settings)
+      << ", seed " << study.settings.seed << "; " << Count(mc->failed, "design") << " failed";
+  for (std::size_t f = 1; f < mc->failedBy.size(); ++f) {
+    if (mc->failedBy[f] > 0) {
+      out << " (" << mc->failedBy[f] << " "
+          << analysis::CalculationFailureMessage(static_cast<analysis::Failure>(f)) << ")";
     }
-    out << ".\n";
   }
-  out << "\nStresses in MPa.\n";
+  out << ".\n";
+}
+
+bool AnyAllowableOf(const ToleranceStudy& study) {
+  for (const auto& a : study.settings.allowable) {
+    if (a.has_value()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ToleranceTableHead(const ToleranceStudy& study) {
+  const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   std::vector<std::string> head{"Stress", "Nominal", "Corner low", "at", "Corner high", "at"};
   if (mc && mc->stresses) {
     head.insert(head.end(),
                 {"MC min", std::string(kQuantileHeads[0]), std::string(kQuantileHeads[1]),
                  std::string(kQuantileHeads[2]), "MC max"});
+    if (AnyAllowableOf(study)) head.insert(head.end(), {"Allowable", "P(over)", "95 % CI"});
   }
-  bool anyAllowable = false;
-  for (const auto& a : study.settings.allowable) anyAllowable = anyAllowable || a.has_value();
-  if (anyAllowable && mc && mc->stresses)
-    head.insert(head.end(), {"Allowable", "P(over)", "95 % CI"});
-  std::vector<std::vector<std::string>> rows{head};
-  for (std::size_t s = 0; s < kStressCount; ++s) {
-    std::vector<std::string> row{std::string(kResultFields[s].name)};
-    row.push_back(result.nominal.Succeeded()
-                      ? MegaPascals(analysis::StressOf(result.nominal.stresses, s), mark)
-                      : "fails");
-    if (corners.found[s] && corners.lowest[s].value == corners.highest[s].value) {
-      // The same at every corner run.
-      const std::string v = MegaPascals(corners.lowest[s].value, mark);
-      row.insert(row.end(), {v, "all", v, "all"});
-    } else if (corners.found[s]) {
-      row.insert(row.end(), {MegaPascals(corners.lowest[s].value, mark),
-                             CornerSigns(study, corners.lowest[s].corner),
-                             MegaPascals(corners.highest[s].value, mark),
-                             CornerSigns(study, corners.highest[s].corner)});
-    } else {
-      row.insert(row.end(), {"fails", "", "fails", ""});
-    }
-    if (mc && mc->stresses) {
-      const StressDistribution& d = (*mc->stresses)[s];
-      row.push_back(MegaPascals(d.minimum, mark));
-      for (const double q : d.quantiles) row.push_back(MegaPascals(q, mark));
-      row.push_back(MegaPascals(d.maximum, mark));
-      if (anyAllowable) {
-        if (d.exceedance) {
-          row.push_back(MegaPascals(*study.settings.allowable[s], mark));
-          row.push_back(Percent(d.exceedance->probability, mark));
-          row.push_back(Percent(d.exceedance->low, mark) + " to " +
-                        Percent(d.exceedance->high, mark));
-        } else {
-          row.insert(row.end(), {"", "", ""});
-        }
-      }
-    }
-    rows.push_back(row);
+  return head;
+}
+
+// The row of stress s: nominal, corner extremes, and the Monte Carlo figures.
+std::vector<std::string> ToleranceTableRow(const ToleranceStudy& study, std::size_t s, char mark) {
+  const analysis::ToleranceResult& result = study.result;
+  const analysis::CornerResult& corners = result.corners;
+  std::vector<std::string> row{std::string(kResultFields[s].name)};
+  row.push_back(result.nominal.Succeeded()
+                    ? MegaPascals(analysis::StressOf(result.nominal.stresses, s), mark)
+                    : "fails");
+  if (corners.found[s] && corners.lowest[s].value == corners.highest[s].value) {
+    // The same at every corner run.
+    const std::string v = MegaPascals(corners.lowest[s].value, mark);
+    row.insert(row.end(), {v, "all", v, "all"});
+  } else if (corners.found[s]) {
+    row.insert(row.end(), {MegaPascals(corners.lowest[s].value, mark),
+                           CornerSigns(study, corners.lowest[s].corner),
+                           MegaPascals(corners.highest[s].value, mark),
+                           CornerSigns(study, corners.highest[s].corner)});
+  } else {
+    row.insert(row.end(), {"fails", "", "fails", ""});
   }
+  const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
+  if (!mc || !mc->stresses) return row;
+  const StressDistribution& d = (*mc->stresses)[s];
+  row.push_back(MegaPascals(d.minimum, mark));
+  for (const double q : d.quantiles) row.push_back(MegaPascals(q, mark));
+  row.push_back(MegaPascals(d.maximum, mark));
+  if (!AnyAllowableOf(study)) return row;
+  if (d.exceedance) {
+    row.push_back(MegaPascals(*study.settings.allowable[s], mark));
+    row.push_back(Percent(d.exceedance->probability, mark));
+    row.push_back(Percent(d.exceedance->low, mark) + " to " + Percent(d.exceedance->high, mark));
+  } else {
+    row.insert(row.end(), {"", "", ""});
+  }
+  return row;
+}
+
+// Columns padded to their widest cell; figures right-aligned, names and the
+// corners' signs ("at") left-aligned.
+void WriteAlignedTable(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
+  const std::vector<std::string>& head = rows.front();
   std::vector<std::size_t> widths(head.size(), 0);
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
@@ -285,6 +309,21 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
   }
+}
+
+}  // namespace
+
+void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
+                        std::ostream& out) {
+  const char mark = options.mark;
+  WriteToleranceInputs(study, mark, out);
+  WriteCornerSummary(study, mark, out);
+  WriteMonteCarloSummary(study, out);
+  out << "\nStresses in MPa.\n";
+  std::vector<std::vector<std::string>> rows{ToleranceTableHead(study)};
+  for (std::size_t s = 0; s < kStressCount; ++s) rows.push_back(ToleranceTableRow(study, s, mark));
+  WriteAlignedTable(rows, out);
+  const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   if (mc && !mc->stresses) out << "Every sample failed: no distribution.\n";
 }
 
