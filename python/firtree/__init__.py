@@ -101,19 +101,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     Texts are converted in read order and the first that fails is reported,
     as in the window.
     """
-    values: dict[str, Any] = {}
-    if inputs is not None:
-        if not isinstance(inputs, Mapping):
-            raise TypeError(f"inputs must be a mapping of input names to values, "
-                            f"not {type(inputs).__name__}")
-        values.update(inputs)
-    for name, value in named.items():
-        if name in values:
-            raise TypeError(f"input {name!r} is given twice")
-        if name not in INPUTS:
-            raise TypeError(f"calculate() got an unexpected keyword argument {name!r}; "
-                            f"the inputs are {', '.join(INPUTS)}")
-        values[name] = value
+    values = _studies.design_values("calculate", inputs, named)
     numbers, texts = _columns.split_values(values)
     stresses = _core.calculate(numbers, texts, _columns.check_mark(mark))
     return dict(zip(_RESULT_NAMES, stresses))
