@@ -7,6 +7,9 @@ import io
 import json
 import os
 import subprocess
+import threading
+import time
+from collections.abc import Callable
 
 import pytest
 
@@ -37,3 +40,22 @@ def run_batch(firtree_calc: str, names: list[str], rows: list[list[str]], mark: 
     if fmt == "json":
         return [json.loads(line) for line in text.splitlines()]
     return list(csv.DictReader(io.StringIO(text)))
+
+
+def runs_beside_other_threads(work: Callable[[], object]) -> bool:
+    """Whether another Python thread keeps running while work() runs on its
+    own thread: the thread wakes from a short sleep long before work() ends,
+    which it cannot while work() holds the interpreter lock."""
+    times = {}
+
+    def timed():
+        times["start"] = time.monotonic()
+        work()
+        times["end"] = time.monotonic()
+
+    worker = threading.Thread(target=timed)
+    worker.start()
+    time.sleep(0.2)
+    times["other"] = time.monotonic()
+    worker.join()
+    return times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])

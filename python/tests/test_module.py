@@ -11,6 +11,7 @@ import pandas as pd
 import pytest
 
 import firtree
+from conftest import runs_beside_other_threads
 
 READ_ORDER = "Rho n Cl Cb Cp Zl Nz Pu B2 a Rk Alpha S d L L1 e1 e2 R r Gap Ll t".split()
 DEFAULT_RESULTS = {  # firtree-calc --exact with the default inputs
@@ -210,22 +211,5 @@ def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
 
 
 def test_many_designs_leave_the_interpreter_to_other_threads():
-    # While one thread calculates, another gets the interpreter back at once
-    # instead of waiting for the whole calculation.
-    import threading
-    import time
-
     columns = {"e1": np.linspace(0.008, 0.012, 500_000)}
-    times = {}
-
-    def calculate():
-        times["start"] = time.monotonic()
-        firtree.calculate_many(columns, jobs=1)
-        times["end"] = time.monotonic()
-
-    worker = threading.Thread(target=calculate)
-    worker.start()
-    time.sleep(0.2)
-    times["other"] = time.monotonic()
-    worker.join()
-    assert times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
+    assert runs_beside_other_threads(lambda: firtree.calculate_many(columns, jobs=1))

@@ -6,13 +6,12 @@ from __future__ import annotations
 import json
 import re
 import subprocess
-import threading
-import time
 
 import numpy as np
 import pytest
 
 import firtree
+from conftest import runs_beside_other_threads
 
 # Allowable groups of firtree-calc's --allow and the stress each limits.
 GROUP = {"SectionTotal": "section", "ToothBending": "tooth-bending", "ToothShear": "tooth-shear",
@@ -213,16 +212,5 @@ def test_studies_reject_bad_arguments(call, error, message):
 
 
 def test_a_study_leaves_the_interpreter_to_other_threads():
-    times = {}
-
-    def study():
-        times["start"] = time.monotonic()
-        firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
-        times["end"] = time.monotonic()
-
-    worker = threading.Thread(target=study)
-    worker.start()
-    time.sleep(0.2)
-    times["other"] = time.monotonic()
-    worker.join()
-    assert times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
+    assert runs_beside_other_threads(
+        lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1))
