@@ -8,6 +8,8 @@
 
 #include "analysis/calculation_mode.h"
 #include "analysis/ordered_pipeline.h"
+#include "analysis/settings_error.h"
+#include "calc/calculation_steps.h"
 #include "calc/errors.h"
 
 namespace firtree::analysis {
@@ -46,28 +48,43 @@ DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
 std::string_view FailureClassName(Failure failure) {
   switch (failure) {
     case Failure::kNone: return "";
-    case Failure::kConvertError: return "EConvertError";
-    case Failure::kZeroDivide: return "EZeroDivide";
-    case Failure::kInvalidOp: return "EInvalidOp";
-    case Failure::kOverflow: return "EOverflow";
+    case Failure::kConvertError: return EConvertError::kName;
+    case Failure::kZeroDivide: return EZeroDivide::kName;
+    case Failure::kInvalidOp: return EInvalidOp::kName;
+    case Failure::kOverflow: return EOverflow::kName;
   }
   return "";
 }
 
 std::string_view CalculationFailureMessage(Failure failure) {
   switch (failure) {
-    case Failure::kZeroDivide: return "Floating point division by zero";
-    case Failure::kInvalidOp: return "Invalid floating point operation";
-    case Failure::kOverflow: return "Floating point overflow";
+    case Failure::kZeroDivide: return EZeroDivide::kMessage;
+    case Failure::kInvalidOp: return EInvalidOp::kMessage;
+    case Failure::kOverflow: return EOverflow::kMessage;
     case Failure::kNone:
     case Failure::kConvertError: return "";
   }
   return "";
 }
 
+std::string CalculationFailureText(Failure failure, int step) {
+  std::string text(CalculationFailureMessage(failure));
+  if (step >= 1 && step <= kCalculationSteps) {
+    text += " at step " + std::to_string(step) + " (" +
+            std::string(kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity) + ")";
+  }
+  return text;
+}
+
 DesignOutcome CalculateDesign(const RootInputs& inputs) {
   const CalculationMode mode;
   return CalculateInCurrentMode(inputs);
+}
+
+void ValidateJobs(unsigned jobs) {
+  if (jobs > kMaxJobs) {
+    throw SettingsError(Setting::kJobs, WholeNumberProblem(jobs, 1, kMaxJobs));
+  }
 }
 
 unsigned ResolveJobs(unsigned jobs) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "calc/root_stresses.h"
@@ -34,9 +35,21 @@ std::string_view FailureClassName(Failure failure);
 // message names the text and is made by the caller that has the text.
 std::string_view CalculationFailureMessage(Failure failure);
 
+// A calculation failure for people, with the step and the quantity it
+// computes: "Floating point division by zero at step 29 (ToothBending)"; the
+// message alone for a step outside 1..34.
+std::string CalculationFailureText(Failure failure, int step);
+
 // One design, never throwing. Sets the floating-point mode the calculation
 // needs for its duration.
 DesignOutcome CalculateDesign(const RootInputs& inputs);
+
+// The most worker threads a caller may ask for.
+inline constexpr unsigned kMaxJobs = 1024;
+
+// SettingsError (kJobs) for more than kMaxJobs jobs; 0 asks for one per
+// processor.
+void ValidateJobs(unsigned jobs);
 
 // The number of worker threads `jobs` asks for: jobs itself when it is
 // positive, otherwise the number of online processors (at least 1).

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/settings_error.h"
+#include "calc/number_text.h"
+
 namespace firtree::analysis {
 
 namespace {
@@ -48,12 +51,18 @@ SensitivityCell Cell(double x, double xMinus, double xPlus, const DesignOutcome&
 
 }  // namespace
 
-SensitivityTable CalculateSensitivity(const RootInputs& design,
-                                      const SensitivitySettings& settings) {
+void ValidateSensitivitySettings(const SensitivitySettings& settings) {
   const double h = settings.relativeStep;
   if (!(h > 0 && h < 0.5)) {
-    throw std::invalid_argument("the relative step must lie between 0 and 0.5");
+    throw SettingsError(Setting::kStep, "must lie above 0 and below 0.5, not " + NumberText(h));
   }
+  ValidateJobs(settings.jobs);
+}
+
+SensitivityTable CalculateSensitivity(const RootInputs& design,
+                                      const SensitivitySettings& settings) {
+  ValidateSensitivitySettings(settings);
+  const double h = settings.relativeStep;
   SensitivityTable table;
   table.design = design;
   table.relativeStep = h;
@@ -107,6 +116,82 @@ std::vector<std::size_t> StrongestInputs(const SensitivityTable& table, std::siz
   });
   if (rows.size() > count) rows.resize(count);
   return rows;
+}
+
+std::string SensitivityRowNote(const SensitivityTable& table, std::size_t input, char mark) {
+  const InputField& field = kInputFields[input];
+  const auto& row = table.cells[input];
+  for (const SensitivityCell& cell : row) {
+    if (cell.kind == CellKind::kStepFails) {
+      return "the step to " + std::string(field.name) + " = " +
+             FormatResultValue(cell.failedAt, mark) +
+             " fails: " + CalculationFailureText(cell.failure, cell.failedStep);
+    }
+  }
+  auto all = [&](CellKind kind) {
+    return std::all_of(row.begin(), row.end(),
+                       [&](const SensitivityCell& c) { return c.kind == kind; });
+  };
+  auto any = [&](CellKind kind) {
+    return std::any_of(row.begin(), row.end(),
+                       [&](const SensitivityCell& c) { return c.kind == kind; });
+  };
+  if (all(CellKind::kOutOfRange)) {
+    return "a step of " + std::string(field.name) + " lies beyond the range of a double";
+  }
+  if (any(CellKind::kDerivative)) {
+    return std::string(field.name) + " is 0: the absolute derivative, Pa per " +
+           (field.unit.empty() ? std::string("unit") : std::string(field.unit));
+  }
+  return {};
+}
+
+std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input,
+                                std::size_t stress, char mark) {
+  switch (table.cells[input][stress].kind) {
+    case CellKind::kElasticity: return {};
+    case CellKind::kDerivative:
+    case CellKind::kStepFails: return SensitivityRowNote(table, input, mark);
+    case CellKind::kDesignFails: return SensitivityDesignNote(table);
+    case CellKind::kStressZero:
+      return std::string(kResultFields[stress].name) + " is 0 at this design: no relative change";
+    case CellKind::kOutOfRange: return "the figure or the step lies beyond the range of a double";
+  }
+  return {};
+}
+
+std::string SensitivityDesignNote(const SensitivityTable& table) {
+  return "the design fails: " +
+         CalculationFailureText(table.nominal.failure, table.nominal.failedStep);
+}
+
+std::string SensitivityZeroStressNote(std::size_t stress) {
+  return std::string(kResultFields[stress].name) +
+         " is 0 at this design: it has no relative change (-)";
+}
+
+Output SensitivityOutput(const SensitivityTable& table) {
+  Output study = Output::Object();
+  study.Add("nominal",
+            table.nominal.Succeeded() ? StressesOutput(table.nominal.stresses) : Output());
+  Output& elasticities = study.Add("elasticities", Output::Object());
+  Output& notes = study.Add("notes", Output::Object());
+  if (!table.nominal.Succeeded()) notes.Add("design", SensitivityDesignNote(table));
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    Output& row = elasticities.Add(kInputFields[i].name, Output::Object());
+    Output rowNotes = Output::Object();
+    for (std::size_t s = 0; s < kStressCount; ++s) {
+      const SensitivityCell& cell = table.cells[i][s];
+      row.Add(kResultFields[s].name, cell.HasValue() ? Output(cell.value) : Output());
+      if (cell.kind == CellKind::kDesignFails) continue;
+      if (std::string note = SensitivityCellNote(table, i, s); !note.empty()) {
+        rowNotes.Add(kResultFields[s].name, std::move(note));
+      }
+    }
+    if (!rowNotes.Empty()) notes.Add(kInputFields[i].name, std::move(rowNotes));
+  }
+  study.Add("relative_step", table.relativeStep);
+  return study;
 }
 
 }  // namespace firtree::analysis

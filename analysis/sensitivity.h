@@ -22,9 +22,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
 namespace firtree::analysis {
@@ -65,10 +67,34 @@ struct SensitivityTable {
   std::array<std::array<SensitivityCell, kStressCount>, kInputCount> cells{};
 };
 
-// Calculates the 1 + 2 x 23 designs through CalculateMany. Throws
-// std::invalid_argument for a step outside (0, 0.5).
+// The one check of the settings: SettingsError for a step outside (0, 0.5)
+// or more than kMaxJobs jobs.
+void ValidateSensitivitySettings(const SensitivitySettings& settings);
+
+// Validates the settings, then calculates the 1 + 2 x 23 designs through
+// CalculateMany.
 SensitivityTable CalculateSensitivity(const RootInputs& design,
                                       const SensitivitySettings& settings = {});
+
+// The notes, written here only. Numbers in them are written with mark.
+// Why a cell has no elasticity, or what its figure is when not one ("" for a
+// plain elasticity): "Gap is 0: the absolute derivative, Pa per m".
+std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input,
+                                std::size_t stress, char mark = '.');
+// The note of a whole row, when its input is zero, a step fails or every
+// step is beyond the range of a double; "" otherwise.
+std::string SensitivityRowNote(const SensitivityTable& table, std::size_t input, char mark);
+// "the design fails: Floating point division by zero at step 29 (ToothBending)".
+std::string SensitivityDesignNote(const SensitivityTable& table);
+// Under a table: "SectionBending is 0 at this design: it has no relative change (-)".
+std::string SensitivityZeroStressNote(std::size_t stress);
+
+// The study as plain values, the shape of firtree-calc's JSON and of the
+// Python module's dict:
+//   {"nominal": {STRESS: Pa} or null, "elasticities": {INPUT: {STRESS: number
+//    or null}}, "notes": {INPUT: {STRESS: note}, "design": note when it
+//    fails}, "relative_step": h}
+Output SensitivityOutput(const SensitivityTable& table);
 
 // The inputs that move one stress most: indices into kInputFields of the
 // rows with a figure, ordered by decreasing magnitude of the elasticity

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "analysis/settings_error.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
 
@@ -19,7 +20,7 @@ struct State {
   bool Holds() const { return outcome.Succeeded() && over == 0; }
 };
 
-State Classify(const DesignOutcome& outcome, const StressLimits& allowable) {
+State Classify(const DesignOutcome& outcome, const Allowables& allowable) {
   State state{outcome, 0};
   if (!outcome.Succeeded()) return state;
   for (std::size_t s = 0; s < kStressCount; ++s) {
@@ -142,17 +143,36 @@ double NextDisplayValue(double x, int direction) {
   return std::isfinite(next) ? next : x;
 }
 
-SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings) {
-  if (settings.input >= kInputCount) throw std::invalid_argument("no such input");
+void ValidateSolveSettings(const SolveSettings& settings) {
+  if (settings.input >= kInputCount) throw SettingsError(Setting::kInput, "is no input");
   if (!std::isfinite(settings.from) || !std::isfinite(settings.to)) {
-    throw std::invalid_argument("the range must be finite");
+    throw SettingsError(Setting::kRange, "FROM and TO must be finite numbers, not " +
+                                             NumberText(settings.from) + " and " +
+                                             NumberText(settings.to));
   }
-  if (!(settings.from < settings.to)) throw std::invalid_argument("FROM must be less than TO");
-  bool anyAllowable = false;
-  for (const auto& allowable : settings.allowable) anyAllowable = anyAllowable || allowable;
-  if (!anyAllowable) throw std::invalid_argument("no allowable stress is given");
-  if (settings.scanPoints < 2) throw std::invalid_argument("at least 2 scan points");
+  if (!(settings.from < settings.to)) {
+    throw SettingsError(Setting::kRange, "FROM must be less than TO");
+  }
+  if (!AnyAllowable(settings.allowable)) {
+    throw SettingsError(Setting::kAllowables,
+                        "needs at least one allowable (" + AllowableNamesText() + ")");
+  }
+  for (const std::optional<double>& allowable : settings.allowable) {
+    if (allowable && !AllowableValueProblem(*allowable).empty()) {
+      throw SettingsError(Setting::kAllowables, "has an allowable that " +
+                                                    std::string(AllowableValueProblem(*allowable)));
+    }
+  }
+  if (settings.scanPoints < 2) throw SettingsError(Setting::kScanPoints, "must be 2 or more");
+  ValidateJobs(settings.jobs);
+}
 
+std::string SolvedInputGivenProblem(std::size_t input) {
+  return "input \"" + std::string(kInputFields.at(input).name) + "\" is both solved for and given";
+}
+
+SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings) {
+  ValidateSolveSettings(settings);
   SolveResult result;
   const std::size_t count = static_cast<std::size_t>(settings.scanPoints);
   std::vector<double> xs(count);
@@ -189,6 +209,56 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
     j = last + 1;
   }
   return result;
+}
+
+std::vector<std::string_view> OverStresses(const IntervalEnd& end) {
+  std::vector<std::string_view> names;
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    if (end.over & (1U << s)) names.push_back(kResultFields[s].name);
+  }
+  return names;
+}
+
+namespace {
+
+Output LimitOutput(const IntervalEnd& end) {
+  Output limit = Output::Object();
+  switch (end.kind) {
+    case LimitKind::kRangeEnd: limit.Add("kind", "range"); break;
+    case LimitKind::kAllowable: {
+      limit.Add("kind", "allowable");
+      Output& names = limit.Add("stresses", Output::List());
+      for (const std::string_view name : OverStresses(end)) names.Append(name);
+      limit.Add("beyond", end.beyond);
+      break;
+    }
+    case LimitKind::kFailure:
+      limit.Add("kind", "failure");
+      limit.Add("class", FailureClassName(end.failure));
+      limit.Add("message", CalculationFailureMessage(end.failure));
+      limit.Add("step", static_cast<int>(end.failedStep));
+      limit.Add("beyond", end.beyond);
+      break;
+  }
+  return limit;
+}
+
+}  // namespace
+
+Output SolveOutput(const SolveSettings& settings, const SolveResult& result) {
+  Output study = Output::Object();
+  study.Add("input", kInputFields.at(settings.input).name);
+  study.Add("range", Output::Pair(settings.from, settings.to));
+  Output& intervals = study.Add("intervals", Output::List());
+  for (const SolveInterval& interval : result.intervals) {
+    Output& one = intervals.Append(Output::Object());
+    one.Add("from", interval.from.value);
+    one.Add("to", interval.to.value);
+    one.Add("from_limit", LimitOutput(interval.from));
+    one.Add("to_limit", LimitOutput(interval.to));
+  }
+  study.Add("designs", result.designs);
+  return study;
 }
 
 }  // namespace firtree::analysis

@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
 namespace firtree::analysis {
@@ -31,7 +33,7 @@ struct SolveSettings {
   std::size_t input = 0;  // index into kInputFields
   double from = 0;        // from < to
   double to = 0;
-  StressLimits allowable{};              // at least one
+  Allowables allowable{};                // at least one
   long scanPoints = kDefaultScanPoints;  // 2 or more
   unsigned jobs = 0;
 };
@@ -61,9 +63,28 @@ struct SolveResult {
   long designs = 0;                      // designs calculated
 };
 
-// Throws std::invalid_argument for from >= to, a bound that is not finite,
-// no allowable, or fewer than 2 scan points.
+// The one check of the settings: SettingsError for an input index out of
+// range, a bound that is not finite, from not below to, no allowable or one
+// that is not a positive finite number, fewer than 2 scan points, or more
+// than kMaxJobs jobs.
+void ValidateSolveSettings(const SolveSettings& settings);
+
+// The problem of a design that also gives the solved input a value.
+std::string SolvedInputGivenProblem(std::size_t input);
+
+// Validates the settings (above), then solves.
 SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings);
+
+// The study as plain values, the shape of firtree-calc's JSON and of the
+// Python module's dict:
+//   {"input": "B2", "range": [from, to], "intervals": [{"from", "to",
+//    "from_limit", "to_limit"}...], "designs": n}
+// a limit being {"kind": "range"}, {"kind": "allowable", "stresses": [...],
+// "beyond": x} or {"kind": "failure", "class", "message", "step", "beyond"}.
+Output SolveOutput(const SolveSettings& settings, const SolveResult& result);
+
+// The names of the stresses over their allowables at an end, in display order.
+std::vector<std::string_view> OverStresses(const IntervalEnd& end);
 
 // The value x as a user sees and types it: its 15-significant-digit display
 // text read back.

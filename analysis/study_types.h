@@ -1,11 +1,9 @@
-// What every design study shares: the allowables it checks against and the
-// indices of inputs and stresses in the field tables.
+// What every design study shares: the indices of inputs and stresses in the
+// field tables (the allowables are in analysis/allowables.h).
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstddef>
-#include <optional>
 
 #include "calc/fields.h"
 
@@ -13,13 +11,6 @@ namespace firtree::analysis {
 
 inline constexpr std::size_t kInputCount = kInputFields.size();    // 23
 inline constexpr std::size_t kStressCount = kResultFields.size();  // 9
-
-// Allowable stress in pascals per stress, indexed like kResultFields; empty
-// where none is given.
-using StressLimits = std::array<std::optional<double>, kStressCount>;
-
-// A stress is over its allowable when its magnitude is greater; equal holds.
-inline bool IsOver(double stress, double allowable) { return std::fabs(stress) > allowable; }
 
 inline double StressOf(const RootStresses& stresses, std::size_t index) {
   return stresses.*kResultFields[index].member;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "analysis/calculation_mode.h"
+#include "analysis/design_texts.h"
 #include "analysis/ordered_pipeline.h"
 #include "calc/errors.h"
 
@@ -33,42 +34,35 @@ HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) 
   return {};
 }
 
-TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(mark) {
+TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
+    : columnOf_(map.columnOf), mark_(mark) {
   // An input without a column takes its default value, whatever the mark: the
   // user never typed its text. Converted as a worker would convert it.
   const CalculationMode mode;
-  const RootInputs defaults = DefaultRootInputs();
-  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
-    inputs_[input] = {map.columnOf[input], defaults.*kInputFields[input].member};
-  }
+  defaults_ = DefaultRootInputs();
+}
+
+DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, RootInputs& inputs,
+                                         std::string* message) const {
+  DesignOutcome outcome;
+  InputFailure failure;
+  const auto textOf = [&](std::size_t input) -> const std::string_view* {
+    const std::size_t column = columnOf_[input];
+    return column == kNoColumn ? nullptr : &row[column];
+  };
+  if (ConvertInputTexts(inputs, mark_, textOf, &failure)) return outcome;
+  outcome.failure = failure.failure;
+  outcome.failedInput = static_cast<std::int8_t>(failure.input);
+  if (message != nullptr) *message = std::move(failure.message);
+  return outcome;
 }
 
 DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
                                             std::string* message) const {
-  RootInputs inputs{};
-  DesignOutcome outcome;
-  std::size_t input = 0;
-  try {
-    for (; input < kInputFields.size(); ++input) {
-      const Input& slot = inputs_[input];
-      if (slot.column != kNoColumn) {
-        AssignInputValue(inputs, kInputFields[input], row[slot.column], mark_);
-      } else {
-        inputs.*kInputFields[input].member = slot.value;
-      }
-    }
-  } catch (const EConvertError& failure) {
-    outcome.failure = Failure::kConvertError;
-    if (message != nullptr) *message = failure.Message();
-  } catch (const EOverflow& failure) {
-    outcome.failure = Failure::kOverflow;
-    if (message != nullptr) *message = failure.Message();
-  }
-  if (!outcome.Succeeded()) {
-    outcome.failedInput = static_cast<std::int8_t>(input);
-    return outcome;
-  }
-  outcome = CalculateInCurrentMode(inputs);
+  RootInputs inputs = defaults_;
+  const DesignOutcome converted = Convert(row, inputs, message);
+  if (!converted.Succeeded()) return converted;
+  DesignOutcome outcome = CalculateInCurrentMode(inputs);
   if (!outcome.Succeeded() && message != nullptr) {
     *message = CalculationFailureMessage(outcome.failure);
   }
@@ -78,22 +72,8 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
 DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
                                             const RootInputs& base) const {
   RootInputs inputs = base;
-  DesignOutcome outcome;
-  std::size_t input = 0;
-  try {
-    for (; input < kInputFields.size(); ++input) {
-      const std::size_t column = inputs_[input].column;
-      if (column != kNoColumn) AssignInputValue(inputs, kInputFields[input], row[column], mark_);
-    }
-  } catch (const EConvertError&) {
-    outcome.failure = Failure::kConvertError;
-  } catch (const EOverflow&) {
-    outcome.failure = Failure::kOverflow;
-  }
-  if (!outcome.Succeeded()) {
-    outcome.failedInput = static_cast<std::int8_t>(input);
-    return outcome;
-  }
+  const DesignOutcome converted = Convert(row, inputs, nullptr);
+  if (!converted.Succeeded()) return converted;
   return CalculateInCurrentMode(inputs);
 }
 

@@ -67,11 +67,13 @@ class TextRowCalculator {
   DesignOutcome operator()(std::span<const std::string_view> row, const RootInputs& base) const;
 
  private:
-  struct Input {
-    std::size_t column;  // kNoColumn: the default value below
-    double value;        // the input's default value (DefaultRootInputs)
-  };
-  std::array<Input, kInputFields.size()> inputs_;
+  // Converts the row's texts into inputs (which hold the other inputs'
+  // values); the failure of the first text that fails.
+  DesignOutcome Convert(std::span<const std::string_view> row, RootInputs& inputs,
+                        std::string* message) const;
+
+  std::array<std::size_t, kInputFields.size()> columnOf_;  // kNoColumn: the default value
+  RootInputs defaults_{};
   char mark_;
 };
 

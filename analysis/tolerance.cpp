@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "analysis/sample_random.h"
+#include "analysis/sensitivity.h"
+#include "analysis/settings_error.h"
+#include "calc/number_text.h"
 
 namespace firtree::analysis {
 
@@ -191,31 +194,197 @@ Exceedance WilsonInterval(long k, long n) {
   return e;
 }
 
-ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSettings& settings) {
+Distribution DistributionOf(std::string_view name) {
+  for (std::size_t d = 0; d < kDistributionNames.size(); ++d) {
+    if (kDistributionNames[d] == name) return static_cast<Distribution>(d);
+  }
+  throw SettingsError(Setting::kDistribution,
+                      "must be 'uniform' or 'normal', not '" + std::string(name) + "'");
+}
+
+std::string DistributionDescription(Distribution distribution) {
+  return distribution == Distribution::kNormal
+             ? "normal (the tolerance is 3 standard deviations, cut there)"
+             : "uniform";
+}
+
+namespace {
+
+// The problem of a half-width of input at design, "" when it is sound.
+std::string HalfWidthProblem(std::size_t input, double halfWidth, const RootInputs& design) {
+  if (!(halfWidth >= 0) || !std::isfinite(halfWidth)) {
+    return "a tolerance is a half-width without sign, 0 or more, not " + NumberText(halfWidth);
+  }
+  const double x = InputOf(design, input);
+  if (!std::isfinite(x + halfWidth) || !std::isfinite(x - halfWidth)) {
+    return "takes " + std::string(kInputFields[input].name) + " beyond the range of a double";
+  }
+  return {};
+}
+
+}  // namespace
+
+InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const RootInputs& design,
+                           char mark) {
+  if (input >= kInputCount) throw SettingsError(Setting::kTolerances, "is no input");
+  long double value = 0;
+  bool percent = false;
+  if (given.number) {
+    value = *given.number;
+  } else {
+    std::string_view text = given.text;
+    percent = text.ends_with('%');
+    if (percent) text.remove_suffix(1);
+    value = ParseInputValue(text, mark);
+  }
+  if (!(value >= 0)) {
+    throw SettingsError(Setting::kTolerances,
+                        "a tolerance is a half-width without sign, 0 or more, not " +
+                            (given.number ? NumberText(*given.number) : given.text));
+  }
+  const double x = InputOf(design, input);
+  const long double width = percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
+  InputTolerance tolerance{input, static_cast<double>(width), given};
+  if (std::string problem = HalfWidthProblem(input, tolerance.halfWidth, design);
+      !problem.empty()) {
+    throw SettingsError(Setting::kTolerances, problem);
+  }
+  return tolerance;
+}
+
+void ValidateToleranceSettings(const ToleranceSettings& settings, const RootInputs& design) {
+  if (settings.tolerances.empty()) {
+    throw SettingsError(Setting::kTolerances, "needs at least one input, e.g. e1 within 2E-5");
+  }
   for (std::size_t k = 0; k < settings.tolerances.size(); ++k) {
     const InputTolerance& t = settings.tolerances[k];
-    if (t.input >= kInputCount) throw std::invalid_argument("no such input");
-    if (!(t.halfWidth >= 0) || !std::isfinite(t.halfWidth)) {
-      throw std::invalid_argument("a tolerance must be a finite number, 0 or more");
-    }
-    const double x = InputOf(design, t.input);
-    if (!std::isfinite(x + t.halfWidth) || !std::isfinite(x - t.halfWidth)) {
-      throw std::invalid_argument("a tolerance takes its input beyond the range of a double");
+    if (t.input >= kInputCount) throw SettingsError(Setting::kTolerances, "is no input", k);
+    if (std::string problem = HalfWidthProblem(t.input, t.halfWidth, design); !problem.empty()) {
+      throw SettingsError(Setting::kTolerances, problem, k);
     }
     for (std::size_t j = 0; j < k; ++j) {
       if (settings.tolerances[j].input == t.input) {
-        throw std::invalid_argument("an input is toleranced twice");
+        throw SettingsError(
+            Setting::kTolerances,
+            std::string(kInputFields[t.input].name) + " is toleranced more than once", k);
       }
     }
   }
-  if (settings.samples < 0 || settings.samples > kMaxSamples) {
-    throw std::invalid_argument("the number of samples is out of range");
+  if (std::string problem = WholeNumberProblem(settings.samples, kMinSamples, kMaxSamples);
+      !problem.empty()) {
+    throw SettingsError(Setting::kSamples, problem);
   }
+  for (const std::optional<double>& allowable : settings.allowable) {
+    if (allowable && !AllowableValueProblem(*allowable).empty()) {
+      throw SettingsError(Setting::kAllowables, "has an allowable that " +
+                                                    std::string(AllowableValueProblem(*allowable)));
+    }
+  }
+  ValidateJobs(settings.jobs);
+}
+
+ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSettings& settings) {
+  ValidateToleranceSettings(settings, design);
   ToleranceResult result;
   result.nominal = CalculateDesign(design);
   result.corners = RunCorners(design, settings);
   if (settings.samples > 0) result.monteCarlo = RunMonteCarlo(design, settings);
   return result;
+}
+
+std::vector<double> CornerValues(const RootInputs& design,
+                                 const std::vector<InputTolerance>& tolerances, Corner corner) {
+  std::vector<double> values;
+  const RootInputs at = AtCorner(design, tolerances, corner);
+  for (const InputTolerance& tolerance : tolerances) values.push_back(InputOf(at, tolerance.input));
+  return values;
+}
+
+namespace {
+
+Output TolerancesOutput(const RootInputs& design, const ToleranceSettings& settings) {
+  Output list = Output::List();
+  for (const InputTolerance& tolerance : settings.tolerances) {
+    Output& one = list.Append(Output::Object());
+    one.Add("input", kInputFields[tolerance.input].name);
+    one.Add("nominal", InputOf(design, tolerance.input));
+    one.Add("half_width", tolerance.halfWidth);
+    one.Add("given", tolerance.given.number ? Output(*tolerance.given.number)
+                                            : Output(tolerance.given.text));
+  }
+  return list;
+}
+
+Output CornersOutput(const RootInputs& design, const ToleranceSettings& settings,
+                     const CornerResult& corners) {
+  auto cornerOutput = [&](Corner corner) {
+    Output at = Output::Object();
+    const std::vector<double> values = CornerValues(design, settings.tolerances, corner);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      at.Add(kInputFields[settings.tolerances[k].input].name, values[k]);
+    }
+    return at;
+  };
+  Output out = Output::Object();
+  out.Add("exhaustive", corners.exhaustive);
+  out.Add("designs", corners.designs);
+  out.Add("failed", corners.failed);
+  Output& stresses = out.Add("stresses", Output::Object());
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    Output& one = stresses.Add(kResultFields[s].name, Output());
+    if (!corners.found[s]) continue;
+    one = Output::Object();
+    one.Add("lowest", corners.lowest[s].value);
+    one.Add("lowest_at", cornerOutput(corners.lowest[s].corner));
+    one.Add("highest", corners.highest[s].value);
+    one.Add("highest_at", cornerOutput(corners.highest[s].corner));
+  }
+  return out;
+}
+
+Output DistributionOutput(const StressDistribution& d, const std::optional<double>& allowable) {
+  Output one = Output::Object();
+  one.Add("min", d.minimum);
+  for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
+    one.Add(kQuantileNames[q], d.quantiles[q]);
+  one.Add("max", d.maximum);
+  if (d.exceedance && allowable) {
+    Output& e = one.Add("exceedance", Output::Object());
+    e.Add("allowable", *allowable);
+    e.Add("over", d.exceedance->over);
+    e.Add("probability", d.exceedance->probability);
+    e.Add("ci95", Output::Pair(d.exceedance->low, d.exceedance->high));
+  }
+  return one;
+}
+
+Output MonteCarloOutput(const ToleranceSettings& settings, const MonteCarloResult& mc) {
+  Output out = Output::Object();
+  out.Add("samples", mc.samples);
+  out.Add("seed", static_cast<unsigned long>(settings.seed));
+  out.Add("distribution", kDistributionNames[static_cast<std::size_t>(settings.distribution)]);
+  out.Add("failed", mc.failed);
+  Output& stresses = out.Add("stresses", Output::Object());
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    stresses.Add(
+        kResultFields[s].name,
+        mc.stresses ? DistributionOutput((*mc.stresses)[s], settings.allowable[s]) : Output());
+  }
+  return out;
+}
+
+}  // namespace
+
+Output ToleranceOutput(const RootInputs& design, const ToleranceSettings& settings,
+                       const ToleranceResult& result) {
+  Output study = Output::Object();
+  study.Add("tolerances", TolerancesOutput(design, settings));
+  study.Add("nominal",
+            result.nominal.Succeeded() ? StressesOutput(result.nominal.stresses) : Output());
+  study.Add("corners", CornersOutput(design, settings, result.corners));
+  study.Add("monte_carlo",
+            result.monteCarlo ? MonteCarloOutput(settings, *result.monteCarlo) : Output());
+  return study;
 }
 
 }  // namespace firtree::analysis

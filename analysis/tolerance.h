@@ -20,33 +20,65 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
 namespace firtree::analysis {
 
 inline constexpr std::size_t kMaxCornerInputs = 16;
 inline constexpr long kDefaultSamples = 100000;
+inline constexpr long kMinSamples = 0;  // 0: the corners alone
 inline constexpr long kMaxSamples = 1000000;
+inline constexpr std::uint64_t kDefaultSeed = 1;
+inline constexpr std::uint64_t kMaxSeed = UINT64_MAX;
 // Quantiles reported by the Monte Carlo method: the +-3 sigma range of a
-// normal distribution and the median.
+// normal distribution and the median; their keys and their table heads.
 inline constexpr std::array<double, 3> kToleranceQuantiles{0.00135, 0.5, 0.99865};
+inline constexpr std::array<std::string_view, 3> kQuantileNames{"q0.135", "median", "q99.865"};
+inline constexpr std::array<std::string_view, 3> kQuantileHeads{"0.135 %", "Median", "99.865 %"};
 
 enum class Distribution : std::uint8_t { kUniform, kNormal };
+// Indexed by Distribution.
+inline constexpr std::array<std::string_view, 2> kDistributionNames{"uniform", "normal"};
+
+// The distribution of a name in kDistributionNames; SettingsError
+// (kDistribution) for any other text.
+Distribution DistributionOf(std::string_view name);
+// "uniform", or "normal (the tolerance is 3 standard deviations, cut there)".
+std::string DistributionDescription(Distribution distribution);
+
+// A half-width as the user gave it: a number in the input's unit, or a text
+// read with the decimal mark, "N%" meaning N percent of the input's value.
+struct GivenWidth {
+  std::optional<double> number;
+  std::string text;
+};
 
 struct InputTolerance {
   std::size_t input = 0;  // index into kInputFields
   double halfWidth = 0;   // in the input's unit, >= 0
+  GivenWidth given{};     // for the output; a number equal to halfWidth when not given
 };
+
+// The tolerance of input at design from its width as given. Throws the
+// text's conversion failure (EConvertError, EOverflow) and SettingsError
+// (kTolerances) for a negative width or one that takes the input beyond the
+// range of a double.
+InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const RootInputs& design,
+                           char mark);
 
 struct ToleranceSettings {
   std::vector<InputTolerance> tolerances;  // distinct inputs
   long samples = kDefaultSamples;          // 0 skips the Monte Carlo method
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kDefaultSeed;
   Distribution distribution = Distribution::kUniform;
-  StressLimits allowable{};  // for the exceedance probabilities
+  Allowables allowable{};  // for the exceedance probabilities
   unsigned jobs = 0;
 };
 
@@ -100,9 +132,32 @@ struct ToleranceResult {
   std::optional<MonteCarloResult> monteCarlo;
 };
 
-// Throws std::invalid_argument for an input toleranced twice, a negative or
-// non-finite half-width, or samples outside 0..kMaxSamples.
+// The one check of the settings at design: SettingsError for no tolerance,
+// an input toleranced twice, a negative or non-finite half-width or one that
+// takes its input beyond the range of a double (kTolerances, item() the
+// tolerance), samples outside kMinSamples..kMaxSamples, an allowable that
+// is not a positive finite number, or more than kMaxJobs jobs.
+void ValidateToleranceSettings(const ToleranceSettings& settings, const RootInputs& design);
+
+// Validates the settings, then runs the corners and the Monte Carlo samples.
 ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSettings& settings);
+
+// The study as plain values, the shape of firtree-calc's JSON and of the
+// Python module's dict (which adds the samples' "values"):
+//   {"tolerances": [{"input", "nominal", "half_width", "given"}],
+//    "nominal": {STRESS: Pa} or null,
+//    "corners": {"exhaustive", "designs", "failed", "stresses": {STRESS:
+//       {"lowest", "lowest_at": {INPUT: value}, "highest", "highest_at"} or null}},
+//    "monte_carlo": {"samples", "seed", "distribution", "failed", "stresses":
+//       {STRESS: {"min", "q0.135", "median", "q99.865", "max", "exceedance":
+//       {"allowable", "over", "probability", "ci95": [low, high]}} or null}}
+//       or null}
+Output ToleranceOutput(const RootInputs& design, const ToleranceSettings& settings,
+                       const ToleranceResult& result);
+
+// The value of each toleranced input at a corner, in the order of the tolerances.
+std::vector<double> CornerValues(const RootInputs& design,
+                                 const std::vector<InputTolerance>& tolerances, Corner corner);
 
 // The quantile p of values: linear interpolation between the order
 // statistics at (n - 1) p, found by selection (linear time, no full sort);

@@ -27,34 +27,32 @@ class Exception : public std::exception {
   std::string message_;
 };
 
+// Each class knows its name (kName) as users and scripts see it; the three
+// floating-point failures always carry the same text (kMessage). These are
+// the one place of those names and texts.
 #define FIRTREE_EXCEPTION_CLASS(Name, Base)                           \
   class Name : public Base {                                          \
    public:                                                            \
+    static constexpr const char* kName = #Name;                       \
     using Base::Base;                                                 \
-    const char* ClassName() const noexcept override { return #Name; } \
+    const char* ClassName() const noexcept override { return kName; } \
+  }
+
+#define FIRTREE_MATH_FAILURE_CLASS(Name, Message)                     \
+  class Name : public EMathError {                                    \
+   public:                                                            \
+    static constexpr const char* kName = #Name;                       \
+    static constexpr const char* kMessage = Message;                  \
+    Name() : EMathError(kMessage) {}                                  \
+    const char* ClassName() const noexcept override { return kName; } \
   }
 
 FIRTREE_EXCEPTION_CLASS(EExternal, Exception);
 FIRTREE_EXCEPTION_CLASS(EMathError, EExternal);
 FIRTREE_EXCEPTION_CLASS(EConvertError, Exception);
 
-// The three floating-point failures always carry the same text.
-class EZeroDivide : public EMathError {
- public:
-  EZeroDivide() : EMathError("Floating point division by zero") {}
-  const char* ClassName() const noexcept override { return "EZeroDivide"; }
-};
-
-class EInvalidOp : public EMathError {
- public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
-  const char* ClassName() const noexcept override { return "EInvalidOp"; }
-};
-
-class EOverflow : public EMathError {
- public:
-  EOverflow() : EMathError("Floating point overflow") {}
-  const char* ClassName() const noexcept override { return "EOverflow"; }
-};
+FIRTREE_MATH_FAILURE_CLASS(EZeroDivide, "Floating point division by zero");
+FIRTREE_MATH_FAILURE_CLASS(EInvalidOp, "Invalid floating point operation");
+FIRTREE_MATH_FAILURE_CLASS(EOverflow, "Floating point overflow");
 
 }  // namespace firtree

@@ -36,16 +36,31 @@ const std::array<InputField, 23> kInputFields{{
 }};
 
 const std::array<ResultField, 9> kResultFields{{
-    {"SectionTension", &RootStresses::SectionTension, "Напряжение растяжения в сечении I  I (Па)"},
-    {"SectionBending", &RootStresses::SectionBending, "Напряжение изгиба в сечении I  I (Па)"},
-    {"SectionTotal", &RootStresses::SectionTotal, "Суммарные напряжения в сечении I I (Па)"},
-    {"ToothBending", &RootStresses::ToothBending, "Напряжение изгиба (Па)"},
-    {"ToothShear", &RootStresses::ToothShear, "Напряжение среза (Па)"},
+    {"SectionTension", &RootStresses::SectionTension, "Напряжение растяжения в сечении I  I (Па)",
+     StressGroup::kSection, "Tension", ""},
+    {"SectionBending", &RootStresses::SectionBending, "Напряжение изгиба в сечении I  I (Па)",
+     StressGroup::kSection, "Bending", ""},
+    {"SectionTotal", &RootStresses::SectionTotal, "Суммарные напряжения в сечении I I (Па)",
+     StressGroup::kSection, "Total", "section"},
+    {"ToothBending", &RootStresses::ToothBending, "Напряжение изгиба (Па)", StressGroup::kTooth,
+     "Bending", "tooth-bending"},
+    {"ToothShear", &RootStresses::ToothShear, "Напряжение среза (Па)", StressGroup::kTooth, "Shear",
+     "tooth-shear"},
     {"ToothCrushing", &RootStresses::ToothCrushing,
-     "Напряжение смятия на опорных поверхностях (Па)"},
-    {"FirstPairBending", &RootStresses::FirstPairBending, "Напряжение изгиба (Па)"},
-    {"FirstPairShear", &RootStresses::FirstPairShear, "Напряжение среза (Па)"},
-    {"FirstPairCrushing", &RootStresses::FirstPairCrushing, "Напряжение смятия (Па)"},
+     "Напряжение смятия на опорных поверхностях (Па)", StressGroup::kTooth, "Crushing",
+     "tooth-crushing"},
+    {"FirstPairBending", &RootStresses::FirstPairBending, "Напряжение изгиба (Па)",
+     StressGroup::kFirstPair, "Bending", "pair-bending"},
+    {"FirstPairShear", &RootStresses::FirstPairShear, "Напряжение среза (Па)",
+     StressGroup::kFirstPair, "Shear", "pair-shear"},
+    {"FirstPairCrushing", &RootStresses::FirstPairCrushing, "Напряжение смятия (Па)",
+     StressGroup::kFirstPair, "Crushing", "pair-crushing"},
+}};
+
+const std::array<StressGroupField, 3> kStressGroups{{
+    {"Section", "Section I-I"},
+    {"Tooth", "Tooth"},
+    {"FirstPair", "First pair of teeth"},
 }};
 
 const InputField* FindInputField(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -21,16 +22,35 @@ struct InputField {
   std::string_view defaultText;  // the text the field starts with
 };
 
+// The three parts of the root whose stresses are checked, three stresses each.
+enum class StressGroup : std::uint8_t { kSection, kTooth, kFirstPair };
+
+struct StressGroupField {
+  std::string_view prefix;  // of its results' names, e.g. "FirstPair"
+  std::string_view title;   // for people, e.g. "First pair of teeth"
+};
+
 struct ResultField {
   std::string_view name;  // RootStresses member name, e.g. "SectionTension"
   double RootStresses::*member;
   std::string_view caption;  // the caption exactly as the window shows it (UTF-8)
+  StressGroup group;
+  std::string_view part;  // the name after its group's prefix, e.g. "Tension"
+  // Another name an allowable of this stress is given by ("tooth-bending"),
+  // "" for the section's tension and bending, the parts of its total.
+  std::string_view allowableAlias;
 };
 
 // In read order: the order in which the fields are converted and assigned.
 extern const std::array<InputField, 23> kInputFields;
-// In display (and write) order.
+// In display (and write) order, group by group.
 extern const std::array<ResultField, 9> kResultFields;
+// Indexed by StressGroup.
+extern const std::array<StressGroupField, 3> kStressGroups;
+
+inline const StressGroupField& GroupOf(const ResultField& field) {
+  return kStressGroups[static_cast<std::size_t>(field.group)];
+}
 
 // nullptr when no input has that (case-sensitive) name.
 const InputField* FindInputField(std::string_view name);

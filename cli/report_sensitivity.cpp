@@ -70,7 +70,7 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
       out << "<td class=\"num\">"
           << (cell.HasValue() ? EscapeMarkup(Significant(cell.value, 3, mark)) : std::string("–"))
           << "</td>";
-      if (rowNote.empty()) rowNote = SensitivityCellNote(table, i, s);
+      if (rowNote.empty()) rowNote = analysis::SensitivityCellNote(table, i, s);
     }
     out << "</tr>\n";
     if (!rowNote.empty()) notes.push_back(std::string(kInputFields[i].name) + ": " + rowNote);

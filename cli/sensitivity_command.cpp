@@ -54,48 +54,7 @@ std::string Pad(std::string_view text, std::size_t width, bool right) {
   return right ? fill + std::string(text) : std::string(text) + fill;
 }
 
-std::string DesignFailureText(const SensitivityTable& table) {
-  return FailureText(table.nominal.failure, table.nominal.failedStep);
-}
-
-// The note of a whole row, when its input is zero or a step fails.
-std::string RowNote(const SensitivityTable& table, std::size_t input, char mark) {
-  const InputField& field = kInputFields[input];
-  for (const SensitivityCell& cell : table.cells[input]) {
-    if (cell.kind == CellKind::kStepFails) {
-      return "the step to " + std::string(field.name) + " = " +
-             FormatResultValue(cell.failedAt, mark) +
-             " fails: " + FailureText(cell.failure, cell.failedStep);
-    }
-  }
-  if (std::all_of(table.cells[input].begin(), table.cells[input].end(),
-                  [](const SensitivityCell& c) { return c.kind == CellKind::kOutOfRange; })) {
-    return "a step of " + std::string(field.name) + " lies beyond the range of a double";
-  }
-  if (std::any_of(table.cells[input].begin(), table.cells[input].end(),
-                  [](const SensitivityCell& c) { return c.kind == CellKind::kDerivative; })) {
-    return std::string(field.name) + " is 0: absolute derivative, Pa per " +
-           (field.unit.empty() ? std::string("unit") : std::string(field.unit));
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input,
-                                std::size_t stress) {
-  const SensitivityCell& cell = table.cells[input][stress];
-  switch (cell.kind) {
-    case CellKind::kElasticity: return {};
-    case CellKind::kDerivative: return RowNote(table, input, '.');
-    case CellKind::kStepFails: return RowNote(table, input, '.');
-    case CellKind::kDesignFails: return "the design fails: " + DesignFailureText(table);
-    case CellKind::kStressZero:
-      return std::string(kResultFields[stress].name) + " is 0 at this design: no relative change";
-    case CellKind::kOutOfRange: return "the figure or the step lies beyond the range of a double";
-  }
-  return {};
-}
 
 CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request) {
   return app.add_flag("--sensitivity", request.requested,
@@ -104,7 +63,9 @@ CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request) {
 
 void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream& out) {
   if (!table.nominal.Succeeded()) {
-    out << "No sensitivities: the design fails: " << DesignFailureText(table) << ".\n";
+    out << "No sensitivities: the design fails: "
+        << analysis::CalculationFailureText(table.nominal.failure, table.nominal.failedStep)
+        << ".\n";
     return;
   }
   out << "Elasticity of each stress to each input, (ds/s) / (dx/x): the % change of the stress\n"
@@ -132,7 +93,7 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < kInputCount; ++i) {
     std::string name(kInputFields[i].name);
-    const std::string note = RowNote(table, i, mark);
+    const std::string note = analysis::SensitivityRowNote(table, i, mark);
     if (!note.empty()) {
       notes.push_back(name + ": " + note);
       name += "*";
@@ -166,7 +127,7 @@ void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& opt
     for (std::size_t s = 0; s < kStressCount; ++s) {
       const SensitivityCell& cell = table.cells[i][s];
       writer.Cell(cell.HasValue() ? ResultText(cell.value, options) : std::string());
-      if (note.empty()) note = SensitivityCellNote(table, i, s);
+      if (note.empty()) note = analysis::SensitivityCellNote(table, i, s);
     }
     writer.Cell(note);
     writer.EndRecord();
@@ -176,7 +137,9 @@ void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& opt
 void WriteSensitivityJson(const SensitivityTable& table, std::ostream& out) {
   nlohmann::ordered_json elasticities = nlohmann::ordered_json::object();
   nlohmann::ordered_json notes = nlohmann::ordered_json::object();
-  if (!table.nominal.Succeeded()) notes["design"] = "the design fails: " + DesignFailureText(table);
+  if (!table.nominal.Succeeded())
+    notes["design"] = "the design fails: " + analysis::CalculationFailureText(
+                                                 table.nominal.failure, table.nominal.failedStep);
   for (std::size_t i = 0; i < kInputCount; ++i) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
     nlohmann::ordered_json rowNotes = nlohmann::ordered_json::object();
@@ -185,7 +148,8 @@ void WriteSensitivityJson(const SensitivityTable& table, std::ostream& out) {
       const std::string name(kResultFields[s].name);
       row[name] = cell.HasValue() ? nlohmann::ordered_json(cell.value) : nlohmann::ordered_json();
       if (cell.kind == CellKind::kDesignFails) continue;
-      if (std::string note = SensitivityCellNote(table, i, s); !note.empty()) rowNotes[name] = note;
+      if (std::string note = analysis::SensitivityCellNote(table, i, s); !note.empty())
+        rowNotes[name] = note;
     }
     elasticities[std::string(kInputFields[i].name)] = row;
     if (!rowNotes.empty()) notes[std::string(kInputFields[i].name)] = rowNotes;

@@ -34,9 +34,4 @@ void WriteSensitivityCsv(const analysis::SensitivityTable& table, const OutputOp
                          std::ostream& out);
 void WriteSensitivityJson(const analysis::SensitivityTable& table, std::ostream& out);
 
-// Why a cell has no elasticity, or what its figure is when not one:
-// "" for a plain elasticity.
-std::string SensitivityCellNote(const analysis::SensitivityTable& table, std::size_t input,
-                                std::size_t stress);
-
 }  // namespace firtree::cli

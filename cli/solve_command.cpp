@@ -19,14 +19,6 @@ using analysis::LimitKind;
 
 namespace {
 
-std::vector<std::string_view> OverStresses(const IntervalEnd& end) {
-  std::vector<std::string_view> names;
-  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    if (end.over & (1U << s)) names.push_back(kResultFields[s].name);
-  }
-  return names;
-}
-
 std::string Joined(const std::vector<std::string_view>& names, std::string_view last) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -45,7 +37,7 @@ std::string EndText(const SolveStudy& study, const IntervalEnd& end, bool upper,
 std::string LimitCode(const IntervalEnd& end) {
   switch (end.kind) {
     case LimitKind::kRangeEnd: return "range";
-    case LimitKind::kAllowable: return "allowable " + Joined(OverStresses(end), " ");
+    case LimitKind::kAllowable: return "allowable " + Joined(analysis::OverStresses(end), " ");
     case LimitKind::kFailure:
       return "failure " + std::string(analysis::FailureClassName(end.failure)) + " step " +
              std::to_string(end.failedStep);
@@ -60,7 +52,7 @@ std::string LimitSentence(const SolveStudy& study, const IntervalEnd& end, bool 
     case LimitKind::kRangeEnd:
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
     case LimitKind::kAllowable: {
-      const std::vector<std::string_view> names = OverStresses(end);
+      const std::vector<std::string_view> names = analysis::OverStresses(end);
       return "at " + at + " " + Joined(names, " and ") +
              (names.size() == 1 ? " reaches its" : " reach their") + " allowable (over it at " +
              FormatResultValue(end.beyond, mark) + ")";
@@ -174,7 +166,7 @@ void WriteSolveJson(const SolveStudy& study, std::ostream& out) {
       case LimitKind::kAllowable: {
         object["kind"] = "allowable";
         Json names = Json::array();
-        for (const std::string_view name : OverStresses(end)) names.push_back(name);
+        for (const std::string_view name : analysis::OverStresses(end)) names.push_back(name);
         object["stresses"] = names;
         object["beyond"] = end.beyond;
         break;

@@ -98,7 +98,7 @@ std::string ParseSettings(const ToleranceRequest& request, const RootInputs& des
       return "--tolerance " + argument + ": takes " + std::string(field->name) +
              " beyond the range of a double";
     }
-    settings.tolerances.push_back({input, halfWidth});
+    settings.tolerances.push_back({input, halfWidth, {std::nullopt, std::string(text)}});
     study.widthTexts.emplace_back(text);
   }
   if (!request.samples.empty()) {

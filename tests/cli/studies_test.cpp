@@ -74,7 +74,7 @@ TEST_F(StudiesTest, SensitivityNamesWhatHasNoFigure) {
               HasSubstr("Floating point division by zero at step 29 (ToothBending)"));
 
   const RunResult zero = Calc({"--sensitivity", "Pu=0"});
-  EXPECT_THAT(zero.out, HasSubstr("* Pu: Pu is 0: absolute derivative, Pa per N"));
+  EXPECT_THAT(zero.out, HasSubstr("* Pu: Pu is 0: the absolute derivative, Pa per N"));
   EXPECT_THAT(zero.out, HasSubstr("* SectionBending is 0 at this design"));
   const nlohmann::json notes =
       nlohmann::json::parse(Calc({"--sensitivity", "--format", "json", "Pu=0"}).out)["notes"];

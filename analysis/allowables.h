@@ -1,0 +1,65 @@
+// Allowable stresses, the same in every face of the program: given by a
+// stress's result name ("ToothBending") or by the command line's older group
+// name of it ("tooth-bending"), in pascals.
+//
+// Rules:
+//   - a stress is over its allowable when its magnitude is greater than the
+//     allowable: |actual| > allowable. A stress exactly equal to its allowable
+//     is not over. A negative stress (a reversed load in the formulas' sign
+//     convention) is checked by its magnitude.
+//   - the margin is allowable / |actual|; below 1 means over. An actual stress
+//     of zero carries no load: it has no margin and is not over.
+//   - an allowable is a positive finite number; each stress has at most one.
+//     There are no built-in allowables.
+//
+//   ToothBending 1E8 with ToothBending 95682507.5104416 -> margin 1.045122..., not over
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calc/fields.h"
+
+namespace firtree::analysis {
+
+// Allowable stress in pascals per stress, indexed like kResultFields; empty
+// where none is given.
+using Allowables = std::array<std::optional<double>, kResultFields.size()>;
+
+// A stress is over its allowable when its magnitude is greater; equal holds.
+inline bool IsOver(double stress, double allowable) { return std::fabs(stress) > allowable; }
+
+struct Margin {
+  double allowable = 0;
+  std::optional<double> ratio;  // allowable / |actual|; empty when actual is 0
+  bool over = false;            // |actual| > allowable
+};
+
+Margin CheckAllowable(double actual, double allowable);
+
+bool AnyAllowable(const Allowables& allowables);
+
+// The stress an allowable names: a result name or its alias; nullptr for any
+// other name.
+const ResultField* FindAllowableStress(std::string_view name);
+
+// The names an allowable is given by, for messages and help:
+// "SectionTension, SectionBending, ..., FirstPairCrushing, or section, tooth-bending, ...".
+std::string AllowableNamesText();
+
+// What is wrong with an allowable's value ("" when nothing):
+// "must be a positive number of pascals".
+std::string_view AllowableValueProblem(double value);
+
+// Sets the allowable of the stress named. Throws SettingsError (setting
+// kAllowables) for an unknown name, a stress given twice, or a value that is
+// not a positive finite number. The messages quote the name with `quote`
+// (the face's quotes: "\"" or "'") and end with the value as it was given
+// (", got \"0\"").
+void SetAllowable(Allowables& allowables, std::string_view name, double value,
+                  std::string_view quote, std::string_view given);
+
+}  // namespace firtree::analysis

@@ -1,0 +1,24 @@
+#include "analysis/design_texts.h"
+
+#include <array>
+
+namespace firtree::analysis {
+
+TextDesign DesignOfTexts(std::span<const InputText> texts, char mark, const RootInputs& base) {
+  std::array<const std::string_view*, kInputFields.size()> textOf{};
+  for (const InputText& given : texts) textOf.at(given.input) = &given.text;
+  TextDesign design;
+  design.inputs = base;
+  InputFailure failure;
+  if (!ConvertInputTexts(
+          design.inputs, mark, [&](std::size_t i) { return textOf[i]; }, &failure)) {
+    design.failure = std::move(failure);
+  }
+  return design;
+}
+
+TextDesign DesignOfTexts(std::span<const InputText> texts, char mark) {
+  return DesignOfTexts(texts, mark, DefaultRootInputs());
+}
+
+}  // namespace firtree::analysis

@@ -1,0 +1,30 @@
+#include "analysis/settings_error.h"
+
+#include <cmath>
+
+#include "calc/number_text.h"
+
+namespace firtree::analysis {
+
+std::string WholeNumberText(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+  return digits;
+}
+
+std::string NumberText(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  return FormatResultValue(x, '.');
+}
+
+std::string WholeNumberProblem(long long value, long long low, long long high) {
+  if (value >= low && value <= high) return {};
+  auto text = [](long long n) {
+    return n < 0 ? "-" + WholeNumberText(0ULL - static_cast<unsigned long long>(n))
+                 : WholeNumberText(static_cast<unsigned long long>(n));
+  };
+  return "must be from " + text(low) + " to " + text(high) + ", not " + text(value);
+}
+
+}  // namespace firtree::analysis

@@ -1,0 +1,55 @@
+#include "analysis/study_output.h"
+
+#include <stdexcept>
+
+#include "calc/fields.h"
+
+namespace firtree::analysis {
+
+Output Output::Object() {
+  Output object;
+  object.kind_ = Kind::kObject;
+  return object;
+}
+
+Output Output::List() {
+  Output list;
+  list.kind_ = Kind::kList;
+  return list;
+}
+
+Output Output::Pair(double first, double second) {
+  Output pair;
+  pair.kind_ = Kind::kPair;
+  pair.items_ = {Output(first), Output(second)};
+  return pair;
+}
+
+Output& Output::Add(std::string_view key, Output value) {
+  if (kind_ != Kind::kObject) throw std::logic_error("Output::Add: not an object");
+  if (Find(key) != nullptr) throw std::logic_error("Output::Add: a key is added twice");
+  keys_.emplace_back(key);
+  items_.push_back(std::move(value));
+  return items_.back();
+}
+
+Output& Output::Append(Output value) {
+  if (kind_ != Kind::kList) throw std::logic_error("Output::Append: not a list");
+  items_.push_back(std::move(value));
+  return items_.back();
+}
+
+const Output* Output::Find(std::string_view key) const {
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (keys_[i] == key) return &items_[i];
+  }
+  return nullptr;
+}
+
+Output StressesOutput(const RootStresses& stresses) {
+  Output values = Output::Object();
+  for (const ResultField& field : kResultFields) values.Add(field.name, stresses.*field.member);
+  return values;
+}
+
+}  // namespace firtree::analysis

@@ -1,0 +1,80 @@
+// A study's output as a tree of plain values, built once per study: the
+// command line writes it as JSON, the Python module returns it as dicts,
+// lists, tuples and floats. Every key and every note of a study is written
+// in its Output function and nowhere else.
+//
+//   Output study = Output::Object();
+//   study.Add("input", "B2");
+//   study.Add("range", Output::Pair(0.05, 0.5));   // JSON [0.05, 0.5], Python (0.05, 0.5)
+//   Output& intervals = study.Add("intervals", Output::List());
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calc/root_stresses.h"
+
+namespace firtree::analysis {
+
+class Output {
+ public:
+  enum class Kind : std::uint8_t {
+    kNull,
+    kBool,
+    kInteger,   // a count, a step, ...
+    kUnsigned,  // a seed
+    kNumber,    // a double, written round-trip
+    kText,
+    kList,    // JSON array, Python list
+    kPair,    // JSON array, Python tuple: two numbers that belong together
+    kObject,  // keys in the order they were added
+  };
+
+  Output() = default;  // null
+  Output(bool value) : kind_(Kind::kBool), integer_(value ? 1 : 0) {}
+  Output(int value) : kind_(Kind::kInteger), integer_(value) {}
+  Output(long value) : kind_(Kind::kInteger), integer_(value) {}
+  Output(unsigned long value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  Output(double value) : kind_(Kind::kNumber), number_(value) {}
+  Output(std::string value) : kind_(Kind::kText), text_(std::move(value)) {}
+  Output(std::string_view value) : kind_(Kind::kText), text_(value) {}
+  Output(const char* value) : kind_(Kind::kText), text_(value) {}
+
+  static Output Object();
+  static Output List();
+  static Output Pair(double first, double second);
+
+  Kind kind() const { return kind_; }
+  bool AsBool() const { return integer_ != 0; }
+  long AsInteger() const { return integer_; }
+  unsigned long AsUnsigned() const { return unsigned_; }
+  double AsNumber() const { return number_; }
+  const std::string& AsText() const { return text_; }
+  // The items of a list, a pair or an object; keys()[i] names items()[i] of an object.
+  const std::vector<Output>& items() const { return items_; }
+  const std::vector<std::string>& keys() const { return keys_; }
+
+  // Adds a key to an object (keys are distinct); returns its value.
+  Output& Add(std::string_view key, Output value);
+  // Appends to a list; returns the item.
+  Output& Append(Output value);
+  // The value of a key of an object, nullptr when there is none.
+  const Output* Find(std::string_view key) const;
+  bool Empty() const { return items_.empty(); }
+
+ private:
+  Kind kind_ = Kind::kNull;
+  long integer_ = 0;
+  unsigned long unsigned_ = 0;
+  double number_ = 0;
+  std::string text_;
+  std::vector<std::string> keys_;
+  std::vector<Output> items_;
+};
+
+// The nine stresses by result name, in display order.
+Output StressesOutput(const RootStresses& stresses);
+
+}  // namespace firtree::analysis
