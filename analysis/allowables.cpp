@@ -53,16 +53,16 @@ void SetAllowable(Allowables& allowables, std::string_view name, double value,
   const std::string quoted = std::string(quote) + std::string(name) + std::string(quote);
   const ResultField* field = FindAllowableStress(name);
   if (field == nullptr) {
-    throw SettingsError(Setting::kAllowables, "unknown allowable group " + quoted +
-                                                  " (groups: " + AllowableNamesText() + ")");
+    throw SettingsError(Setting::kAllowable, "unknown allowable group " + quoted +
+                                                 " (groups: " + AllowableNamesText() + ")");
   }
   std::optional<double>& slot = allowables[IndexOf(*field)];
   if (slot) {
-    throw SettingsError(Setting::kAllowables, "allowable " + quoted + " is given more than once");
+    throw SettingsError(Setting::kAllowable, "allowable " + quoted + " is given more than once");
   }
   if (const std::string_view problem = AllowableValueProblem(value); !problem.empty()) {
-    throw SettingsError(Setting::kAllowables, "allowable " + quoted + " " + std::string(problem) +
-                                                  ", got " + std::string(given));
+    throw SettingsError(Setting::kAllowable, "allowable " + quoted + " " + std::string(problem) +
+                                                 ", got " + std::string(given));
   }
   slot = value;
 }

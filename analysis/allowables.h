@@ -55,7 +55,7 @@ std::string AllowableNamesText();
 std::string_view AllowableValueProblem(double value);
 
 // Sets the allowable of the stress named. Throws SettingsError (setting
-// kAllowables) for an unknown name, a stress given twice, or a value that is
+// kAllowable) for an unknown name, a stress given twice, or a value that is
 // not a positive finite number. The messages quote the name with `quote`
 // (the face's quotes: "\"" or "'") and end with the value as it was given
 // (", got \"0\"").

@@ -1,19 +1,25 @@
 // A study's setting outside its rules. Every study checks its settings in one
-// function that throws this; the problem is said so that it follows the
-// face's own name of the setting ("--samples", "samples"), and the faces
-// report it as a usage error (firtree-calc, status 2) or a ValueError
-// (Python).
+// function that throws this, and the faces report it as a usage error
+// (firtree-calc, status 2) or a ValueError (Python). How the message reads
+// depends on the setting, so that each face puts its own names in front:
 //
-//   SettingsError(Setting::kSamples, "must be from 0 to 1,000,000, not 1,000,001")
-//     firtree-calc: --samples must be from 0 to 1,000,000, not 1,000,001
-//     ValueError: samples must be from 0 to 1,000,000, not 1,000,001
-//
-// A missing allowable is the study's problem: its name comes first
-// ("--solve needs at least one allowable ...", "solve() needs ...").
+//   kind of setting                what()                          a face writes
+//   a value (samples, seed,        "must be from 0 to 1,000,000,   "--samples must ...",
+//   distribution, step, jobs,       not 1,000,001"                 "samples must ..."
+//   scan points, input)
+//   one entry of a list            "a tolerance is a half-width    "--tolerance e1=-1: a ...",
+//   (a tolerance: item())           without sign, ..."             "tolerance of 'e1': a ..."
+//   the study as a whole           "needs at least one allowable"  "--solve needs ...",
+//   (kAllowables, kTolerances                                      "solve() needs ..."
+//   without item())
+//   the range (kRange)             "FROM must be less than TO"     "--solve B2=1:0: FROM ...",
+//                                                                  with its own names of the ends
+//   one allowable (kAllowable)     a whole sentence                as it is
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +28,8 @@ namespace firtree::analysis {
 enum class Setting : std::uint8_t {
   kInput,         // the input a study is about (solve)
   kRange,         // FROM and TO of an input
-  kAllowables,    // allowable stresses
+  kAllowables,    // the allowable stresses as a whole
+  kAllowable,     // one allowable stress
   kTolerances,    // the half-widths; item() says which
   kSamples,       // Monte Carlo samples
   kSeed,          // Monte Carlo seed
@@ -34,16 +41,17 @@ enum class Setting : std::uint8_t {
 
 class SettingsError : public std::invalid_argument {
  public:
-  SettingsError(Setting setting, const std::string& problem, std::size_t item = 0)
+  SettingsError(Setting setting, const std::string& problem,
+                std::optional<std::size_t> item = std::nullopt)
       : std::invalid_argument(problem), setting_(setting), item_(item) {}
 
   Setting setting() const { return setting_; }
   // For a setting of several entries (the tolerances): the entry's index.
-  std::size_t item() const { return item_; }
+  std::optional<std::size_t> item() const { return item_; }
 
  private:
   Setting setting_;
-  std::size_t item_;
+  std::optional<std::size_t> item_;
 };
 
 // A whole number as the messages and help write it: "1,000,000".

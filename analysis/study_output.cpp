@@ -40,8 +40,10 @@ Output& Output::Append(Output value) {
 }
 
 const Output* Output::Find(std::string_view key) const {
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (keys_[i] == key) return &items_[i];
+  auto item = items_.begin();
+  for (const std::string& name : keys_) {
+    if (name == key) return &*item;
+    ++item;
   }
   return nullptr;
 }

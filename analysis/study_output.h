@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,13 +53,15 @@ class Output {
   unsigned long AsUnsigned() const { return unsigned_; }
   double AsNumber() const { return number_; }
   const std::string& AsText() const { return text_; }
-  // The items of a list, a pair or an object; keys()[i] names items()[i] of an object.
-  const std::vector<Output>& items() const { return items_; }
+  // The items of a list, a pair or an object, in order; of an object, the
+  // i-th key names the i-th item.
+  const std::list<Output>& items() const { return items_; }
   const std::vector<std::string>& keys() const { return keys_; }
 
-  // Adds a key to an object (keys are distinct); returns its value.
+  // Adds a key to an object (keys are distinct); returns its value, which
+  // stays where it is while more are added.
   Output& Add(std::string_view key, Output value);
-  // Appends to a list; returns the item.
+  // Appends to a list; returns the item, which stays where it is.
   Output& Append(Output value);
   // The value of a key of an object, nullptr when there is none.
   const Output* Find(std::string_view key) const;
@@ -71,7 +74,7 @@ class Output {
   double number_ = 0;
   std::string text_;
   std::vector<std::string> keys_;
-  std::vector<Output> items_;
+  std::list<Output> items_;
 };
 
 // The nine stresses by result name, in display order.

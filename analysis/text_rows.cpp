@@ -1,10 +1,12 @@
 #include "analysis/text_rows.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/calculation_mode.h"
 #include "analysis/design_texts.h"
 #include "analysis/ordered_pipeline.h"
+#include "analysis/study_types.h"
 #include "calc/errors.h"
 
 namespace firtree::analysis {
@@ -148,6 +150,57 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
         }
       },
       [](Range&) {});
+}
+
+namespace {
+
+// Rows per round of CalculateColumns: memory for the designs stays bounded
+// however long the columns are, and each round still keeps every worker busy
+// for many designs.
+constexpr std::size_t kColumnRoundRows = 1 << 16;
+
+}  // namespace
+
+bool CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const RowRecorder& record, const std::function<bool()>& keepGoing) {
+  ColumnMap map;
+  map.columns = columns.texts.size();
+  for (std::size_t c = 0; c < columns.texts.size(); ++c) {
+    map.columnOf.at(columns.texts[c].first) = c;
+  }
+  const RootInputs defaults = DefaultRootInputs();
+  const std::size_t round = std::min(columns.rows, kColumnRoundRows);
+  std::vector<RootInputs> designs(round);
+  std::vector<DesignOutcome> outcomes(round);
+  std::vector<std::string_view> cells(round * map.columns);
+  std::string message;
+  for (std::size_t begin = 0; begin < columns.rows; begin += round) {
+    if (begin > 0 && keepGoing && !keepGoing()) return false;
+    const std::size_t count = std::min(round, columns.rows - begin);
+    const std::span<RootInputs> batch(designs.data(), count);
+    const std::span<DesignOutcome> batchOutcomes(outcomes.data(), count);
+    std::fill(batch.begin(), batch.end(), defaults);
+    for (const auto& [input, values] : columns.numbers) {
+      for (std::size_t i = 0; i < count; ++i) InputOf(batch[i], input) = values[begin + i];
+    }
+    for (std::size_t c = 0; c < map.columns; ++c) {
+      const std::string_view* texts = columns.texts[c].second + begin;
+      for (std::size_t i = 0; i < count; ++i) cells[i * map.columns + c] = texts[i];
+    }
+    const std::span<const std::string_view> batchCells(cells.data(), count * map.columns);
+    if (map.columns == 0) {
+      CalculateMany(batch, batchOutcomes, jobs);
+    } else {
+      CalculateTextRows(map, batchCells, mark, batch, batchOutcomes, jobs);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      message.clear();
+      AppendFailureMessage(message, outcomes[i], map,
+                           batchCells.subspan(i * map.columns, map.columns), mark);
+      record(begin + i, outcomes[i], message);
+    }
+  }
+  return true;
 }
 
 }  // namespace firtree::analysis

@@ -16,9 +16,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/design_batch.h"
 #include "calc/fields.h"
@@ -108,5 +111,27 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
 void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> cells, char mark,
                        std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
                        unsigned jobs = 0);
+
+// Many designs given as columns, as the Python module holds them: number
+// columns (one double per row) and text columns (one text per row, read with
+// mark), each keyed by its input's index; inputs without a column take their
+// default values. Rows are run in rounds of a bounded number, so that memory
+// stays flat however many rows there are.
+struct DesignColumns {
+  std::size_t rows = 0;
+  std::vector<std::pair<std::size_t, const double*>> numbers;
+  std::vector<std::pair<std::size_t, const std::string_view*>> texts;
+};
+
+// What became of one row: its outcome, and for a failure its message as the
+// window shows it ("" for a success). Called for every row, in row order.
+using RowRecorder =
+    std::function<void(std::size_t row, const DesignOutcome& outcome, std::string_view message)>;
+
+// Between two rounds the run asks keepGoing (when given) whether to go on:
+// a caller that is told to stop (Ctrl-C) returns false, and the run stops
+// with the rows recorded so far. Returns false when it stopped so.
+bool CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const RowRecorder& record, const std::function<bool()>& keepGoing = {});
 
 }  // namespace firtree::analysis

@@ -212,11 +212,11 @@ namespace {
 
 // The problem of a half-width of input at design, "" when it is sound.
 std::string HalfWidthProblem(std::size_t input, double halfWidth, const RootInputs& design) {
-  if (!(halfWidth >= 0) || !std::isfinite(halfWidth)) {
+  if (!(halfWidth >= 0)) {
     return "a tolerance is a half-width without sign, 0 or more, not " + NumberText(halfWidth);
   }
   const double x = InputOf(design, input);
-  if (!std::isfinite(x + halfWidth) || !std::isfinite(x - halfWidth)) {
+  if (!std::isfinite(halfWidth) || !std::isfinite(x + halfWidth) || !std::isfinite(x - halfWidth)) {
     return "takes " + std::string(kInputFields[input].name) + " beyond the range of a double";
   }
   return {};
@@ -226,7 +226,7 @@ std::string HalfWidthProblem(std::size_t input, double halfWidth, const RootInpu
 
 InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const RootInputs& design,
                            char mark) {
-  if (input >= kInputCount) throw SettingsError(Setting::kTolerances, "is no input");
+  if (input >= kInputCount) throw SettingsError(Setting::kTolerances, "names no input", 0);
   long double value = 0;
   bool percent = false;
   if (given.number) {
@@ -240,25 +240,26 @@ InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const Roo
   if (!(value >= 0)) {
     throw SettingsError(Setting::kTolerances,
                         "a tolerance is a half-width without sign, 0 or more, not " +
-                            (given.number ? NumberText(*given.number) : given.text));
+                            (given.number ? NumberText(*given.number) : given.text),
+                        0);
   }
   const double x = InputOf(design, input);
   const long double width = percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
   InputTolerance tolerance{input, static_cast<double>(width), given};
   if (std::string problem = HalfWidthProblem(input, tolerance.halfWidth, design);
       !problem.empty()) {
-    throw SettingsError(Setting::kTolerances, problem);
+    throw SettingsError(Setting::kTolerances, problem, 0);
   }
   return tolerance;
 }
 
 void ValidateToleranceSettings(const ToleranceSettings& settings, const RootInputs& design) {
   if (settings.tolerances.empty()) {
-    throw SettingsError(Setting::kTolerances, "needs at least one input, e.g. e1 within 2E-5");
+    throw SettingsError(Setting::kTolerances, "needs at least one toleranced input");
   }
   for (std::size_t k = 0; k < settings.tolerances.size(); ++k) {
     const InputTolerance& t = settings.tolerances[k];
-    if (t.input >= kInputCount) throw SettingsError(Setting::kTolerances, "is no input", k);
+    if (t.input >= kInputCount) throw SettingsError(Setting::kTolerances, "names no input", k);
     if (std::string problem = HalfWidthProblem(t.input, t.halfWidth, design); !problem.empty()) {
       throw SettingsError(Setting::kTolerances, problem, k);
     }

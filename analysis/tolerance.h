@@ -68,8 +68,8 @@ struct InputTolerance {
 
 // The tolerance of input at design from its width as given. Throws the
 // text's conversion failure (EConvertError, EOverflow) and SettingsError
-// (kTolerances) for a negative width or one that takes the input beyond the
-// range of a double.
+// (kTolerances, item 0) for a negative width or one that takes the input
+// beyond the range of a double.
 InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const RootInputs& design,
                            char mark);
 

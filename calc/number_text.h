@@ -32,6 +32,10 @@ void LoadDecimalMark();
 // The separator LoadDecimalMark would choose, without setting it.
 char LocaleDecimalMark();
 
+// What is wrong with a decimal mark given as a text ("" when nothing): it is
+// one printable ASCII character other than a digit, a sign or E.
+std::string_view DecimalMarkProblem(std::string_view mark);
+
 // Converts an input text; fails with EConvertError for a text that is not a
 // number, or whose value overflows the extended range.
 Extended ParseInputValue(std::string_view text, char mark);

@@ -68,7 +68,7 @@ INPUTS: Mapping[str, Input] = MappingProxyType(
 
 #: The nine results by name, in display order.
 RESULTS: Mapping[str, Result] = MappingProxyType(
-    {name: Result(name, "Pa", caption) for name, caption in _core.RESULT_FIELDS})
+    {name: Result(name, "Pa", caption) for name, caption, _alias in _core.RESULT_FIELDS})
 
 _RESULT_NAMES = tuple(RESULTS)
 
@@ -103,7 +103,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     """
     values = _studies.design_values("calculate", inputs, named)
     numbers, texts = _columns.split_values(values)
-    stresses = _core.calculate(numbers, texts, _columns.check_mark(mark))
+    stresses = _core.calculate(numbers, texts, mark)
     return dict(zip(_RESULT_NAMES, stresses))
 
 
@@ -118,7 +118,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
             (a sequence of ``str``, read as the window reads its field).
             Inputs without a column keep their default values.
         mark: the decimal mark of the texts.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to ``MAX_JOBS`` (1024, as firtree-calc's
+            ``--jobs``); None for one per processor.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -132,8 +133,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     nor texts, NaN or infinities.
     """
     rows, numbers, texts = _columns.columns_of(columns)
-    mark = _columns.check_mark(mark)
-    results, failures = _core.calculate_many(rows, numbers, texts, mark, _columns.check_jobs(jobs))
+    results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
     out: dict[str, np.ndarray] = dict(zip(_RESULT_NAMES, results))
     errors = np.full(rows, "", dtype=object)
     for row, message in failures:
@@ -168,7 +168,7 @@ def parse_input_value(text: str, mark: str = ".") -> float:
     """
     if not isinstance(text, str):
         raise TypeError(f"text must be a str, not {type(text).__name__}")
-    return _core.parse_input_value(text, _columns.check_mark(mark))
+    return _core.parse_input_value(text, mark)
 
 
 def format_result_value(value: float, mark: str = ".") -> str:
@@ -184,11 +184,12 @@ def format_result_value(value: float, mark: str = ".") -> str:
     number = float(value)
     if not math.isfinite(number):
         raise ValueError(f"a result is a finite number, not {number}")
-    return _core.format_result_value(number, _columns.check_mark(mark))
+    return _core.format_result_value(number, mark)
 
 
 def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-                step: float = 1e-5, jobs: int | None = 1, **named: str | float) -> dict[str, Any]:
+                step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
+                **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
     The design is given as to ``calculate``. Each input x is moved to
@@ -220,16 +221,12 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     """
     values = _studies.design_values("sensitivity", inputs, named)
     numbers_, texts = _columns.split_values(values)
-    if isinstance(step, bool) or not isinstance(step, numbers.Real):
-        raise TypeError(f"step must be a real number, not {type(step).__name__}")
-    if not 0 < float(step) < 0.5:
-        raise ValueError(f"step must lie above 0 and below 0.5, not {step!r}")
-    return _core.sensitivity(numbers_, texts, _columns.check_mark(mark), float(step),
-                             _columns.check_jobs(jobs))
+    return _core.sensitivity(numbers_, texts, mark, step, jobs)
 
 
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
-              *, samples: int = 100_000, seed: int = 1, distribution: str = "uniform",
+              *, samples: int = _core.DEFAULT_SAMPLES, seed: int = _core.DEFAULT_SEED,
+              distribution: str = "uniform",
               allowables: Mapping[str, float] | None = None, mark: str = ".",
               jobs: int | None = None, **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
@@ -244,7 +241,8 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
             number of threads.
         distribution: ``"uniform"`` within +-half-width, or ``"normal"`` with
             the half-width as 3 standard deviations, cut there.
-        allowables: result name -> allowable stress in Pa, for the share of
+        allowables: stress name (or firtree-calc's group name, e.g.
+            ``"tooth-bending"``) -> allowable stress in Pa, for the share of
             samples over it.
         jobs: worker threads; None for one per processor.
 
@@ -272,13 +270,8 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     values = _studies.design_values("tolerance", inputs, named)
     numbers_, texts = _columns.split_values(values)
     given = _studies.tolerances_of(tolerances)
-    samples = _studies.whole_number("samples", samples, 0, 1_000_000)
-    seed = _studies.whole_number("seed", seed, 0, 2**64 - 1)
-    if distribution not in ("uniform", "normal"):
-        raise ValueError(f"distribution must be 'uniform' or 'normal', not {distribution!r}")
-    limits = _studies.allowables_of(allowables, required=False)
-    return _core.tolerance(numbers_, texts, _columns.check_mark(mark), given, samples, seed,
-                           distribution, limits, _columns.check_jobs(jobs))
+    return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
+                           _studies.allowables_of(allowables), jobs)
 
 
 def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
@@ -296,7 +289,8 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     Args:
         name: the input solved for; it is not given among the other inputs.
         lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
-        allowables: result name -> allowable stress in Pa; at least one.
+        allowables: stress name (or firtree-calc's group name, e.g.
+            ``"section"``) -> allowable stress in Pa; at least one.
         inputs, named, mark: the other inputs, as for ``calculate``.
         jobs: worker threads; None for one per processor.
 
@@ -311,23 +305,8 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     >>> firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6})["intervals"][0]["from"]
     0.114651728519598
     """
-    index = _columns.input_index(name)
     values = _studies.design_values("solve", inputs, named)
-    if name in values:
-        raise ValueError(f"input {name!r} is the one solved for: do not give it a value too")
     numbers_, texts = _columns.split_values(values)
-    mark = _columns.check_mark(mark)
-    bounds = []
-    for what, bound in (("lo", lo), ("hi", hi)):
-        if isinstance(bound, str):
-            try:
-                bound = _core.parse_input_value(bound, mark)
-            except Error as failure:
-                failure.input = name
-                raise
-        bounds.append(_columns.number(name, bound))
-    if not bounds[0] < bounds[1]:
-        raise ValueError(f"the range of {name!r} must have lo below hi, not {bounds[0]!r} to {bounds[1]!r}")
-    limits = _studies.allowables_of(allowables, required=True)
-    return _core.solve(numbers_, texts, mark, index, bounds[0], bounds[1], limits,
-                       _columns.check_jobs(jobs))
+    bounds = [bound if isinstance(bound, str) else _columns.number(name, bound) for bound in (lo, hi)]
+    return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
+                       _studies.allowables_of(allowables), jobs)

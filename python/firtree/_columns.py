@@ -20,27 +20,6 @@ INPUT_NAMES: tuple[str, ...] = tuple(field[0] for field in _core.INPUT_FIELDS)
 _INDEX = {name: index for index, name in enumerate(INPUT_NAMES)}
 
 
-def check_mark(mark: Any) -> str:
-    """The decimal mark: one printable ASCII character other than a digit, a sign or E."""
-    if not isinstance(mark, str):
-        raise TypeError(f"the decimal mark must be a str, not {type(mark).__name__}")
-    if len(mark) != 1 or not "!" <= mark <= "~" or mark in "0123456789+-eE":
-        raise ValueError(f"the decimal mark must be one printable ASCII character other than "
-                         f"a digit, a sign or E, not {mark!r}")
-    return mark
-
-
-def check_jobs(jobs: Any) -> int:
-    """The worker threads asked for: None (every processor) or a positive int."""
-    if jobs is None:
-        return 0
-    if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
-        raise TypeError(f"jobs must be None or an int, not {type(jobs).__name__}")
-    if jobs < 1:
-        raise ValueError(f"jobs must be at least 1 (or None for every processor), not {jobs}")
-    return int(jobs)
-
-
 def input_index(name: Any) -> int:
     """The read-order index of an input name; ValueError for any other name."""
     index = _INDEX.get(name) if isinstance(name, str) else None

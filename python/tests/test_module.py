@@ -115,7 +115,7 @@ NAN, INF = float("nan"), float("inf")
     (lambda: firtree.calculate_many({"Rho": np.array([1j])}), TypeError, "complex"),
     (lambda: firtree.calculate_many({"Rho": np.array([b"1"])}), TypeError, "S1"),
     (lambda: firtree.calculate_many({"Rho": np.ones((2, 2))}), ValueError, "shape (2, 2)"),
-    (lambda: firtree.calculate_many({"Rho": [1]}, jobs=0), ValueError, "jobs must be at least 1"),
+    (lambda: firtree.calculate_many({"Rho": [1]}, jobs=0), ValueError, "jobs must be from 1 to 1,024"),
     (lambda: firtree.calculate_many({"Rho": [1]}, jobs=1.5), TypeError, "jobs must be None or an int"),
     (lambda: firtree.calculate_many({"Rho": [1]}, mark=","*2), ValueError, "decimal mark"),
     (lambda: firtree.calculate_many({"Rho": ["\ud800"]}), UnicodeEncodeError, "surrogates"),

@@ -13,7 +13,8 @@ import pytest
 import firtree
 from conftest import runs_beside_other_threads
 
-# Allowable groups of firtree-calc's --allow and the stress each limits.
+# Allowable groups of firtree-calc's --allow and the stress each limits; the
+# stresses' own names are taken too.
 GROUP = {"SectionTotal": "section", "ToothBending": "tooth-bending", "ToothShear": "tooth-shear",
          "ToothCrushing": "tooth-crushing", "FirstPairBending": "pair-bending",
          "FirstPairShear": "pair-shear", "FirstPairCrushing": "pair-crushing"}
@@ -28,25 +29,35 @@ def cli_json(firtree_calc: str, mark: str, design: dict[str, str], *arguments: s
     return json.loads(done.stdout)
 
 
-def allow_options(allowables: dict[str, float], mark: str) -> list[str]:
-    return [f"--allow={GROUP[name]}={repr(value).replace('.', mark)}"
+def as_json(study: dict) -> dict:
+    """A study of the module as firtree-calc writes it: tuples as lists, and
+    without the Monte Carlo samples, which only the module returns."""
+    study = dict(study)
+    if study.get("monte_carlo") is not None:
+        study["monte_carlo"] = {k: v for k, v in study["monte_carlo"].items() if k != "values"}
+    return json.loads(json.dumps(study))
+
+
+def number_text(value: float, mark: str) -> str:
+    return repr(value).replace(".", mark)
+
+
+def allow_options(allowables: dict[str, float], mark: str, by_group: bool = True) -> list[str]:
+    return [f"--allow={GROUP[name] if by_group else name}={number_text(value, mark)}"
             for name, value in allowables.items()]
 
 
 # (design as texts, mark): the default design, one with an input at 0 (its
-# row holds absolute derivatives) and one read with ",".
-DESIGNS = [({}, "."), ({"Gap": "0"}, "."), ({"B2": "0,16", "Nz": "5"}, ",")]
+# row holds absolute derivatives), one read with ",", one whose steps fail.
+DESIGNS = [({}, "."), ({"Gap": "0"}, "."), ({"B2": "0,16", "Nz": "5"}, ","),
+           ({"Pu": "1.79768e304"}, ".")]
 
 
 @pytest.mark.parametrize("design, mark", DESIGNS)
 def test_sensitivity_equals_firtree_calc(firtree_calc, design, mark):
     cli = cli_json(firtree_calc, mark, design, "--sensitivity")
     got = firtree.sensitivity(design, mark=mark)
-    assert got["elasticities"] == cli["elasticities"]
-    assert got["relative_step"] == cli["relative_step"]
-    # The same cells carry notes (the wording is the module's own).
-    assert {(i, s) for i, row in got["notes"].items() for s in row} == \
-           {(i, s) for i, row in cli["notes"].items() for s in row}
+    assert as_json(got) == cli
     assert got["nominal"] == firtree.calculate(design, mark=mark)
 
 
@@ -59,43 +70,33 @@ def test_sensitivity_figures_that_follow_from_the_formulas():
 
 
 TOLERANCE_CASES = [
-    # tolerances, design, mark, options
-    ({"e1": 0.00002, "Gap": "20%", "B2": 0.0005}, {}, ".",
+    # tolerances (texts, as both faces take them), design, mark, options
+    ({"e1": "0.00002", "Gap": "20%", "B2": "0.0005"}, {}, ".",
      dict(samples=20_000, allowables={"ToothBending": 96.5e6})),
     ({"e1": "0,00002", "Gap": "20%"}, {"B2": "0,16"}, ",",
      dict(samples=5_000, seed=7, distribution="normal",
           allowables={"ToothBending": 89.8e6, "SectionTotal": 1e8})),
-    ({"Nz": 0.5, "e2": "1%"}, {}, ".", dict(samples=0)),
+    ({"Nz": "0.5", "e2": "1%"}, {}, ".", dict(samples=0)),          # the corners alone
+    ({"e1": "0.01"}, {}, ".", dict(samples=200)),                    # a corner that fails
 ]
 
 
 @pytest.mark.parametrize("tolerances, design, mark, options", TOLERANCE_CASES)
 def test_tolerance_equals_firtree_calc(firtree_calc, tolerances, design, mark, options):
-    arguments = [f"--tolerance={k}={repr(v).replace('.', mark) if isinstance(v, float) else v}"
-                 for k, v in tolerances.items()]
+    arguments = [f"--tolerance={name}={text}" for name, text in tolerances.items()]
     arguments += allow_options(options.get("allowables", {}), mark)
-    if options.get("samples", 1):
-        arguments += [f"--samples={options['samples']}", f"--seed={options.get('seed', 1)}",
-                      f"--distribution={options.get('distribution', 'uniform')}"]
+    arguments += [f"--samples={options['samples']}", f"--seed={options.get('seed', 1)}",
+                  f"--distribution={options.get('distribution', 'uniform')}"]
     got = firtree.tolerance(tolerances, design, mark=mark, **options)
+    assert as_json(got) == cli_json(firtree_calc, mark, design, *arguments)
     if options["samples"] == 0:
         assert got["monte_carlo"] is None
-        arguments.append("--samples=1")
-    cli = cli_json(firtree_calc, mark, design, *arguments)
-    assert [{k: t[k] for k in ("input", "nominal", "half_width")} for t in cli["tolerances"]] == \
-           got["tolerances"]
-    assert got["nominal"] == cli["nominal"]
-    assert got["corners"] == cli["corners"]
-    if got["monte_carlo"] is not None:
-        mc = dict(got["monte_carlo"])
-        values = mc.pop("values")
-        for stress in mc["stresses"].values():
-            if "exceedance" in stress:
-                stress["exceedance"]["ci95"] = list(stress["exceedance"]["ci95"])
-        assert mc == cli["monte_carlo"]
-        for name, column in values.items():
-            assert column.dtype == np.float64
-            assert len(column) == mc["samples"] - mc["failed"]
+        return
+    mc = got["monte_carlo"]
+    for name, column in mc["values"].items():
+        assert column.dtype == np.float64
+        assert len(column) == mc["samples"] - mc["failed"]
+        if len(column):
             assert column.min() == mc["stresses"][name]["min"]
             assert column.max() == mc["stresses"][name]["max"]
 
@@ -135,15 +136,21 @@ SOLVE_CASES = [
 @pytest.mark.parametrize("name, lo, hi, allowables, design, mark", SOLVE_CASES)
 def test_solve_equals_firtree_calc(firtree_calc, name, lo, hi, allowables, design, mark):
     def text(bound):
-        return bound if isinstance(bound, str) else repr(bound).replace(".", mark)
+        return bound if isinstance(bound, str) else number_text(bound, mark)
 
     got = firtree.solve(name, lo, hi, allowables=allowables, inputs=design, mark=mark)
-    cli = cli_json(firtree_calc, mark, design, f"--solve={name}={text(lo)}:{text(hi)}",
-                   *allow_options(allowables, mark))
-    assert got["range"] == tuple(cli["range"])
-    assert got["intervals"] == cli["intervals"]
-    assert got["designs"] == cli["designs"]
-    assert got["input"] == name
+    for by_group in (True, False):
+        cli = cli_json(firtree_calc, mark, design, f"--solve={name}={text(lo)}:{text(hi)}",
+                       *allow_options(allowables, mark, by_group))
+        assert as_json(got) == cli
+    assert isinstance(got["range"], tuple)
+
+
+def test_allowables_take_the_stresses_and_their_group_names_alike():
+    by_name = firtree.solve("B2", 0.05, 0.5, allowables={"ToothBending": 96.5e6})
+    assert firtree.solve("B2", 0.05, 0.5, allowables={"tooth-bending": 96.5e6}) == by_name
+    with pytest.raises(ValueError, match="allowable 'tooth-bending' is given more than once"):
+        firtree.solve("B2", 0.05, 0.5, allowables={"ToothBending": 1e8, "tooth-bending": 1e8})
 
 
 def test_solve_ends_hold_and_one_step_beyond_does_not():
@@ -174,7 +181,7 @@ BAD_ARGUMENTS = [
     (lambda: firtree.sensitivity(Foo=1), TypeError, "unexpected keyword argument 'Foo'"),
     (lambda: firtree.sensitivity(step=0.5), ValueError, "step must lie above 0 and below 0.5"),
     (lambda: firtree.sensitivity(mark=",,"), ValueError, "decimal mark"),
-    (lambda: firtree.tolerance({}), ValueError, "no tolerances given"),
+    (lambda: firtree.tolerance({}), ValueError, "needs at least one toleranced input"),
     (lambda: firtree.tolerance(["e1"]), TypeError, "tolerances must be a mapping"),
     (lambda: firtree.tolerance({"E1": 0.1}), ValueError, "unknown input 'E1'"),
     (lambda: firtree.tolerance({"e1": -0.001}), ValueError, "half-width without sign"),
@@ -188,20 +195,20 @@ BAD_ARGUMENTS = [
     (lambda: firtree.tolerance({"e1": 0.001}, distribution="gauss"), ValueError,
      "distribution must be 'uniform' or 'normal'"),
     (lambda: firtree.tolerance({"e1": 0.001}, allowables={"Tooth": 1e8}), ValueError,
-     "unknown result 'Tooth'"),
+     "unknown allowable group 'Tooth'"),
     (lambda: firtree.tolerance({"e1": 0.001}, allowables={"ToothShear": 0}), ValueError,
-     "must be a positive finite number"),
+     "must be a positive number of pascals"),
     (lambda: firtree.solve("B2", 0.5, 0.05, allowables={"SectionTotal": 1e8}), ValueError,
-     "lo below hi"),
+     "lo must be less than hi"),
     (lambda: firtree.solve("B2", 0.05, float("inf"), allowables={"SectionTotal": 1e8}), ValueError,
      "give a finite number"),
-    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={}), ValueError, "allowables are needed"),
+    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={}), ValueError, "needs at least one allowable"),
     (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, B2=0.2), ValueError,
-     "the one solved for"),
+     "is both solved for and given"),
     (lambda: firtree.solve("b2", 0.05, 0.5, allowables={"SectionTotal": 1e8}), ValueError,
      "unknown input 'b2'"),
     (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, jobs=0), ValueError,
-     "jobs must be at least 1"),
+     "jobs must be from 1 to 1,024"),
 ]
 
 

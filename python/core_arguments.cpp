@@ -1,0 +1,159 @@
+#include "python/core_arguments.h"
+
+#include <limits>
+
+#include "analysis/design_batch.h"
+#include "analysis/tolerance.h"
+#include "calc/number_text.h"
+#include "cli/visible_text.h"
+
+namespace firtree::python {
+
+namespace {
+
+std::string TypeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
+
+bool IsInteger(py::handle value) {
+  return PyLong_Check(value.ptr()) != 0 && PyBool_Check(value.ptr()) == 0;
+}
+
+[[noreturn]] void RaiseType(std::string_view name, std::string_view expected, py::handle value) {
+  throw py::type_error(std::string(name) + " must be " + std::string(expected) + ", not " +
+                       TypeName(value));
+}
+
+[[noreturn]] void RaiseValue(const std::string& message) {
+  throw py::value_error(Visible(message));
+}
+
+// The problem of an integer outside low..high, whatever its size.
+[[noreturn]] void RaiseRange(py::handle value, std::string_view name, long long low,
+                             unsigned long long high) {
+  const std::string given = py::str(value);
+  const std::string lowText = low < 0
+                                  ? "-" + analysis::WholeNumberText(0ULL - low)
+                                  : analysis::WholeNumberText(static_cast<unsigned long long>(low));
+  RaiseValue(std::string(name) + " must be from " + lowText + " to " +
+             analysis::WholeNumberText(high) + ", not " + given);
+}
+
+}  // namespace
+
+std::string Visible(std::string_view message) { return cli::VisibleText(message); }
+
+long long WholeArgument(py::handle value, std::string_view name, long long low, long long high) {
+  if (!IsInteger(value)) RaiseType(name, "an int", value);
+  int overflow = 0;
+  const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow != 0 || number < low || number > high) {
+    RaiseRange(value, name, low, static_cast<unsigned long long>(high));
+  }
+  return number;
+}
+
+std::uint64_t SeedArgument(py::handle value) {
+  if (!IsInteger(value)) RaiseType("seed", "an int", value);
+  const unsigned long long seed = PyLong_AsUnsignedLongLong(value.ptr());
+  if (seed == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    RaiseRange(value, "seed", 0, analysis::kMaxSeed);
+  }
+  return seed;
+}
+
+unsigned JobsArgument(py::handle value) {
+  if (value.is_none()) return 0;
+  if (!IsInteger(value)) RaiseType("jobs", "None or an int", value);
+  return static_cast<unsigned>(WholeArgument(value, "jobs", 1, analysis::kMaxJobs));
+}
+
+double RealArgument(py::handle value, std::string_view name) {
+  if (PyBool_Check(value.ptr()) != 0 ||
+      (PyFloat_Check(value.ptr()) == 0 && PyLong_Check(value.ptr()) == 0 &&
+       PyObject_HasAttrString(value.ptr(), "__float__") == 0)) {
+    RaiseType(name, "a real number", value);
+  }
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    RaiseValue(std::string(name) + " is beyond the double range: " + std::string(py::str(value)));
+  }
+  return number;
+}
+
+char MarkArgument(py::handle value) {
+  if (!py::isinstance<py::str>(value)) RaiseType("the decimal mark", "a str", value);
+  const std::string mark = py::str(value);
+  if (const std::string_view problem = DecimalMarkProblem(mark); !problem.empty()) {
+    RaiseValue("the decimal mark " + std::string(problem) + ", not " +
+               std::string(py::repr(value)));
+  }
+  return mark[0];
+}
+
+std::size_t InputArgument(py::handle value, std::string_view name) {
+  const InputField* field =
+      py::isinstance<py::str>(value) ? FindInputField(std::string(py::str(value))) : nullptr;
+  if (field == nullptr) {
+    std::string names;
+    for (const InputField& input : kInputFields) {
+      names += (names.empty() ? "" : ", ") + std::string(input.name);
+    }
+    RaiseValue("unknown " + std::string(name) + " " + std::string(py::repr(value)) +
+               "; the inputs are " + names);
+  }
+  return IndexOf(*field);
+}
+
+analysis::Allowables AllowablesArgument(py::handle pairs) {
+  analysis::Allowables allowables{};
+  for (py::handle pair : pairs) {
+    const py::tuple item = py::reinterpret_borrow<py::tuple>(pair);
+    if (!py::isinstance<py::str>(item[0])) RaiseType("an allowable's name", "a str", item[0]);
+    const std::string name = py::str(item[0]);
+    const double value = RealArgument(item[1], "the allowable of " + name);
+    try {
+      analysis::SetAllowable(allowables, name, value, "'", std::string(py::repr(item[1])));
+    } catch (const analysis::SettingsError& error) {
+      RaiseValue(error.what());
+    }
+  }
+  return allowables;
+}
+
+analysis::TextDesign DesignArgument(const Numbers& numbers, const Texts& texts, char mark) {
+  RootInputs base = DefaultRootInputs();
+  for (const auto& [index, value] : numbers) base.*kInputFields.at(index).member = value;
+  std::vector<analysis::InputText> given;
+  for (const auto& [index, text] : texts) given.push_back({index, text});
+  return analysis::DesignOfTexts(given, mark, base);
+}
+
+void RaiseSettingsError(const analysis::SettingsError& error, std::string_view function,
+                        const std::vector<std::string>& entries) {
+  using analysis::Setting;
+  static constexpr std::string_view kNames[] = {
+      "name", "range",        "allowables", "allowable", "tolerances", "samples",
+      "seed", "distribution", "step",       "jobs",      "scan points"};
+  const std::string what = error.what();
+  const Setting setting = error.setting();
+  if (setting == Setting::kAllowable) RaiseValue(what);
+  if (setting == Setting::kRange) {
+    std::string worded = what;
+    for (const auto& [from, to] : {std::pair{"FROM", "lo"}, std::pair{"TO", "hi"}}) {
+      for (std::size_t at = worded.find(from); at != std::string::npos; at = worded.find(from)) {
+        worded.replace(at, std::string_view(from).size(), to);
+      }
+    }
+    RaiseValue(std::string(function) + ": " + worded);
+  }
+  if (error.item() && *error.item() < entries.size()) {
+    RaiseValue("tolerance of '" + entries[*error.item()] + "': " + what);
+  }
+  if (setting == Setting::kAllowables || setting == Setting::kTolerances) {
+    RaiseValue(std::string(function) + " " + what);
+  }
+  RaiseValue(std::string(kNames[static_cast<std::size_t>(setting)]) + " " + what);
+}
+
+}  // namespace firtree::python

@@ -1,0 +1,70 @@
+#include "python/core_results.h"
+
+#include <pybind11/stl.h>
+
+#include <utility>
+
+#include "calc/fields.h"
+
+namespace firtree::python {
+
+PythonFailure FromException(const Exception& e, std::optional<std::string> input) {
+  return {e.ClassName(), Visible(e.Message()), std::move(input), std::nullopt};
+}
+
+PythonFailure FromOutcome(const analysis::DesignOutcome& outcome) {
+  return {std::string(analysis::FailureClassName(outcome.failure)),
+          std::string(analysis::CalculationFailureMessage(outcome.failure)), std::nullopt,
+          outcome.failedStep};
+}
+
+PythonFailure FromInputFailure(const analysis::InputFailure& failure) {
+  return {std::string(analysis::FailureClassName(failure.failure)), Visible(failure.message),
+          std::string(kInputFields[failure.input].name), std::nullopt};
+}
+
+void RegisterFailureTranslator() {
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const PythonFailure& f) {
+      py::object errors = py::module_::import("firtree._errors");
+      py::object type = errors.attr(f.className == "Exception" ? "Error" : f.className.c_str());
+      py::object error = type(f.message, py::arg("input") = f.input, py::arg("step") = f.step);
+      PyErr_SetObject(type.ptr(), error.ptr());
+    }
+  });
+}
+
+RootInputs Design(const Numbers& numbers, const Texts& texts, char mark) {
+  analysis::TextDesign design = DesignArgument(numbers, texts, mark);
+  if (!design.Converted()) throw FromInputFailure(*design.failure);
+  return design.inputs;
+}
+
+py::object PythonOf(const analysis::Output& output) {
+  using Kind = analysis::Output::Kind;
+  switch (output.kind()) {
+    case Kind::kNull: return py::none();
+    case Kind::kBool: return py::bool_(output.AsBool());
+    case Kind::kInteger: return py::int_(output.AsInteger());
+    case Kind::kUnsigned: return py::int_(output.AsUnsigned());
+    case Kind::kNumber: return py::float_(output.AsNumber());
+    case Kind::kText: return py::str(output.AsText());
+    case Kind::kList:
+    case Kind::kPair: {
+      py::list items;
+      for (const analysis::Output& item : output.items()) items.append(PythonOf(item));
+      return output.kind() == Kind::kPair ? py::object(py::tuple(items)) : py::object(items);
+    }
+    case Kind::kObject: {
+      py::dict object;
+      auto key = output.keys().begin();
+      for (const analysis::Output& item : output.items()) object[py::str(*key++)] = PythonOf(item);
+      return object;
+    }
+  }
+  return py::none();
+}
+
+}  // namespace firtree::python

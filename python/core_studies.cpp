@@ -1,0 +1,166 @@
+// The design studies of firtree._core. Each converts its design as
+// `calculate` does, checks its settings with the study's one validation
+// (analysis/), runs without the interpreter lock and returns the study's one
+// output description as Python values.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/sensitivity.h"
+#include "analysis/solve.h"
+#include "analysis/tolerance.h"
+#include "python/core_arguments.h"
+#include "python/core_results.h"
+
+namespace firtree::python {
+
+namespace {
+
+py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle step,
+                       py::handle jobs) {
+  const RootInputs design = Design(numbers, texts, MarkArgument(mark));
+  const analysis::SensitivitySettings settings{RealArgument(step, "step"), JobsArgument(jobs)};
+  analysis::SensitivityTable table;
+  try {
+    analysis::ValidateSensitivitySettings(settings);
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, "sensitivity()");
+  }
+  {
+    py::gil_scoped_release released;
+    table = analysis::CalculateSensitivity(design, settings);
+  }
+  if (!table.nominal.Succeeded()) throw FromOutcome(table.nominal);
+  return PythonOf(analysis::SensitivityOutput(table));
+}
+
+// A tolerance as the public module passes it: (input index, number or None,
+// text or None).
+using GivenTolerance = std::tuple<std::size_t, std::optional<double>, std::optional<std::string>>;
+
+analysis::InputTolerance ToleranceArgument(const GivenTolerance& given, const RootInputs& design,
+                                           char mark) {
+  const auto& [input, number, text] = given;
+  const std::string name(kInputFields.at(input).name);
+  try {
+    return analysis::ToleranceOf(input, {number, text.value_or("")}, design, mark);
+  } catch (const Exception& e) {
+    throw FromException(e, name);
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, "tolerance()", {name});
+  }
+}
+
+// The Monte Carlo samples' stresses, for histograms, beside the output.
+void AddSampleValues(const analysis::ToleranceResult& result, py::object& study) {
+  if (!result.monteCarlo) return;
+  py::dict values;
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    const std::vector<double>& v = result.monteCarlo->values[s];
+    values[py::str(std::string(kResultFields[s].name))] =
+        py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+  }
+  study["monte_carlo"]["values"] = values;
+}
+
+py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark,
+                     const std::vector<GivenTolerance>& given, py::handle samples, py::handle seed,
+                     py::handle distribution, py::handle allowables, py::handle jobs) {
+  const char decimalMark = MarkArgument(mark);
+  const RootInputs design = Design(numbers, texts, decimalMark);
+  analysis::ToleranceSettings settings;
+  std::vector<std::string> names;
+  for (const GivenTolerance& one : given) {
+    settings.tolerances.push_back(ToleranceArgument(one, design, decimalMark));
+    names.emplace_back(kInputFields[settings.tolerances.back().input].name);
+  }
+  settings.samples = static_cast<long>(
+      WholeArgument(samples, "samples", analysis::kMinSamples, analysis::kMaxSamples));
+  settings.seed = SeedArgument(seed);
+  settings.allowable = AllowablesArgument(allowables);
+  settings.jobs = JobsArgument(jobs);
+  analysis::ToleranceResult result;
+  try {
+    if (!py::isinstance<py::str>(distribution)) {
+      throw py::type_error(std::string("distribution must be a str, not ") +
+                           Py_TYPE(distribution.ptr())->tp_name);
+    }
+    settings.distribution = analysis::DistributionOf(std::string(py::str(distribution)));
+    analysis::ValidateToleranceSettings(settings, design);
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, "tolerance()", names);
+  }
+  {
+    py::gil_scoped_release released;
+    result = analysis::CalculateTolerance(design, settings);
+  }
+  py::object study = PythonOf(analysis::ToleranceOutput(design, settings, result));
+  AddSampleValues(result, study);
+  return study;
+}
+
+// An end of the solve's range: a number, or a text read with the mark.
+double RangeEnd(py::handle end, std::size_t input, char mark) {
+  if (!py::isinstance<py::str>(end)) return RealArgument(end, "a range end");
+  try {
+    RootInputs scratch{};
+    AssignInputValue(scratch, kInputFields[input], std::string(py::str(end)), mark);
+    return scratch.*kInputFields[input].member;
+  } catch (const Exception& e) {
+    throw FromException(e, std::string(kInputFields[input].name));
+  }
+}
+
+py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle name,
+                 py::handle lo, py::handle hi, py::handle allowables, py::handle jobs) {
+  const char decimalMark = MarkArgument(mark);
+  analysis::SolveSettings settings;
+  settings.input = InputArgument(name, "input");
+  auto gives = [&](const auto& values) {
+    for (const auto& value : values) {
+      if (value.first == settings.input) return true;
+    }
+    return false;
+  };
+  if (gives(numbers) || gives(texts)) {
+    throw py::value_error(analysis::SolvedInputGivenProblem(settings.input));
+  }
+  const RootInputs design = Design(numbers, texts, decimalMark);
+  settings.from = RangeEnd(lo, settings.input, decimalMark);
+  settings.to = RangeEnd(hi, settings.input, decimalMark);
+  settings.allowable = AllowablesArgument(allowables);
+  settings.jobs = JobsArgument(jobs);
+  try {
+    analysis::ValidateSolveSettings(settings);
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, "solve()");
+  }
+  analysis::SolveResult result;
+  {
+    py::gil_scoped_release released;
+    result = analysis::SolveForInput(design, settings);
+  }
+  return PythonOf(analysis::SolveOutput(settings, result));
+}
+
+}  // namespace
+
+void DefineStudies(py::module_& m) {
+  m.def("sensitivity", &Sensitivity, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
+        py::arg("step"), py::arg("jobs"),
+        "Elasticities of the nine stresses to the 23 inputs at one design.");
+  m.def("tolerance", &Tolerance, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
+        py::arg("tolerances"), py::arg("samples"), py::arg("seed"), py::arg("distribution"),
+        py::arg("allowables"), py::arg("jobs"),
+        "Corner method and Monte Carlo over the toleranced inputs of one design.");
+  m.def("solve", &Solve, py::arg("numbers"), py::arg("texts"), py::arg("mark"), py::arg("name"),
+        py::arg("lo"), py::arg("hi"), py::arg("allowables"), py::arg("jobs"),
+        "The intervals of one input within [lo, hi] where every allowable holds.");
+}
+
+}  // namespace firtree::python
