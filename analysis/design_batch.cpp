@@ -67,13 +67,14 @@ std::string_view CalculationFailureMessage(Failure failure) {
   return "";
 }
 
+std::string StepQuantityText(int step) {
+  if (step < 1 || step > kCalculationSteps) return {};
+  return " at step " + std::to_string(step) + " (" +
+         std::string(kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity) + ")";
+}
+
 std::string CalculationFailureText(Failure failure, int step) {
-  std::string text(CalculationFailureMessage(failure));
-  if (step >= 1 && step <= kCalculationSteps) {
-    text += " at step " + std::to_string(step) + " (" +
-            std::string(kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity) + ")";
-  }
-  return text;
+  return std::string(CalculationFailureMessage(failure)) + StepQuantityText(step);
 }
 
 DesignOutcome CalculateDesign(const RootInputs& inputs) {

@@ -40,6 +40,10 @@ std::string_view CalculationFailureMessage(Failure failure);
 // message alone for a step outside 1..34.
 std::string CalculationFailureText(Failure failure, int step);
 
+// " at step 29 (ToothBending)", what CalculationFailureText adds to the
+// message; "" for a step outside 1..34.
+std::string StepQuantityText(int step);
+
 // One design, never throwing. Sets the floating-point mode the calculation
 // needs for its duration.
 DesignOutcome CalculateDesign(const RootInputs& inputs);

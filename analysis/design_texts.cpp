@@ -1,6 +1,7 @@
 #include "analysis/design_texts.h"
 
 #include <array>
+#include <vector>
 
 namespace firtree::analysis {
 
@@ -19,6 +20,15 @@ TextDesign DesignOfTexts(std::span<const InputText> texts, char mark, const Root
 
 TextDesign DesignOfTexts(std::span<const InputText> texts, char mark) {
   return DesignOfTexts(texts, mark, DefaultRootInputs());
+}
+
+TextDesign DesignOfTexts(std::span<const InputAssignment> assignments, char mark) {
+  std::vector<InputText> texts;
+  texts.reserve(assignments.size());
+  for (const InputAssignment& assignment : assignments) {
+    texts.push_back({IndexOf(*assignment.field), assignment.text});
+  }
+  return DesignOfTexts(texts, mark);
 }
 
 }  // namespace firtree::analysis

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "analysis/design_batch.h"
+#include "analysis/study_types.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
 
@@ -71,5 +72,7 @@ struct TextDesign {
 // twice takes its last text.
 TextDesign DesignOfTexts(std::span<const InputText> texts, char mark, const RootInputs& base);
 TextDesign DesignOfTexts(std::span<const InputText> texts, char mark);
+// The same for NAME=TEXT assignments, over the default values.
+TextDesign DesignOfTexts(std::span<const InputAssignment> assignments, char mark);
 
 }  // namespace firtree::analysis

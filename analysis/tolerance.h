@@ -132,6 +132,14 @@ struct ToleranceResult {
   std::optional<MonteCarloResult> monteCarlo;
 };
 
+// One run of the study, as its outputs and its chart are written from it:
+// the design, the settings (with the half-widths as given) and the result.
+struct ToleranceRun {
+  RootInputs design{};
+  ToleranceSettings settings;
+  ToleranceResult result;
+};
+
 // The one check of the settings at design: SettingsError for no tolerance,
 // an input toleranced twice, a negative or non-finite half-width or one that
 // takes its input beyond the range of a double (kTolerances, item() the

@@ -32,7 +32,7 @@ std::string_view DecimalMarkProblem(std::string_view mark) {
   const char c = mark.size() == 1 ? mark[0] : '\0';
   if (c < '!' || c > '~' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' ||
       c == 'E') {
-    return "must be one printable ASCII character other than a digit, a sign or E";
+    return "must be one character: a printable ASCII character other than a digit, a sign or E";
   }
   return {};
 }

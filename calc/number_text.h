@@ -33,7 +33,8 @@ void LoadDecimalMark();
 char LocaleDecimalMark();
 
 // What is wrong with a decimal mark given as a text ("" when nothing): it is
-// one printable ASCII character other than a digit, a sign or E.
+// one printable ASCII character other than a digit, a sign or E. The problem
+// follows the words "the decimal mark".
 std::string_view DecimalMarkProblem(std::string_view mark);
 
 // Converts an input text; fails with EConvertError for a text that is not a

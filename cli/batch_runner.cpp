@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "analysis/text_rows.h"
-#include "cli/csv_reader.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/study_common.h"
-#include "cli/visible_text.h"
+#include "formats/csv_reader.h"
+#include "formats/visible_text.h"
 
 namespace firtree::cli {
 
@@ -31,8 +31,8 @@ class CsvRowSource : public RowSource {
       if (!reader_.Next(cells_)) return false;
       if (cells_.size() != columns_) {
         throw RowInputError("line " + std::to_string(reader_.RecordLine()) + ": row has " +
-                            Count(static_cast<long>(cells_.size()), "cell") + ", the header has " +
-                            std::to_string(columns_));
+                            CountText(static_cast<long>(cells_.size()), "cell") +
+                            ", the header has " + std::to_string(columns_));
       }
       for (std::string_view cell : cells_) chunk.AddCell(cell);
       chunk.EndRow();

@@ -14,15 +14,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/design_batch.h"
+#include "analysis/settings_error.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
-#include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/sweep_runner.h"
-#include "cli/visible_text.h"
+#include "formats/visible_text.h"
+#include "report/allowable_stresses.h"
 
 namespace firtree::cli {
 
@@ -83,8 +85,9 @@ results are written (15 significant digits), and read like typed texts.
 --plot FILE.svg draws the nine stresses in MPa against NAME (COUNT up to
 10000), with a hatched gap where a design failed.
 
-Allowable stresses (--allow GROUP=TEXT, in pascals, repeatable; none are
-built in): section (SectionTotal), tooth-bending, tooth-shear,
+Allowable stresses (--allow NAME=TEXT, in pascals, repeatable; none are
+built in): NAME is a stress's name (SectionTension ... FirstPairCrushing) or
+the group name of one: section (SectionTotal), tooth-bending, tooth-shear,
 tooth-crushing (ToothBending, ToothShear, ToothCrushing), pair-bending,
 pair-shear, pair-crushing (FirstPairBending, FirstPairShear,
 FirstPairCrushing). Each given allowable adds its margin, allowable /
@@ -111,14 +114,8 @@ stress is over its --allow allowable.
 )";
 
 std::string CheckDecimalMark(const std::string& text) {
-  if (text.size() != 1) return "the decimal mark must be one character";
-  const char c = text[0];
-  if (c < '!' || c > '~' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' ||
-      c == 'E') {
-    return "the decimal mark must be a printable ASCII character other than a digit, a "
-           "sign or E";
-  }
-  return {};
+  const std::string_view problem = DecimalMarkProblem(text);
+  return problem.empty() ? std::string() : "the decimal mark " + std::string(problem);
 }
 
 std::string CheckAssignment(const std::string& text) {
@@ -143,10 +140,10 @@ struct Arguments {
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
-  std::vector<std::unique_ptr<Study>> studies = MakeStudies();
+  std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
-  Study* ChosenStudy() const {
-    for (const std::unique_ptr<Study>& study : studies) {
+  StudyCommand* ChosenStudy() const {
+    for (const std::unique_ptr<StudyCommand>& study : studies) {
       if (study->Chosen()) return study.get();
     }
     return nullptr;
@@ -190,9 +187,11 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
           CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
       ->needs(csvOption);
   app.add_option("--jobs", a.jobs,
-                 "Threads of a batch or sweep (default: one per online processor)")
+                 "Threads of a batch, sweep or study, 1 to " +
+                     analysis::WholeNumberText(analysis::kMaxJobs) +
+                     " (default: one per online processor)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 1024u).description(""));
+      ->check(CLI::Range(1u, analysis::kMaxJobs).description(""));
   return csvOption;
 }
 
@@ -206,7 +205,7 @@ void AddOptions(CLI::App& app, Arguments& a) {
           ->excludes(csvOption);
   // Each study is a kind of run of its own: none goes with --csv, --report or another.
   std::vector<CLI::Option*> chosenBy;
-  for (const std::unique_ptr<Study>& study : a.studies) {
+  for (const std::unique_ptr<StudyCommand>& study : a.studies) {
     CLI::Option* option = study->AddOptions(app)->excludes(csvOption)->excludes(reportOption);
     for (CLI::Option* other : chosenBy) option->excludes(other);
     chosenBy.push_back(option);
@@ -215,9 +214,10 @@ void AddOptions(CLI::App& app, Arguments& a) {
                  "With --sweep or --tolerance: write the chart of the stresses to this SVG file")
       ->type_name("FILE.svg");
   app.add_option("--allow", a.allowTexts,
-                 "Allowable stress in Pa of a group (section, tooth-bending, tooth-shear, "
-                 "tooth-crushing, pair-bending, pair-shear, pair-crushing); repeatable")
-      ->type_name("GROUP=TEXT")
+                 "Allowable stress in Pa of a stress, by its name (ToothBending) or its group "
+                 "(section, tooth-bending, tooth-shear, tooth-crushing, pair-bending, "
+                 "pair-shear, pair-crushing); repeatable")
+      ->type_name("NAME=TEXT")
       ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
@@ -245,11 +245,12 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
   return {};
 }
 
-std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& assignments) {
+std::string ReadAssignments(const Arguments& a,
+                            std::vector<analysis::InputAssignment>& assignments) {
   for (const std::string& text : a.assignmentTexts) {
     const std::size_t equals = text.find('=');
     const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
-    for (const InputAssignment& earlier : assignments) {
+    for (const analysis::InputAssignment& earlier : assignments) {
       if (earlier.field == field) {
         return "input \"" + std::string(field->name) + "\" is given more than once";
       }
@@ -267,7 +268,7 @@ std::string Validate(const Arguments& a, CommonRun& run) {
   options.exact = a.exact;
   options.jobs = a.jobs;
   if (a.separatorText) options.separator = (*a.separatorText)[0];
-  Study* study = a.ChosenStudy();
+  StudyCommand* study = a.ChosenStudy();
   if (a.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep or --tolerance";
   }
@@ -304,7 +305,7 @@ int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in, 
 int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::ostream& out,
              std::ostream& err) {
   if (a.csvPath) return RunCsvFile(*a.csvPath, run, in, out, err);
-  if (Study* study = a.ChosenStudy()) return study->Run(run, out, err);
+  if (StudyCommand* study = a.ChosenStudy()) return study->Run(run, out, err);
   return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
 }
 

@@ -4,15 +4,17 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
+#include "cli/exit_status.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "cli/study_json.h"
+#include "formats/csv_writer.h"
 
 namespace firtree::cli {
 
@@ -23,19 +25,6 @@ using analysis::SensitivityCell;
 using analysis::SensitivityTable;
 
 namespace {
-
-// Column heads of the text table, in two lines: "Section" over "Tension".
-constexpr std::array<std::array<std::string_view, 2>, kStressCount> kHeads{{
-    {"Section", "Tension"},
-    {"Section", "Bending"},
-    {"Section", "Total"},
-    {"Tooth", "Bending"},
-    {"Tooth", "Shear"},
-    {"Tooth", "Crushing"},
-    {"FirstPair", "Bending"},
-    {"FirstPair", "Shear"},
-    {"FirstPair", "Crushing"},
-}};
 
 std::string CellText(const SensitivityCell& cell, char mark) {
   switch (cell.kind) {
@@ -49,23 +38,44 @@ std::string CellText(const SensitivityCell& cell, char mark) {
   return "";
 }
 
-std::string Pad(std::string_view text, std::size_t width, bool right) {
-  const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
-  return right ? fill + std::string(text) : std::string(text) + fill;
+}  // namespace
+
+namespace {
+
+// The two lines of column heads: "Section" over "Tension", with the table's
+// column widths.
+void WriteHeads(std::size_t nameWidth, const std::array<std::size_t, kStressCount>& widths,
+                std::ostream& out) {
+  for (std::size_t line = 0; line < 2; ++line) {
+    out << Pad(line == 1 ? "Input" : "", nameWidth, false);
+    for (std::size_t s = 0; s < kStressCount; ++s) {
+      const ResultField& field = kResultFields[s];
+      out << "  " << Pad(line == 0 ? GroupOf(field).prefix : field.part, widths[s], true);
+    }
+    out << '\n';
+  }
+}
+
+// The notes under the table: rows marked with "*", stresses that are zero.
+std::vector<std::string> TableNotes(const SensitivityTable& table, char mark) {
+  std::vector<std::string> notes;
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    const std::string note = analysis::SensitivityRowNote(table, i, mark);
+    if (!note.empty()) notes.push_back(std::string(kInputFields[i].name) + ": " + note);
+  }
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    if (table.cells[0][s].kind == CellKind::kStressZero) {
+      notes.push_back(analysis::SensitivityZeroStressNote(s));
+    }
+  }
+  return notes;
 }
 
 }  // namespace
 
-CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request) {
-  return app.add_flag("--sensitivity", request.requested,
-                      "Elasticity (ds/s)/(dx/x) of every stress to every input at the design");
-}
-
 void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream& out) {
   if (!table.nominal.Succeeded()) {
-    out << "No sensitivities: the design fails: "
-        << analysis::CalculationFailureText(table.nominal.failure, table.nominal.failedStep)
-        << ".\n";
+    out << "No sensitivities: " << analysis::SensitivityDesignNote(table) << ".\n";
     return;
   }
   out << "Elasticity of each stress to each input, (ds/s) / (dx/x): the % change of the stress\n"
@@ -75,7 +85,7 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
   std::array<std::size_t, kStressCount> widths{};
   std::size_t nameWidth = 5;
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    widths[s] = std::max(kHeads[s][0].size(), kHeads[s][1].size());
+    widths[s] = std::max(GroupOf(kResultFields[s]).prefix.size(), kResultFields[s].part.size());
   }
   for (std::size_t i = 0; i < kInputCount; ++i) {
     nameWidth = std::max(nameWidth, kInputFields[i].name.size() + 1);
@@ -84,34 +94,16 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
       widths[s] = std::max(widths[s], texts[i][s].size());
     }
   }
-  for (std::size_t line = 0; line < 2; ++line) {
-    out << Pad(line == 1 ? "Input" : "", nameWidth, false);
-    for (std::size_t s = 0; s < kStressCount; ++s)
-      out << "  " << Pad(kHeads[s][line], widths[s], true);
-    out << '\n';
-  }
-  std::vector<std::string> notes;
+  WriteHeads(nameWidth, widths, out);
   for (std::size_t i = 0; i < kInputCount; ++i) {
-    std::string name(kInputFields[i].name);
-    const std::string note = analysis::SensitivityRowNote(table, i, mark);
-    if (!note.empty()) {
-      notes.push_back(name + ": " + note);
-      name += "*";
-    }
-    out << Pad(name, nameWidth, false);
+    const bool noted = !analysis::SensitivityRowNote(table, i, mark).empty();
+    out << Pad(std::string(kInputFields[i].name) + (noted ? "*" : ""), nameWidth, false);
     for (std::size_t s = 0; s < kStressCount; ++s) out << "  " << Pad(texts[i][s], widths[s], true);
     out << '\n';
   }
-  for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (table.cells[0][s].kind == CellKind::kStressZero) {
-      notes.push_back(std::string(kResultFields[s].name) +
-                      " is 0 at this design: it has no relative change (-)");
-    }
-  }
-  if (!notes.empty()) {
-    out << '\n';
-    for (const std::string& note : notes) out << "* " << note << '\n';
-  }
+  const std::vector<std::string> notes = TableNotes(table, mark);
+  if (!notes.empty()) out << '\n';
+  for (const std::string& note : notes) out << "* " << note << '\n';
 }
 
 void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& options,
@@ -134,65 +126,48 @@ void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& opt
   }
 }
 
-void WriteSensitivityJson(const SensitivityTable& table, std::ostream& out) {
-  nlohmann::ordered_json elasticities = nlohmann::ordered_json::object();
-  nlohmann::ordered_json notes = nlohmann::ordered_json::object();
-  if (!table.nominal.Succeeded())
-    notes["design"] = "the design fails: " + analysis::CalculationFailureText(
-                                                 table.nominal.failure, table.nominal.failedStep);
-  for (std::size_t i = 0; i < kInputCount; ++i) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
-    nlohmann::ordered_json rowNotes = nlohmann::ordered_json::object();
-    for (std::size_t s = 0; s < kStressCount; ++s) {
-      const SensitivityCell& cell = table.cells[i][s];
-      const std::string name(kResultFields[s].name);
-      row[name] = cell.HasValue() ? nlohmann::ordered_json(cell.value) : nlohmann::ordered_json();
-      if (cell.kind == CellKind::kDesignFails) continue;
-      if (std::string note = analysis::SensitivityCellNote(table, i, s); !note.empty())
-        rowNotes[name] = note;
-    }
-    elasticities[std::string(kInputFields[i].name)] = row;
-    if (!rowNotes.empty()) notes[std::string(kInputFields[i].name)] = rowNotes;
-  }
-  nlohmann::ordered_json object;
-  object["elasticities"] = elasticities;
-  object["notes"] = notes;
-  object["relative_step"] = table.relativeStep;
-  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
-int RunSensitivity(const SensitivityRequest& /*request*/,
-                   const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                   std::ostream& out, std::ostream& err) {
-  const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);
-  if (!design) return 1;
-  const SensitivityTable table = analysis::CalculateSensitivity(*design);
-  switch (options.format) {
-    case OutputFormat::Text: WriteSensitivityText(table, options.mark, out); break;
-    case OutputFormat::Csv: WriteSensitivityCsv(table, options, out); break;
-    case OutputFormat::Json: WriteSensitivityJson(table, out); break;
-  }
-  return 0;
-}
-
 namespace {
 
-// --sensitivity as a study of the command line.
-class SensitivityStudy : public Study {
+// --sensitivity: the command line's face of analysis/sensitivity.h.
+class SensitivityCommand : public StudyCommand {
  public:
-  CLI::Option* AddOptions(CLI::App& app) override { return AddSensitivityOptions(app, request_); }
-  bool Chosen() const override { return request_.requested; }
-  std::string Validate(const CommonRun&) override { return {}; }
-  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
-    return RunSensitivity(request_, run.assignments, run.options, out, err);
+  CLI::Option* AddOptions(CLI::App& app) override {
+    return app.add_flag("--sensitivity", chosen_,
+                        "Elasticity (ds/s)/(dx/x) of every stress to every input at the design");
+  }
+  bool Chosen() const override { return chosen_; }
+
+  std::string Validate(const CommonRun& common) override {
+    try {
+      analysis::ValidateSensitivitySettings(settings_);
+    } catch (const analysis::SettingsError& error) {
+      return UsageProblem("--sensitivity", error);
+    }
+    design_ = StudyDesign(common.assignments, common.options.mark);
+    return {};
+  }
+
+  int Run(const CommonRun& common, std::ostream& out, std::ostream& err) override {
+    if (!design_.Converted()) return ReportTextFailure(*design_.failure, err);
+    const SensitivityTable table = analysis::CalculateSensitivity(design_.inputs, settings_);
+    switch (common.options.format) {
+      case OutputFormat::Text: WriteSensitivityText(table, common.options.mark, out); break;
+      case OutputFormat::Csv: WriteSensitivityCsv(table, common.options, out); break;
+      case OutputFormat::Json: WriteStudyJson(analysis::SensitivityOutput(table), out); break;
+    }
+    return kSuccess;
   }
 
  private:
-  SensitivityRequest request_;
+  bool chosen_ = false;
+  analysis::SensitivitySettings settings_;
+  analysis::TextDesign design_;
 };
 
 }  // namespace
 
-std::unique_ptr<Study> MakeSensitivityStudy() { return std::make_unique<SensitivityStudy>(); }
+std::unique_ptr<StudyCommand> MakeSensitivityCommand() {
+  return std::make_unique<SensitivityCommand>();
+}
 
 }  // namespace firtree::cli

@@ -9,18 +9,18 @@
 #include <iterator>
 #include <string_view>
 
+#include "analysis/design_texts.h"
 #include "analysis/sensitivity.h"
-#include "assets/data_files.h"
-#include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_row_sink.h"
-#include "cli/csv_writer.h"
 #include "cli/exit_status.h"
 #include "cli/json_row_sink.h"
-#include "cli/report_writer.h"
 #include "cli/result_text.h"
-#include "cli/visible_text.h"
+#include "data_files/data_files.h"
+#include "formats/csv_writer.h"
+#include "formats/visible_text.h"
+#include "report/report_writer.h"
 
 namespace firtree::cli {
 
@@ -92,11 +92,11 @@ void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::o
 }
 
 // The line a batch writes for the same inputs: the given texts, the results.
-void WriteJson(const std::vector<InputAssignment>& assignments, const RootStresses& stresses,
-               const OutputOptions& options, std::ostream& out) {
+void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
+               const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
   std::vector<std::string_view> names;
   std::vector<std::string_view> texts;
-  for (const InputAssignment& assignment : assignments) {
+  for (const analysis::InputAssignment& assignment : assignments) {
     names.push_back(assignment.field->name);
     texts.push_back(assignment.text);
   }
@@ -107,21 +107,28 @@ void WriteJson(const std::vector<InputAssignment>& assignments, const RootStress
   out << line;
 }
 
+// The drawing of this installation or build into the report; a report names
+// no local path.
+void ReadDrawing(ReportData& data) {
+  const auto drawing = LocateDataFile("1.bmp");
+  if (!drawing) {
+    data.drawingNote = "The drawing 1.bmp was not found.";
+    return;
+  }
+  std::ifstream file(*drawing, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad() || bytes.empty()) {
+    data.drawingNote = "The drawing 1.bmp could not be read.";
+  } else {
+    data.drawing = std::move(bytes);
+  }
+}
+
 // The report of the one calculation that ran (or failed), written to path.
 bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& err) {
   data.date = ReportDate();
-  // The drawing of this installation or build; a report names no local path.
-  if (const auto drawing = LocateDataFile("1.bmp")) {
-    std::ifstream file(*drawing, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.empty()) {
-      data.drawingNote = "The drawing 1.bmp could not be read.";
-    } else {
-      data.drawing = std::move(bytes);
-    }
-  } else {
-    data.drawingNote = "The drawing 1.bmp was not found.";
-  }
+  ReadDrawing(data);
+  if (!data.failure) data.sensitivity = analysis::CalculateSensitivity(*data.values);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) WriteReport(data, file);
   file.close();
@@ -143,57 +150,44 @@ void WriteFailure(const ReportData& report, std::ostream& err) {
         << VisibleText(report.failure->message) << '\n';
     return;
   }
-  const int step = report.record->completedSteps + 1;
-  err << report.failure->message << " at step " << step << " ("
-      << kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity << ")\n";
+  err << report.failure->message << analysis::StepQuantityText(report.record->completedSteps + 1)
+      << '\n';
 }
 
-}  // namespace
-
-int RunSingleDesign(const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                    std::ostream& out, std::ostream& err,
-                    const std::optional<std::string>& reportPath) {
+// The report's record of the one design: its inputs as given, its values or
+// the text that failed, the calculation's record or its failure; stresses
+// receives the results.
+ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
+                     const OutputOptions& options, RootStresses& stresses) {
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
   for (const InputField& field : kInputFields) {
     ReportInput input{&field, std::string(field.defaultText), false};
-    for (const InputAssignment& assignment : assignments) {
+    for (const analysis::InputAssignment& assignment : assignments) {
       if (assignment.field == &field) input = {&field, assignment.text, true};
     }
     report.inputs.push_back(std::move(input));
   }
-  // The given texts in read order, the others at their default values (the
-  // user typed no text for them, so the mark does not apply); the field being
-  // converted is the one that failed, if any.
-  std::size_t converting = 0;
-  RootStresses stresses{};
+  const analysis::TextDesign design = analysis::DesignOfTexts(assignments, options.mark);
+  if (!design.Converted()) {
+    report.failedInput = design.failure->input;
+    report.failure = ReportedFailure{
+        std::string(analysis::FailureClassName(design.failure->failure)), design.failure->message};
+    return report;
+  }
+  report.values = design.inputs;
+  report.record.emplace();
   try {
-    RootInputs values = DefaultRootInputs();
-    for (const ReportInput& input : report.inputs) {
-      converting = IndexOf(*input.field);
-      if (input.given) AssignInputValue(values, *input.field, input.text, options.mark);
-    }
-    report.values = values;
-    report.record.emplace();
     stresses = CalculateRootStresses(*report.values, &*report.record);
   } catch (const Exception& failure) {
-    report.failedInput = converting;
     report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
-  if (reportPath && !report.failure)
-    report.sensitivity = analysis::CalculateSensitivity(*report.values);
-  if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
-  if (report.failure) {
-    WriteFailure(report, err);
-    return kDesignFailed;
-  }
+  return report;
+}
 
-  switch (options.format) {
-    case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
-    case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
-    case OutputFormat::Json: WriteJson(assignments, stresses, options, out); break;
-  }
+// The status of a design that ran: whether a stress is over its allowable.
+int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (options.allowable[i] &&
         CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]).over) {
@@ -201,6 +195,26 @@ int RunSingleDesign(const std::vector<InputAssignment>& assignments, const Outpu
     }
   }
   return kSuccess;
+}
+
+}  // namespace
+
+int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
+                    const OutputOptions& options, std::ostream& out, std::ostream& err,
+                    const std::optional<std::string>& reportPath) {
+  RootStresses stresses{};
+  ReportData report = Calculate(assignments, options, stresses);
+  if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
+  if (report.failure) {
+    WriteFailure(report, err);
+    return kDesignFailed;
+  }
+  switch (options.format) {
+    case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
+    case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
+    case OutputFormat::Json: WriteJson(assignments, stresses, options, out); break;
+  }
+  return StatusOf(stresses, options);
 }
 
 }  // namespace firtree::cli

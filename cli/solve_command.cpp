@@ -3,14 +3,15 @@
 #include <memory>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
+#include "cli/exit_status.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "cli/study_json.h"
+#include "formats/csv_writer.h"
 
 namespace firtree::cli {
 
@@ -28,8 +29,8 @@ std::string Joined(const std::vector<std::string_view>& names, std::string_view 
   return text;
 }
 
-std::string EndText(const SolveStudy& study, const IntervalEnd& end, bool upper, char mark) {
-  if (end.kind == LimitKind::kRangeEnd) return upper ? study.toText : study.fromText;
+std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
+  if (end.kind == LimitKind::kRangeEnd) return upper ? run.toText : run.fromText;
   return FormatResultValue(end.value, mark);
 }
 
@@ -46,8 +47,8 @@ std::string LimitCode(const IntervalEnd& end) {
 }
 
 // The sentence of what bounds one end.
-std::string LimitSentence(const SolveStudy& study, const IntervalEnd& end, bool upper, char mark) {
-  const std::string at = EndText(study, end, upper, mark);
+std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
+  const std::string at = EndText(run, end, upper, mark);
   switch (end.kind) {
     case LimitKind::kRangeEnd:
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
@@ -58,45 +59,49 @@ std::string LimitSentence(const SolveStudy& study, const IntervalEnd& end, bool 
              FormatResultValue(end.beyond, mark) + ")";
     }
     case LimitKind::kFailure:
-      return "at " + FormatResultValue(end.beyond, mark) +
-             " the calculation fails: " + FailureText(end.failure, end.failedStep);
+      return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
+             analysis::CalculationFailureText(end.failure, end.failedStep);
   }
   return {};
 }
 
-std::string ParseRange(const SolveRequest& request, char mark, SolveStudy& study) {
-  const InputField* field = nullptr;
+// Reads NAME=FROM:TO with the mark into run; returns the usage problem, or "".
+std::string ParseRange(const std::string& argument, char mark, SolveRun& run) {
   std::string_view rest;
-  if (std::string problem = SplitInputArgument(*request.range, "NAME=FROM:TO", &field, &rest);
+  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &run.field, &rest);
       !problem.empty()) {
     return problem;
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "--solve takes NAME=FROM:TO, got \"" + *request.range + "\"";
+    return "--solve takes NAME=FROM:TO, got \"" + argument + "\"";
   }
-  study.field = field;
-  study.fromText = std::string(rest.substr(0, colon));
-  study.toText = std::string(rest.substr(colon + 1));
+  run.fromText = std::string(rest.substr(0, colon));
+  run.toText = std::string(rest.substr(colon + 1));
   double bounds[2] = {0, 0};
-  const std::string* texts[2] = {&study.fromText, &study.toText};
+  const std::string* texts[2] = {&run.fromText, &run.toText};
   for (int k = 0; k < 2; ++k) {
     try {
       RootInputs scratch{};
-      AssignInputValue(scratch, *field, *texts[k], mark);
-      bounds[k] = scratch.*field->member;
+      AssignInputValue(scratch, *run.field, *texts[k], mark);
+      bounds[k] = scratch.*run.field->member;
     } catch (const Exception& failure) {
-      return "--solve " + *request.range + ": " + (k == 0 ? "FROM" : "TO") + ": " +
-             failure.Message();
+      return "--solve " + argument + ": " + (k == 0 ? "FROM" : "TO") + ": " + failure.Message();
     }
   }
-  if (!(bounds[0] < bounds[1])) {
-    return "--solve " + *request.range + ": FROM must be less than TO";
-  }
-  study.settings.input = IndexOf(*field);
-  study.settings.from = bounds[0];
-  study.settings.to = bounds[1];
+  run.settings.input = IndexOf(*run.field);
+  run.settings.from = bounds[0];
+  run.settings.to = bounds[1];
   return {};
+}
+
+// The words a settings problem of the solve follows.
+std::string OptionOf(analysis::Setting setting, const std::string& argument) {
+  switch (setting) {
+    case analysis::Setting::kAllowables: return "--solve";
+    case analysis::Setting::kJobs: return "--jobs";
+    default: return "--solve " + argument + ":";
+  }
 }
 
 }  // namespace
@@ -115,41 +120,33 @@ std::string CheckSolveSyntax(std::string_view argument) {
   return {};
 }
 
-CLI::Option* AddSolveOptions(CLI::App& app, SolveRequest& request) {
-  return app
-      .add_option("--solve", request.range,
-                  "Find where NAME within FROM..TO keeps every --allow allowable")
-      ->type_name("NAME=FROM:TO")
-      ->check(
-          CLI::Validator([](std::string& text) { return CheckSolveSyntax(text); }, "", "Solve"));
-}
-
-void WriteSolveText(const SolveStudy& study, char mark, std::ostream& out) {
-  const std::string name(study.field->name);
-  const std::string unit = study.field->unit.empty() ? "" : " " + std::string(study.field->unit);
-  if (study.result.intervals.empty()) {
-    out << "No value of " << name << " from " << study.fromText << " to " << study.toText << unit
-        << " keeps every allowable (" << Count(study.result.designs, "design") << " calculated).\n";
+void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
+  const std::string name(run.field->name);
+  const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
+  if (run.result.intervals.empty()) {
+    out << "No value of " << name << " from " << run.fromText << " to " << run.toText << unit
+        << " keeps every allowable (" << CountText(run.result.designs, "design")
+        << " calculated).\n";
     return;
   }
-  for (const analysis::SolveInterval& interval : study.result.intervals) {
-    out << name << " from " << EndText(study, interval.from, false, mark) << " to "
-        << EndText(study, interval.to, true, mark) << unit << ": all allowables hold; "
-        << LimitSentence(study, interval.from, false, mark) << "; "
-        << LimitSentence(study, interval.to, true, mark) << ".\n";
+  for (const analysis::SolveInterval& interval : run.result.intervals) {
+    out << name << " from " << EndText(run, interval.from, false, mark) << " to "
+        << EndText(run, interval.to, true, mark) << unit << ": all allowables hold; "
+        << LimitSentence(run, interval.from, false, mark) << "; "
+        << LimitSentence(run, interval.to, true, mark) << ".\n";
   }
 }
 
-void WriteSolveCsv(const SolveStudy& study, const OutputOptions& options, std::ostream& out) {
+void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   CsvWriter writer(out);
   for (const char* head : {"input", "from", "to", "from_limit", "to_limit"}) writer.Cell(head);
   writer.EndRecord();
-  for (const analysis::SolveInterval& interval : study.result.intervals) {
-    writer.Cell(study.field->name);
+  for (const analysis::SolveInterval& interval : run.result.intervals) {
+    writer.Cell(run.field->name);
     writer.Cell(interval.from.kind == LimitKind::kRangeEnd
-                    ? study.fromText
+                    ? run.fromText
                     : ResultText(interval.from.value, options));
-    writer.Cell(interval.to.kind == LimitKind::kRangeEnd ? study.toText
+    writer.Cell(interval.to.kind == LimitKind::kRangeEnd ? run.toText
                                                          : ResultText(interval.to.value, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
@@ -157,91 +154,62 @@ void WriteSolveCsv(const SolveStudy& study, const OutputOptions& options, std::o
   }
 }
 
-void WriteSolveJson(const SolveStudy& study, std::ostream& out) {
-  using Json = nlohmann::ordered_json;
-  auto limit = [](const IntervalEnd& end) {
-    Json object;
-    switch (end.kind) {
-      case LimitKind::kRangeEnd: object["kind"] = "range"; break;
-      case LimitKind::kAllowable: {
-        object["kind"] = "allowable";
-        Json names = Json::array();
-        for (const std::string_view name : analysis::OverStresses(end)) names.push_back(name);
-        object["stresses"] = names;
-        object["beyond"] = end.beyond;
-        break;
-      }
-      case LimitKind::kFailure:
-        object["kind"] = "failure";
-        object["class"] = analysis::FailureClassName(end.failure);
-        object["message"] = analysis::CalculationFailureMessage(end.failure);
-        object["step"] = end.failedStep;
-        object["beyond"] = end.beyond;
-        break;
-    }
-    return object;
-  };
-  Json intervals = Json::array();
-  for (const analysis::SolveInterval& interval : study.result.intervals) {
-    intervals.push_back({{"from", interval.from.value},
-                         {"to", interval.to.value},
-                         {"from_limit", limit(interval.from)},
-                         {"to_limit", limit(interval.to)}});
-  }
-  Json object;
-  object["input"] = study.field->name;
-  object["range"] = {study.settings.from, study.settings.to};
-  object["intervals"] = intervals;
-  object["designs"] = study.result.designs;
-  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
-int RunSolve(const SolveRequest& request, const std::vector<InputAssignment>& assignments,
-             const OutputOptions& options, std::ostream& out, std::ostream& err) {
-  SolveStudy study;
-  std::string problem = ParseRange(request, options.mark, study);
-  if (problem.empty() && !AnyAllowable(options.allowable)) {
-    problem = "--solve needs at least one allowable (--allow GROUP=PASCALS)";
-  }
-  for (const InputAssignment& assignment : assignments) {
-    if (problem.empty() && assignment.field == study.field) {
-      problem = "input \"" + std::string(study.field->name) + "\" is both solved for and given";
-    }
-  }
-  if (!problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
-    return kStudyUsageError;
-  }
-  const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);
-  if (!design) return 1;
-  study.settings.allowable = options.allowable;
-  study.result = analysis::SolveForInput(*design, study.settings);
-  switch (options.format) {
-    case OutputFormat::Text: WriteSolveText(study, options.mark, out); break;
-    case OutputFormat::Csv: WriteSolveCsv(study, options, out); break;
-    case OutputFormat::Json: WriteSolveJson(study, out); break;
-  }
-  return 0;
-}
-
 namespace {
 
-// --solve NAME=FROM:TO as a study of the command line.
-class SolveCommand : public Study {
+// --solve NAME=FROM:TO: the command line's face of analysis/solve.h.
+class SolveCommand : public StudyCommand {
  public:
-  CLI::Option* AddOptions(CLI::App& app) override { return AddSolveOptions(app, request_); }
-  bool Chosen() const override { return request_.Requested(); }
-  std::string Validate(const CommonRun&) override { return {}; }
-  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
-    return RunSolve(request_, run.assignments, run.options, out, err);
+  CLI::Option* AddOptions(CLI::App& app) override {
+    return app
+        .add_option("--solve", argument_,
+                    "Find where NAME within FROM..TO keeps every --allow allowable")
+        ->type_name("NAME=FROM:TO")
+        ->check(
+            CLI::Validator([](std::string& text) { return CheckSolveSyntax(text); }, "", "Solve"));
+  }
+  bool Chosen() const override { return argument_.has_value(); }
+
+  std::string Validate(const CommonRun& common) override {
+    if (std::string problem = ParseRange(*argument_, common.options.mark, run_); !problem.empty()) {
+      return problem;
+    }
+    for (const analysis::InputAssignment& assignment : common.assignments) {
+      if (assignment.field == run_.field) {
+        return analysis::SolvedInputGivenProblem(run_.settings.input);
+      }
+    }
+    run_.settings.allowable = common.options.allowable;
+    run_.settings.jobs = common.options.jobs;
+    try {
+      analysis::ValidateSolveSettings(run_.settings);
+    } catch (const analysis::SettingsError& error) {
+      return UsageProblem(OptionOf(error.setting(), *argument_), error);
+    }
+    design_ = StudyDesign(common.assignments, common.options.mark);
+    return {};
+  }
+
+  int Run(const CommonRun& common, std::ostream& out, std::ostream& err) override {
+    if (!design_.Converted()) return ReportTextFailure(*design_.failure, err);
+    run_.result = analysis::SolveForInput(design_.inputs, run_.settings);
+    switch (common.options.format) {
+      case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
+      case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
+      case OutputFormat::Json:
+        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result), out);
+        break;
+    }
+    return kSuccess;
   }
 
  private:
-  SolveRequest request_;
+  std::optional<std::string> argument_;  // NAME=FROM:TO as given
+  SolveRun run_;
+  analysis::TextDesign design_;
 };
 
 }  // namespace
 
-std::unique_ptr<Study> MakeSolveStudy() { return std::make_unique<SolveCommand>(); }
+std::unique_ptr<StudyCommand> MakeSolveCommand() { return std::make_unique<SolveCommand>(); }
 
 }  // namespace firtree::cli

@@ -1,4 +1,4 @@
-// firtree-calc --solve NAME=FROM:TO --allow GROUP=TEXT ... [NAME=TEXT ...]:
+// firtree-calc --solve NAME=FROM:TO --allow NAME=TEXT ... [NAME=TEXT ...]:
 // the intervals of one input within [FROM, TO] where every given allowable
 // holds, each end with what bounds it; as sentences, CSV or JSON.
 #pragma once
@@ -11,21 +11,11 @@
 
 #include "analysis/solve.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
-
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
 
 namespace firtree::cli {
 
-struct SolveRequest {
-  std::optional<std::string> range;  // NAME=FROM:TO as given
-  bool Requested() const { return range.has_value(); }
-};
-
-struct SolveStudy {
+// One run of the solve: the range as given, the settings and what was found.
+struct SolveRun {
   const InputField* field = nullptr;
   std::string fromText;  // FROM and TO as given
   std::string toText;
@@ -33,18 +23,10 @@ struct SolveStudy {
   analysis::SolveResult result;
 };
 
-CLI::Option* AddSolveOptions(CLI::App& app, SolveRequest& request);
-
 // Checks the form NAME=FROM:TO before the decimal mark is known.
 std::string CheckSolveSyntax(std::string_view argument);
 
-// Returns 0; 1 when an input text is no number; 2 for a usage error (FROM
-// not below TO, no --allow, the solved input also given).
-int RunSolve(const SolveRequest& request, const std::vector<InputAssignment>& assignments,
-             const OutputOptions& options, std::ostream& out, std::ostream& err);
-
-void WriteSolveText(const SolveStudy& study, char mark, std::ostream& out);
-void WriteSolveCsv(const SolveStudy& study, const OutputOptions& options, std::ostream& out);
-void WriteSolveJson(const SolveStudy& study, std::ostream& out);
+void WriteSolveText(const SolveRun& run, char mark, std::ostream& out);
+void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out);
 
 }  // namespace firtree::cli

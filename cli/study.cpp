@@ -2,13 +2,13 @@
 
 namespace firtree::cli {
 
-std::vector<std::unique_ptr<Study>> MakeStudies() {
-  std::vector<std::unique_ptr<Study>> studies;
-  studies.push_back(MakeSweepStudy());
-  studies.push_back(MakeSensitivityStudy());
-  studies.push_back(MakeToleranceStudy());
-  studies.push_back(MakeSolveStudy());
-  return studies;
+std::vector<std::unique_ptr<StudyCommand>> MakeStudyCommands() {
+  std::vector<std::unique_ptr<StudyCommand>> commands;
+  commands.push_back(MakeSweepCommand());
+  commands.push_back(MakeSensitivityCommand());
+  commands.push_back(MakeToleranceCommand());
+  commands.push_back(MakeSolveCommand());
+  return commands;
 }
 
 }  // namespace firtree::cli

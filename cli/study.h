@@ -1,10 +1,16 @@
-// A kind of run chosen by an option of its own: the sweep, and the design
-// studies. Each lives in its own file and is listed once in MakeStudies
-// (cli/study.cpp); the command line adds its options, checks them once the
-// common options are read, and runs the one the user chose.
+// The commands of firtree-calc that run a study, each chosen by an option of
+// its own: the sweep and the design studies. Each lives in its own file and is
+// listed once in MakeStudyCommands (cli/study.cpp).
 //
-// Adding a study: a class like SweepStudy (cli/sweep_runner.cpp) in a new
-// file, and its line in MakeStudies.
+// Every study command has one lifecycle: the command line adds its options,
+// then calls Validate once the common options are read, which checks
+// everything (the study's settings through the study's own validation in
+// analysis/) and returns a usage problem (status 2); then Run, which only
+// runs and presents.
+//
+// Adding a study: its settings, validation, result and output in analysis/,
+// a class like SolveCommand (cli/solve_command.cpp) in a new file, and its
+// line in MakeStudyCommands. See docs of the study layer.
 #pragma once
 
 #include <memory>
@@ -13,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/study_types.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 
 namespace CLI {
 class App;
@@ -26,13 +32,13 @@ namespace firtree::cli {
 // What every kind of run shares once the arguments are checked.
 struct CommonRun {
   OutputOptions options;
-  std::vector<InputAssignment> assignments;  // NAME=TEXT, in the order given
-  std::optional<std::string> plotPath;       // --plot, for the studies that draw a chart
+  std::vector<analysis::InputAssignment> assignments;  // NAME=TEXT, in the order given
+  std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
 };
 
-class Study {
+class StudyCommand {
  public:
-  virtual ~Study() = default;
+  virtual ~StudyCommand() = default;
 
   // Adds the study's options to app; returns the option that chooses it.
   virtual CLI::Option* AddOptions(CLI::App& app) = 0;
@@ -43,20 +49,21 @@ class Study {
   // Whether the study writes one row per design, as a batch does (csv by
   // default, no text table); the others write text unless told otherwise.
   virtual bool WritesRows() const { return false; }
-  // Checks the study's options against the common ones; returns the usage
-  // problem, or "". Called only for the chosen study.
+  // Checks everything the run needs; returns the usage problem, or "".
+  // Called only for the chosen study, once, before Run.
   virtual std::string Validate(const CommonRun& run) = 0;
-  // Runs the study; returns the exit status.
+  // Runs the validated study and writes it; returns the exit status
+  // (cli/exit_status.h).
   virtual int Run(const CommonRun& run, std::ostream& out, std::ostream& err) = 0;
 };
 
-// Every study, in the order of their options in --help.
-std::vector<std::unique_ptr<Study>> MakeStudies();
+// Every study command, in the order of their options in --help.
+std::vector<std::unique_ptr<StudyCommand>> MakeStudyCommands();
 
-// The studies, each defined beside its presentation.
-std::unique_ptr<Study> MakeSweepStudy();
-std::unique_ptr<Study> MakeSensitivityStudy();
-std::unique_ptr<Study> MakeToleranceStudy();
-std::unique_ptr<Study> MakeSolveStudy();
+// The commands, each defined beside its presentation.
+std::unique_ptr<StudyCommand> MakeSweepCommand();
+std::unique_ptr<StudyCommand> MakeSensitivityCommand();
+std::unique_ptr<StudyCommand> MakeToleranceCommand();
+std::unique_ptr<StudyCommand> MakeSolveCommand();
 
 }  // namespace firtree::cli

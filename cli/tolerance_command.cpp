@@ -8,15 +8,16 @@
 #include <memory>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
+#include "cli/exit_status.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
-#include "cli/tolerance_chart.h"
+#include "cli/study_json.h"
+#include "formats/csv_writer.h"
+#include "report/tolerance_chart.h"
 
 namespace firtree::cli {
 
@@ -26,28 +27,27 @@ using analysis::StressDistribution;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kQuantileNames{"q0.135", "median", "q99.865"};
-constexpr std::array<std::string_view, 3> kQuantileHeads{"0.135 %", "Median", "99.865 %"};
+using analysis::kQuantileHeads;
+using analysis::kQuantileNames;
 
 std::string MegaPascals(double pascals, char mark) { return Significant(pascals / 1e6, 6, mark); }
 
 // The corner's inputs for people: "e1=0.01002 Gap=0.0004".
-std::string CornerValues(const ToleranceStudy& study, Corner corner, char mark,
-                         std::string_view separator) {
+std::string CornerText(const analysis::ToleranceRun& run, Corner corner, char mark,
+                       std::string_view separator) {
   std::string text;
-  const auto& tolerances = study.settings.tolerances;
+  const auto& tolerances = run.settings.tolerances;
+  const std::vector<double> values = analysis::CornerValues(run.design, tolerances, corner);
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
-    const double x = analysis::InputOf(study.design, tolerances[k].input);
-    const double w = tolerances[k].halfWidth;
     if (k > 0) text += separator;
     text += std::string(kInputFields[tolerances[k].input].name) + "=" +
-            FormatResultValue((corner >> k) & 1U ? x + w : x - w, mark);
+            FormatResultValue(values[k], mark);
   }
   return text;
 }
 
 // The corner as signs in the order of the tolerances: "+-".
-std::string CornerSigns(const ToleranceStudy& study, Corner corner) {
+std::string CornerSigns(const analysis::ToleranceRun& study, Corner corner) {
   std::string text;
   for (std::size_t k = 0; k < study.settings.tolerances.size(); ++k) {
     text += (corner >> k) & 1U ? '+' : '-';
@@ -57,122 +57,15 @@ std::string CornerSigns(const ToleranceStudy& study, Corner corner) {
 
 std::string Percent(double p, char mark) { return Significant(100 * p, 3, mark) + " %"; }
 
-std::string Pad(std::string_view text, std::size_t width, bool right) {
-  const std::string fill(width > text.size() ? width - text.size() : 0, ' ');
-  return right ? fill + std::string(text) : std::string(text) + fill;
-}
-
-std::string ParseSettings(const ToleranceRequest& request, const RootInputs& design, char mark,
-                          ToleranceStudy& study) {
-  analysis::ToleranceSettings& settings = study.settings;
-  for (const std::string& argument : request.tolerances) {
-    const InputField* field = nullptr;
-    std::string_view text;
-    if (std::string problem = SplitInputArgument(argument, "NAME=TOL", &field, &text);
-        !problem.empty()) {
-      return problem;
-    }
-    const std::size_t input = IndexOf(*field);
-    for (const analysis::InputTolerance& earlier : settings.tolerances) {
-      if (earlier.input == input) {
-        return "input \"" + std::string(field->name) + "\" is toleranced more than once";
-      }
-    }
-    const bool percent = !text.empty() && text.back() == '%';
-    const std::string_view number = percent ? text.substr(0, text.size() - 1) : text;
-    long double value = 0;
-    try {
-      value = ParseInputValue(number, mark);
-    } catch (const Exception& failure) {
-      return "--tolerance " + argument + ": " + failure.Message();
-    }
-    if (value < 0) {
-      return "--tolerance " + argument + ": a tolerance is a half-width without sign, 0 or more";
-    }
-    const double x = analysis::InputOf(design, input);
-    const long double width =
-        percent ? std::fabs(static_cast<long double>(x)) * value / 100 : value;
-    const double halfWidth = static_cast<double>(width);
-    if (!std::isfinite(halfWidth) || !std::isfinite(x + halfWidth) ||
-        !std::isfinite(x - halfWidth)) {
-      return "--tolerance " + argument + ": takes " + std::string(field->name) +
-             " beyond the range of a double";
-    }
-    settings.tolerances.push_back({input, halfWidth, {std::nullopt, std::string(text)}});
-    study.widthTexts.emplace_back(text);
-  }
-  if (!request.samples.empty()) {
-    long samples = 0;
-    const auto [end, error] = std::from_chars(
-        request.samples.data(), request.samples.data() + request.samples.size(), samples);
-    if (error != std::errc() || end != request.samples.data() + request.samples.size() ||
-        samples < 1 || samples > analysis::kMaxSamples) {
-      return "--samples takes a whole number from 1 to " + std::to_string(analysis::kMaxSamples) +
-             ", got \"" + request.samples + "\"";
-    }
-    settings.samples = samples;
-  }
-  if (!request.seed.empty()) {
-    const auto [end, error] = std::from_chars(
-        request.seed.data(), request.seed.data() + request.seed.size(), settings.seed);
-    if (error != std::errc() || end != request.seed.data() + request.seed.size()) {
-      return "--seed takes a whole number from 0 to 18446744073709551615, got \"" + request.seed +
-             "\"";
-    }
-  }
-  settings.distribution = request.distribution == "normal" ? analysis::Distribution::kNormal
-                                                           : analysis::Distribution::kUniform;
-  return {};
-}
-
-std::string DistributionName(const analysis::ToleranceSettings& settings) {
-  return settings.distribution == analysis::Distribution::kNormal
-             ? "normal (the tolerance is 3 standard deviations, cut there)"
-             : "uniform";
-}
-
 }  // namespace
-
-std::string CheckToleranceSyntax(std::string_view argument) {
-  const InputField* field = nullptr;
-  std::string_view rest;
-  return SplitInputArgument(argument, "NAME=TOL", &field, &rest);
-}
-
-CLI::Option* AddToleranceOptions(CLI::App& app, ToleranceRequest& request) {
-  CLI::Option* tolerance =
-      app.add_option("--tolerance", request.tolerances,
-                     "Tolerance study: NAME within +-TOL (in its unit, or TOL% of its value); "
-                     "repeat for more inputs")
-          ->type_name("NAME=TOL")
-          ->allow_extra_args(false)
-          ->check(CLI::Validator([](std::string& text) { return CheckToleranceSyntax(text); }, "",
-                                 "Tolerance"));
-  app.add_option("--samples", request.samples,
-                 "Monte Carlo samples of the tolerance study (1 to " +
-                     std::to_string(analysis::kMaxSamples) + ", default " +
-                     std::to_string(analysis::kDefaultSamples) + ")")
-      ->type_name("N")
-      ->needs(tolerance);
-  app.add_option("--seed", request.seed, "Seed of the tolerance study's samples (default 1)")
-      ->type_name("S")
-      ->needs(tolerance);
-  app.add_option("--distribution", request.distribution,
-                 "Distribution within each tolerance: uniform (default) or normal (TOL is 3 "
-                 "standard deviations, cut there)")
-      ->type_name("uniform|normal")
-      ->check(CLI::IsMember({"uniform", "normal"}).description(""))
-      ->needs(tolerance);
-  return tolerance;
-}
 
 namespace {
 
 // The toleranced inputs, each with its value and half-width, and whether the
 // nominal design runs.
-void WriteToleranceInputs(const ToleranceStudy& study, char mark, std::ostream& out) {
+void WriteToleranceInputs(const analysis::ToleranceRun& study, char mark, std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
-  out << "Tolerance study of " << Count(static_cast<long>(tolerances.size()), "input") << ":\n";
+  out << "Tolerance study of " << CountText(static_cast<long>(tolerances.size()), "input") << ":\n";
   std::size_t nameWidth = 0;
   for (const auto& t : tolerances)
     nameWidth = std::max(nameWidth, kInputFields[t.input].name.size());
@@ -182,36 +75,38 @@ void WriteToleranceInputs(const ToleranceStudy& study, char mark, std::ostream& 
         << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark)
         << " \u00b1 " << FormatResultValue(tolerances[k].halfWidth, mark)
         << (field.unit.empty() ? "" : " ") << field.unit;
-    if (study.widthTexts[k].ends_with('%')) out << " (" << study.widthTexts[k] << ")";
+    const analysis::GivenWidth& given = tolerances[k].given;
+    if (!given.number && given.text.ends_with('%')) out << " (" << given.text << ")";
     out << '\n';
   }
   const analysis::ToleranceResult& result = study.result;
   if (!result.nominal.Succeeded()) {
     out << "The nominal design fails: "
-        << FailureText(result.nominal.failure, result.nominal.failedStep) << ".\n";
+        << analysis::CalculationFailureText(result.nominal.failure, result.nominal.failedStep)
+        << ".\n";
   }
 }
 
 // How the corners were run, how many failed, and how a corner is written.
-void WriteCornerSummary(const ToleranceStudy& study, char mark, std::ostream& out) {
+void WriteCornerSummary(const analysis::ToleranceRun& study, char mark, std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
   const analysis::CornerResult& corners = study.result.corners;
   out << "\nWorst case by the corner method: ";
   if (corners.exhaustive) {
-    out << "all " << Count(corners.designs, "corner") << " run";
+    out << "all " << CountText(corners.designs, "corner") << " run";
   } else {
     out << "more than " << analysis::kMaxCornerInputs
         << " toleranced inputs: each input was moved alone to both ends, and for each stress "
            "the two corners run that put every input at the end that raises or lowers it ("
-        << Count(corners.designs, "design")
+        << CountText(corners.designs, "design")
         << " run; exact where each stress is monotonic in "
            "every input)";
   }
-  out << "; " << Count(corners.failed, "design") << " failed";
+  out << "; " << CountText(corners.failed, "design") << " failed";
   if (corners.failed > 0) {
     out << " (first: " << analysis::CalculationFailureMessage(corners.firstFailure);
     if (corners.exhaustive)
-      out << " at " << CornerValues(study, corners.firstFailedCorner, mark, " ");
+      out << " at " << CornerText(study, corners.firstFailedCorner, mark, " ");
     out << ")";
   }
   out << ".\nCorners are written as the signs of the inputs in the order ";
@@ -222,11 +117,12 @@ void WriteCornerSummary(const ToleranceStudy& study, char mark, std::ostream& ou
 }
 
 // The Monte Carlo run: samples, distribution, seed and failures by kind.
-void WriteMonteCarloSummary(const ToleranceStudy& study, std::ostream& out) {
+void WriteMonteCarloSummary(const analysis::ToleranceRun& study, std::ostream& out) {
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   if (!mc) return;
-  out << "Monte Carlo: " << Count(mc->samples, "sample") << ", " << DistributionName(study.settings)
-      << ", seed " << study.settings.seed << "; " << Count(mc->failed, "design") << " failed";
+  out << "Monte Carlo: " << CountText(mc->samples, "sample") << ", "
+      << analysis::DistributionDescription(study.settings.distribution) << ", seed "
+      << study.settings.seed << "; " << CountText(mc->failed, "design") << " failed";
   for (std::size_t f = 1; f < mc->failedBy.size(); ++f) {
     if (mc->failedBy[f] > 0) {
       out << " (" << mc->failedBy[f] << " "
@@ -236,14 +132,14 @@ void WriteMonteCarloSummary(const ToleranceStudy& study, std::ostream& out) {
   out << ".\n";
 }
 
-bool AnyAllowableOf(const ToleranceStudy& study) {
+bool AnyAllowableOf(const analysis::ToleranceRun& study) {
   for (const auto& a : study.settings.allowable) {
     if (a.has_value()) return true;
   }
   return false;
 }
 
-std::vector<std::string> ToleranceTableHead(const ToleranceStudy& study) {
+std::vector<std::string> ToleranceTableHead(const analysis::ToleranceRun& study) {
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   std::vector<std::string> head{"Stress", "Nominal", "Corner low", "at", "Corner high", "at"};
   if (mc && mc->stresses) {
@@ -256,7 +152,8 @@ std::vector<std::string> ToleranceTableHead(const ToleranceStudy& study) {
 }
 
 // The row of stress s: nominal, corner extremes, and the Monte Carlo figures.
-std::vector<std::string> ToleranceTableRow(const ToleranceStudy& study, std::size_t s, char mark) {
+std::vector<std::string> ToleranceTableRow(const analysis::ToleranceRun& study, std::size_t s,
+                                           char mark) {
   const analysis::ToleranceResult& result = study.result;
   const analysis::CornerResult& corners = result.corners;
   std::vector<std::string> row{std::string(kResultFields[s].name)};
@@ -313,7 +210,7 @@ void WriteAlignedTable(const std::vector<std::vector<std::string>>& rows, std::o
 
 }  // namespace
 
-void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceText(const analysis::ToleranceRun& study, const OutputOptions& options,
                         std::ostream& out) {
   const char mark = options.mark;
   WriteToleranceInputs(study, mark, out);
@@ -327,7 +224,7 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   if (mc && !mc->stresses) out << "Every sample failed: no distribution.\n";
 }
 
-void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions& options,
                        std::ostream& out) {
   const analysis::ToleranceResult& result = study.result;
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
@@ -352,10 +249,10 @@ void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options
                                            : "");
     const analysis::CornerResult& corners = result.corners;
     writer.Cell(corners.found[s] ? value(corners.lowest[s].value) : "");
-    writer.Cell(corners.found[s] ? CornerValues(study, corners.lowest[s].corner, options.mark, ";")
+    writer.Cell(corners.found[s] ? CornerText(study, corners.lowest[s].corner, options.mark, ";")
                                  : "");
     writer.Cell(corners.found[s] ? value(corners.highest[s].value) : "");
-    writer.Cell(corners.found[s] ? CornerValues(study, corners.highest[s].corner, options.mark, ";")
+    writer.Cell(corners.found[s] ? CornerText(study, corners.highest[s].corner, options.mark, ";")
                                  : "");
     const StressDistribution* d = mc && mc->stresses ? &(*mc->stresses)[s] : nullptr;
     writer.Cell(d ? value(d->minimum) : "");
@@ -377,140 +274,181 @@ void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options
   }
 }
 
-void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out) {
-  using Json = nlohmann::ordered_json;
-  const analysis::ToleranceResult& result = study.result;
-  const auto& tolerances = study.settings.tolerances;
-  auto cornerObject = [&](Corner corner) {
-    Json at = Json::object();
-    for (std::size_t k = 0; k < tolerances.size(); ++k) {
-      const double x = analysis::InputOf(study.design, tolerances[k].input);
-      const double w = tolerances[k].halfWidth;
-      at[std::string(kInputFields[tolerances[k].input].name)] = (corner >> k) & 1U ? x + w : x - w;
-    }
-    return at;
-  };
-  Json object;
-  Json list = Json::array();
-  for (std::size_t k = 0; k < tolerances.size(); ++k) {
-    list.push_back({{"input", kInputFields[tolerances[k].input].name},
-                    {"nominal", analysis::InputOf(study.design, tolerances[k].input)},
-                    {"half_width", tolerances[k].halfWidth},
-                    {"given", study.widthTexts[k]}});
-  }
-  object["tolerances"] = list;
-  if (result.nominal.Succeeded()) {
-    Json nominal = Json::object();
-    for (std::size_t s = 0; s < kStressCount; ++s) {
-      nominal[std::string(kResultFields[s].name)] = analysis::StressOf(result.nominal.stresses, s);
-    }
-    object["nominal"] = nominal;
-  } else {
-    object["nominal"] = nullptr;
-  }
-  const analysis::CornerResult& corners = result.corners;
-  Json c;
-  c["exhaustive"] = corners.exhaustive;
-  c["designs"] = corners.designs;
-  c["failed"] = corners.failed;
-  Json cs = Json::object();
-  for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (!corners.found[s]) {
-      cs[std::string(kResultFields[s].name)] = nullptr;
-      continue;
-    }
-    cs[std::string(kResultFields[s].name)] = {
-        {"lowest", corners.lowest[s].value},
-        {"lowest_at", cornerObject(corners.lowest[s].corner)},
-        {"highest", corners.highest[s].value},
-        {"highest_at", cornerObject(corners.highest[s].corner)}};
-  }
-  c["stresses"] = cs;
-  object["corners"] = c;
-  if (const auto& mc = result.monteCarlo) {
-    Json m;
-    m["samples"] = mc->samples;
-    m["seed"] = study.settings.seed;
-    m["distribution"] =
-        study.settings.distribution == analysis::Distribution::kNormal ? "normal" : "uniform";
-    m["failed"] = mc->failed;
-    Json ms = Json::object();
-    for (std::size_t s = 0; s < kStressCount; ++s) {
-      if (!mc->stresses) {
-        ms[std::string(kResultFields[s].name)] = nullptr;
-        continue;
-      }
-      const StressDistribution& d = (*mc->stresses)[s];
-      Json one;
-      one["min"] = d.minimum;
-      for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
-        one[std::string(kQuantileNames[q])] = d.quantiles[q];
-      one["max"] = d.maximum;
-      if (d.exceedance) {
-        one["exceedance"] = {{"allowable", *study.settings.allowable[s]},
-                             {"over", d.exceedance->over},
-                             {"probability", d.exceedance->probability},
-                             {"ci95", {d.exceedance->low, d.exceedance->high}}};
-      }
-      ms[std::string(kResultFields[s].name)] = one;
-    }
-    m["stresses"] = ms;
-    object["monte_carlo"] = m;
-  }
-  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
-int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignment>& assignments,
-                 const OutputOptions& options, const std::optional<std::string>& plotPath,
-                 std::ostream& out, std::ostream& err) {
-  const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);
-  if (!design) return 1;
-  ToleranceStudy study;
-  study.design = *design;
-  if (std::string problem = ParseSettings(request, *design, options.mark, study);
-      !problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
-    return kStudyUsageError;
-  }
-  study.settings.allowable = options.allowable;
-  study.result = analysis::CalculateTolerance(study.design, study.settings);
-  switch (options.format) {
-    case OutputFormat::Text: WriteToleranceText(study, options, out); break;
-    case OutputFormat::Csv: WriteToleranceCsv(study, options, out); break;
-    case OutputFormat::Json: WriteToleranceJson(study, out); break;
-  }
-  if (plotPath) {
-    std::ofstream file(*plotPath, std::ios::binary | std::ios::trunc);
-    if (file) WriteToleranceChart(study, options.mark, file);
-    file.close();
-    if (!file) {
-      err << "firtree-calc: " << *plotPath
-          << ": the chart cannot be written: " << std::strerror(errno) << '\n';
-      return kStudyUsageError;
-    }
-  }
-  return 0;
-}
-
 namespace {
 
-// --tolerance NAME=TOL ... [--plot FILE.svg] as a study of the command line.
-class ToleranceCommand : public Study {
- public:
-  CLI::Option* AddOptions(CLI::App& app) override { return AddToleranceOptions(app, request_); }
-  bool Chosen() const override { return request_.Requested(); }
-  bool TakesPlot() const override { return true; }
-  std::string Validate(const CommonRun&) override { return {}; }
-  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
-    return RunTolerance(request_, run.assignments, run.options, run.plotPath, out, err);
+// Reads --samples N and --seed S into settings (their ranges are checked by
+// the study's validation); returns the usage problem of a text that is no
+// whole number, or "".
+std::string ReadCounts(const std::string& samples, const std::string& seed,
+                       analysis::ToleranceSettings& settings) {
+  auto whole = [](const std::string& text, auto& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+  };
+  long long count = 0;
+  if (!samples.empty() && !whole(samples, count)) {
+    return "--samples takes a whole number from " +
+           analysis::WholeNumberText(analysis::kMinSamples) + " to " +
+           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + samples + "\"";
   }
+  if (!samples.empty()) settings.samples = static_cast<long>(count);
+  if (!seed.empty() && !whole(seed, settings.seed)) {
+    return "--seed takes a whole number from 0 to " +
+           analysis::WholeNumberText(analysis::kMaxSeed) + ", got \"" + seed + "\"";
+  }
+  return {};
+}
+
+// The words a settings problem of the tolerance study follows.
+std::string OptionOf(const analysis::SettingsError& error, const std::vector<std::string>& given) {
+  using analysis::Setting;
+  switch (error.setting()) {
+    case Setting::kTolerances:
+      return error.item() && *error.item() < given.size()
+                 ? "--tolerance " + given[*error.item()] + ":"
+                 : "--tolerance";
+    case Setting::kSamples: return "--samples";
+    case Setting::kSeed: return "--seed";
+    case Setting::kDistribution: return "--distribution";
+    case Setting::kJobs: return "--jobs";
+    default: return "--allow";
+  }
+}
+
+// Writes the chart to path; false when it cannot be written.
+bool WriteChartFile(const analysis::ToleranceRun& run, char mark, const std::string& path,
+                    std::ostream& err) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteToleranceChart(run, mark, file);
+  file.close();
+  if (file) return true;
+  err << "firtree-calc: " << path << ": the chart cannot be written: " << std::strerror(errno)
+      << '\n';
+  return false;
+}
+
+// --tolerance NAME=TOL ... [--plot FILE.svg]: the command line's face of
+// analysis/tolerance.h.
+class ToleranceCommand : public StudyCommand {
+ public:
+  CLI::Option* AddOptions(CLI::App& app) override;
+  bool Chosen() const override { return !tolerances_.empty(); }
+  bool TakesPlot() const override { return true; }
+  std::string Validate(const CommonRun& common) override;
+  int Run(const CommonRun& common, std::ostream& out, std::ostream& err) override;
 
  private:
-  ToleranceRequest request_;
+  // Reads the NAME=TOL arguments at the design; returns the usage problem, or "".
+  std::string ReadTolerances(char mark);
+
+  std::vector<std::string> tolerances_;  // NAME=TOL as given
+  std::string samples_;                  // empty: the default
+  std::string seed_;
+  std::string distribution_;
+  analysis::TextDesign design_;
+  analysis::ToleranceRun run_;
 };
+
+CLI::Option* ToleranceCommand::AddOptions(CLI::App& app) {
+  CLI::Option* tolerance =
+      app.add_option("--tolerance", tolerances_,
+                     "Tolerance study: NAME within +-TOL (in its unit, or TOL% of its value); "
+                     "repeat for more inputs")
+          ->type_name("NAME=TOL")
+          ->allow_extra_args(false)
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                const InputField* field = nullptr;
+                std::string_view rest;
+                return SplitInputArgument(text, "NAME=TOL", &field, &rest);
+              },
+              "", "Tolerance"));
+  app.add_option("--samples", samples_,
+                 "Monte Carlo samples of the tolerance study, " +
+                     analysis::WholeNumberText(analysis::kMinSamples) + " to " +
+                     analysis::WholeNumberText(analysis::kMaxSamples) +
+                     " (0: the corners alone; default " +
+                     analysis::WholeNumberText(analysis::kDefaultSamples) + ")")
+      ->type_name("N")
+      ->needs(tolerance);
+  app.add_option("--seed", seed_,
+                 "Seed of the tolerance study's samples, 0 to " +
+                     analysis::WholeNumberText(analysis::kMaxSeed) + " (default 1)")
+      ->type_name("S")
+      ->needs(tolerance);
+  const std::vector<std::string> names(analysis::kDistributionNames.begin(),
+                                       analysis::kDistributionNames.end());
+  app.add_option("--distribution", distribution_,
+                 "Distribution within each tolerance: uniform (default) or normal (TOL is 3 "
+                 "standard deviations, cut there)")
+      ->type_name("uniform|normal")
+      ->check(CLI::IsMember(names).description(""))
+      ->needs(tolerance);
+  return tolerance;
+}
+
+std::string ToleranceCommand::ReadTolerances(char mark) {
+  for (const std::string& argument : tolerances_) {
+    const InputField* field = nullptr;
+    std::string_view text;
+    if (std::string problem = SplitInputArgument(argument, "NAME=TOL", &field, &text);
+        !problem.empty()) {
+      return problem;
+    }
+    try {
+      run_.settings.tolerances.push_back(analysis::ToleranceOf(
+          IndexOf(*field), {std::nullopt, std::string(text)}, run_.design, mark));
+    } catch (const Exception& failure) {
+      return "--tolerance " + argument + ": " + failure.Message();
+    } catch (const analysis::SettingsError& error) {
+      return UsageProblem("--tolerance " + argument + ":", error);
+    }
+  }
+  return {};
+}
+
+std::string ToleranceCommand::Validate(const CommonRun& common) {
+  analysis::ToleranceSettings& settings = run_.settings;
+  settings.allowable = common.options.allowable;
+  settings.jobs = common.options.jobs;
+  if (std::string problem = ReadCounts(samples_, seed_, settings); !problem.empty()) {
+    return problem;
+  }
+  if (!distribution_.empty()) settings.distribution = analysis::DistributionOf(distribution_);
+  design_ = StudyDesign(common.assignments, common.options.mark);
+  // A design whose text is no number fails when it runs; its tolerances in
+  // percent cannot be read without it.
+  if (!design_.Converted()) return {};
+  run_.design = design_.inputs;
+  if (std::string problem = ReadTolerances(common.options.mark); !problem.empty()) return problem;
+  try {
+    analysis::ValidateToleranceSettings(settings, run_.design);
+  } catch (const analysis::SettingsError& error) {
+    return UsageProblem(OptionOf(error, tolerances_), error);
+  }
+  return {};
+}
+
+int ToleranceCommand::Run(const CommonRun& common, std::ostream& out, std::ostream& err) {
+  if (!design_.Converted()) return ReportTextFailure(*design_.failure, err);
+  run_.result = analysis::CalculateTolerance(run_.design, run_.settings);
+  switch (common.options.format) {
+    case OutputFormat::Text: WriteToleranceText(run_, common.options, out); break;
+    case OutputFormat::Csv: WriteToleranceCsv(run_, common.options, out); break;
+    case OutputFormat::Json:
+      WriteStudyJson(analysis::ToleranceOutput(run_.design, run_.settings, run_.result), out);
+      break;
+  }
+  if (common.plotPath && !WriteChartFile(run_, common.options.mark, *common.plotPath, err)) {
+    return kUsageError;
+  }
+  return kSuccess;
+}
 
 }  // namespace
 
-std::unique_ptr<Study> MakeToleranceStudy() { return std::make_unique<ToleranceCommand>(); }
+std::unique_ptr<StudyCommand> MakeToleranceCommand() {
+  return std::make_unique<ToleranceCommand>();
+}
 
 }  // namespace firtree::cli

@@ -10,50 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/study_types.h"
 #include "analysis/tolerance.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
-
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
 
 namespace firtree::cli {
 
-struct ToleranceRequest {
-  std::vector<std::string> tolerances;  // NAME=TOL as given
-  std::string samples;                  // empty: the default
-  std::string seed;
-  std::string distribution;
-  bool Requested() const { return !tolerances.empty(); }
-};
-
-// What a study of the design of the assignments was run with, for the outputs.
-struct ToleranceStudy {
-  RootInputs design{};
-  analysis::ToleranceSettings settings;
-  std::vector<std::string> widthTexts;  // TOL as given, per tolerance
-  analysis::ToleranceResult result;
-};
-
-CLI::Option* AddToleranceOptions(CLI::App& app, ToleranceRequest& request);
-
-// Checks the form NAME=TOL before the decimal mark is known.
-std::string CheckToleranceSyntax(std::string_view argument);
-
-// Runs the study and writes it; plotPath receives the histograms. Returns 0;
-// 1 when an input text is no number; 2 for a usage error (negative
-// tolerance, an input toleranced twice, bad sample count or seed) or a chart
-// that cannot be written.
-int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignment>& assignments,
-                 const OutputOptions& options, const std::optional<std::string>& plotPath,
-                 std::ostream& out, std::ostream& err);
-
-void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
+// The text and CSV outputs (the JSON is the study's output description).
+void WriteToleranceText(const analysis::ToleranceRun& study, const OutputOptions& options,
                         std::ostream& out);
-void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions& options,
                        std::ostream& out);
-void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out);
 
 }  // namespace firtree::cli

@@ -5,7 +5,7 @@
 #include "analysis/design_batch.h"
 #include "analysis/tolerance.h"
 #include "calc/number_text.h"
-#include "cli/visible_text.h"
+#include "formats/visible_text.h"
 
 namespace firtree::python {
 

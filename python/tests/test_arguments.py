@@ -55,7 +55,7 @@ CASES = [
     (lambda: firtree.sensitivity(step="1e-5"), TypeError, "step must be a real number"),
     # mark: one printable ASCII character other than a digit, a sign or E, as --decimal-mark
     (lambda: firtree.calculate(mark="\x00"), ValueError,
-     "the decimal mark must be one printable ASCII character other than a digit, a sign or E"),
+     "the decimal mark must be one character: a printable ASCII character other than a digit, a sign or E"),
     (lambda: firtree.parse_input_value("1", "ab"), ValueError, "the decimal mark must be one"),
     (lambda: firtree.format_result_value(1.0, "E"), ValueError, "the decimal mark must be one"),
     (lambda: firtree.tolerance({"e1": 1e-5}, mark=None), TypeError, "the decimal mark must be a str"),
@@ -98,7 +98,7 @@ def test_arguments_out_of_range_name_the_argument(call, error, words):
 
 
 # The limits in the messages above as firtree-calc's --help gives them.
-HELP_LIMITS = ["Threads of a batch or sweep, 1 to 1,024", "0 to 1,000,000",
+HELP_LIMITS = ["Threads of a batch, sweep or study, 1 to 1,024", "0 to 1,000,000",
                "0 to 18,446,744,073,709,551,615", "uniform (default) or normal"]
 
 

@@ -14,8 +14,8 @@
 #include "analysis/solve.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
-#include "cli/csv_reader.h"
 #include "firtree_calc_fixture.h"
+#include "formats/csv_reader.h"
 
 namespace firtree::cli {
 namespace {
@@ -225,9 +225,10 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--tolerance", "e1=-0.1"}, "a tolerance is a half-width without sign"},
       {{"--tolerance", "e1=x"}, "'x' is not a valid floating point value"},
       {{"--tolerance", "e1=1e-5", "--tolerance", "e1=2e-5"}, "toleranced more than once"},
-      {{"--tolerance", "e1=1e-5", "--samples", "0"},
-       "--samples takes a whole number from 1 to 1000000"},
-      {{"--tolerance", "e1=1e-5", "--samples", "1000001"}, "from 1 to 1000000, got \"1000001\""},
+      {{"--tolerance", "e1=1e-5", "--samples", "-1"},
+       "--samples must be from 0 to 1,000,000, not -1"},
+      {{"--tolerance", "e1=1e-5", "--samples", "1000001"}, "from 0 to 1,000,000, not 1,000,001"},
+      {{"--tolerance", "e1=1e-5", "--samples", "x"}, "--samples takes a whole number from 0"},
       {{"--tolerance", "e1=1e-5", "--seed", "-1"}, "--seed takes a whole number"},
       {{"--tolerance", "e1=1e-5", "--distribution", "poisson"}, "--distribution"},
       {{"--samples", "10"}, "--samples requires --tolerance"},

@@ -1,0 +1,58 @@
+#include "report/allowable_stresses.h"
+
+#include <cstdio>
+
+#include "analysis/settings_error.h"
+#include "calc/errors.h"
+#include "calc/extended.h"
+#include "calc/number_text.h"
+
+namespace firtree::cli {
+
+std::string CheckAllowableSyntax(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) {
+    return "expected GROUP=TEXT for --allow, got \"" + std::string(argument) + "\"";
+  }
+  try {
+    analysis::Allowables scratch{};
+    analysis::SetAllowable(scratch, argument.substr(0, equals), 1, "\"", "");
+  } catch (const analysis::SettingsError& problem) {
+    return problem.what();
+  }
+  return {};
+}
+
+std::string AddAllowable(std::string_view argument, char mark, Allowables& allowables) {
+  if (std::string problem = CheckAllowableSyntax(argument); !problem.empty()) return problem;
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = argument.substr(0, equals);
+  const std::string_view text = argument.substr(equals + 1);
+  double value = 0;
+  try {
+    value = StoreAsDouble(ParseInputValue(text, mark));
+  } catch (const Exception& failure) {
+    return "allowable \"" + std::string(name) + "\": " + failure.Message();
+  }
+  try {
+    analysis::SetAllowable(allowables, name, value, "\"", "\"" + std::string(text) + "\"");
+  } catch (const analysis::SettingsError& problem) {
+    return problem.what();
+  }
+  return {};
+}
+
+std::string MarginDisplayText(const Margin& margin, char mark) {
+  if (!margin.ratio) return "-";
+  char buffer[64];
+  // Three decimals read best; very large or small ratios keep three digits.
+  const double ratio = *margin.ratio;
+  std::snprintf(buffer, sizeof buffer, ratio >= 1e6 || ratio < 1e-3 ? "%.3g" : "%.3f", ratio);
+  std::string text(buffer);
+  for (char& c : text) {
+    if (c == '.') c = mark;
+  }
+  return text;
+}
+
+}  // namespace firtree::cli

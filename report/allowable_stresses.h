@@ -1,0 +1,32 @@
+// Allowable stresses as firtree-calc takes them (--allow NAME=TEXT, NAME a
+// stress's name or its group name, TEXT read like a typed input), and the
+// margin for people. The rules of allowables are analysis/allowables.h's.
+//
+//   --allow tooth-bending=1E8, or --allow ToothBending=1E8
+//       with ToothBending 95682507.5104416 -> margin 1.045, not over
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "analysis/allowables.h"
+
+namespace firtree::cli {
+
+using analysis::Allowables;
+using analysis::AnyAllowable;
+using analysis::CheckAllowable;
+using analysis::Margin;
+
+// Parses "NAME=TEXT" (TEXT converted like a typed input with mark) into
+// allowables. Returns an empty string, or the problem for a usage error.
+std::string AddAllowable(std::string_view argument, char mark, Allowables& allowables);
+
+// Checks the form of "NAME=TEXT" and the name only (the number is read
+// later, once the decimal mark is known).
+std::string CheckAllowableSyntax(std::string_view argument);
+
+// The margin for people: three decimals with mark ("1.045"), "-" without one.
+std::string MarginDisplayText(const Margin& margin, char mark);
+
+}  // namespace firtree::cli
