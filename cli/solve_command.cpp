@@ -8,6 +8,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/csv_writer.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -217,7 +218,7 @@ int RunSolve(const SolveRequest& request, const std::vector<InputAssignment>& as
     }
   }
   if (!problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
+    WriteMessage(err, problem);
     return kStudyUsageError;
   }
   const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);

@@ -5,6 +5,7 @@
 #include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/message.h"
 #include "cli/visible_text.h"
 
 namespace firtree::cli {
@@ -19,8 +20,7 @@ std::optional<RootInputs> StudyDesign(const std::vector<InputAssignment>& assign
       try {
         AssignInputValue(design, field, assignment.text, mark);
       } catch (const Exception& failure) {
-        err << "firtree-calc: input " << field.name << ": " << VisibleText(failure.Message())
-            << '\n';
+        WriteMessage(err, "input " + std::string(field.name) + ": " + VisibleText(failure.Message()));
         return std::nullopt;
       }
     }

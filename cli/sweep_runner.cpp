@@ -12,6 +12,7 @@
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/sweep_chart.h"
 #include "cli/visible_text.h"
 
@@ -138,8 +139,7 @@ int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignm
   file.close();
   if (!file) {
     out.flush();
-    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << std::strerror(errno)
-        << '\n';
+    WriteMessage(err, plotPath + ": the chart cannot be written: " + std::strerror(errno));
     return kUsageError;
   }
   return kSuccess;
