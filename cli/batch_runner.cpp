@@ -10,12 +10,12 @@
 #include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
-#include "cli/csv_reader.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "cli/study_common.h"
-#include "cli/visible_text.h"
+#include "formats/csv_reader.h"
+#include "formats/visible_text.h"
 
 namespace firtree::cli {
 
