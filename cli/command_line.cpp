@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -112,6 +113,48 @@ unreadable input or a malformed CSV (the message names the line, and the
 field or the character within it); 3 the one design was calculated and a
 stress is over its --allow allowable.
 )";
+
+// Every kind of run, as --help and the manual page show them.
+constexpr const char* kUsage =
+    "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
+    "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
+    "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--jobs N] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
+    "[NAME=TEXT ...]\n"
+    "  or:  firtree-calc --sensitivity [--decimal-mark C] [--format text|csv|json] "
+    "[NAME=TEXT ...]\n"
+    "  or:  firtree-calc --tolerance NAME=TOL ... [--samples N] [--seed S] "
+    "[--distribution uniform|normal] [--plot FILE.svg] [--allow GROUP=PASCALS ...] "
+    "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --solve NAME=FROM:TO --allow GROUP=PASCALS ... [--decimal-mark C] "
+    "[--format text|csv|json] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --help | --version\n";
+
+// The name under which the option parser knows the assignments; users see
+// NAME=TEXT.
+constexpr std::string_view kAssignments = "assignments";
+
+std::string WithAssignmentsNamed(std::string text) {
+  for (std::size_t at = text.find(kAssignments); at != std::string::npos;
+       at = text.find(kAssignments, at)) {
+    text.replace(at, kAssignments.size(), "NAME=TEXT");
+  }
+  return text;
+}
+
+// --help with the usage above and the assignments named as users write them.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    return WithAssignmentsNamed(Formatter::make_option_name(option, positional));
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return WithAssignmentsNamed(Formatter::make_option_opts(option));
+  }
+};
 
 std::string CheckDecimalMark(const std::string& text) {
   if (text.size() != 1) return "the decimal mark must be one character";
@@ -228,7 +271,7 @@ void AddOptions(CLI::App& app, Arguments& a) {
       ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
-  app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
+  app.add_option(std::string(kAssignments), a.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(
           CLI::Validator([](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
@@ -272,14 +315,10 @@ std::string ReadAssignments(const Arguments& a,
 // the option takes. Returns the text and whether --help is the place to look.
 std::pair<std::string, bool> ParseErrorText(const CLI::ParseError& error) {
   std::string text = error.what();
-  const std::string_view positional = "assignments";
-  if (text.starts_with(std::string(positional) + ": ")) {
-    text.erase(0, positional.size() + 2);  // the check's own text names the argument
+  if (text.starts_with(std::string(kAssignments) + ": ")) {
+    text.erase(0, kAssignments.size() + 2);  // the check's own text names the argument
   }
-  for (std::size_t at = text.find(positional); at != std::string::npos;
-       at = text.find(positional, at)) {
-    text.replace(at, positional.size(), "NAME=TEXT");
-  }
+  text = WithAssignmentsNamed(std::move(text));
   // CLI11's texts, as ours would say them.
   static const struct {
     std::regex pattern;
@@ -409,6 +448,7 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
       "Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
       "of one design, or of every row of a CSV file.",
       "firtree-calc"};
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->column_width(30);
   app.footer(InputsHelp() + kRulesHelp);
   Arguments arguments;

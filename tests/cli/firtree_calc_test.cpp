@@ -253,6 +253,23 @@ TEST_F(FirtreeCalcTest, HelpListsEveryInputWithUnitAndDefaultText) {
   }
 }
 
+// The usage lines show every kind of run and every option; the assignments
+// are NAME=TEXT there as everywhere, never the parser's internal name.
+TEST_F(FirtreeCalcTest, HelpShowsEveryRunAndOptionInTheUsersWords) {
+  const RunResult run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  const std::string usage = run.out.substr(0, run.out.find("\n\n"));
+  for (const char* option :
+       {"--decimal-mark", "--format", "--exact", "--allow", "--report", "--csv", "--separator",
+        "--jobs", "--sweep", "--plot", "--sensitivity", "--tolerance", "--samples", "--seed",
+        "--distribution", "--solve", "--help", "--version", "NAME=TEXT"}) {
+    SCOPED_TRACE(option);
+    EXPECT_THAT(usage, HasSubstr(option));
+    EXPECT_THAT(run.out, HasSubstr(option));
+  }
+  EXPECT_THAT(run.out, Not(HasSubstr("assignments")));
+}
+
 const char* const kBatchInput =
     "e1,Rho\r\n"
     "0.01,7850\r\n"
