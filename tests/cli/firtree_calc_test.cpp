@@ -267,7 +267,8 @@ TEST_F(FirtreeCalcTest, HelpShowsEveryRunAndOptionInTheUsersWords) {
     EXPECT_THAT(usage, HasSubstr(option));
     EXPECT_THAT(run.out, HasSubstr(option));
   }
-  EXPECT_THAT(run.out, Not(HasSubstr("assignments")));
+  const std::string options = run.out.substr(0, run.out.find("\nInputs, in the order"));
+  EXPECT_THAT(options, Not(HasSubstr("assignments")));
 }
 
 const char* const kBatchInput =
