@@ -159,3 +159,213 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
 
 }  // namespace
 }  // namespace firtree::analysis
+
+namespace firtree::analysis {
+namespace {
+
+std::size_t Stress(std::string_view name) { return IndexOf(*FindResultField(name)); }
+
+OptimizeSettings OneInputProblem(const char* input, double from, double to, const char* stress,
+                                 double allowable) {
+  OptimizeSettings settings;
+  settings.objective = ObjectiveKind::kInput;
+  settings.objectiveInput = Input(input);
+  settings.vary = {{Input(input), from, to}};
+  settings.allowable[Stress(stress)] = allowable;
+  return settings;
+}
+
+TEST(OptimizeSettings, RefusesWhatCannotRun) {
+  struct Case {
+    const char* name;
+    void (*change)(OptimizeSettings&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no input", [](OptimizeSettings& s) { s.vary.clear(); }, "no input to vary is given"},
+      {"twice", [](OptimizeSettings& s) { s.vary.push_back(s.vary[0]); }, "B2 is varied twice"},
+      {"reversed", [](OptimizeSettings& s) { s.vary[0] = {Input("B2"), 0.2, 0.1}; },
+       "the range of B2: FROM must be less than TO"},
+      {"infinite", [](OptimizeSettings& s) { s.vary[0].to = INFINITY; },
+       "the range of B2 must be finite"},
+      {"no whole count",
+       [](OptimizeSettings& s) { s.vary.push_back({Input("Nz"), 4.2, 4.8}); },
+       "the range of Nz holds no whole number"},
+      {"too many counts",
+       [](OptimizeSettings& s) {
+         s.vary.push_back({Input("Nz"), 1, 200});
+         s.vary.push_back({Input("Zl"), 1, 200});
+       },
+       "the counts' ranges hold more than 10000 combinations"},
+      {"no allowable", [](OptimizeSettings& s) { s.allowable = {}; },
+       "no allowable stress is given"},
+      {"zero allowable", [](OptimizeSettings& s) { s.allowable[0] = 0.0; },
+       "an allowable stress must be a positive number"},
+      {"objective not varied", [](OptimizeSettings& s) { s.objectiveInput = Input("a"); },
+       "the objective a is not among the inputs varied"},
+      {"smallest margin",
+       [](OptimizeSettings& s) {
+         s.objective = ObjectiveKind::kMargin;
+         s.sense = Sense::kMinimize;
+       },
+       "the margin can only be maximised"},
+      {"starts", [](OptimizeSettings& s) { s.starts = 1001; },
+       "the starts must lie between 0 and 1000"},
+      {"evaluations", [](OptimizeSettings& s) { s.localEvaluations = 0; },
+       "the evaluations per start must lie between 1 and 100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptimizeSettings settings = OneInputProblem("B2", 0.05, 0.5, "SectionTotal", 100e6);
+    EXPECT_NO_THROW(ValidateOptimizeSettings(settings));
+    c.change(settings);
+    try {
+      ValidateOptimizeSettings(settings);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// With one input, the smallest value that holds is what the solve study
+// finds: the display value at which the allowable holds and one display step
+// lower it does not.
+TEST(Optimize, OneInputMeetsTheSolveStudy) {
+  struct Case {
+    const char* input;
+    double from, to;
+    const char* stress;
+    double allowable;
+  };
+  const Case cases[] = {
+      {"B2", 0.05, 0.5, "SectionTotal", 100e6},
+      {"a", 0.02, 0.08, "SectionBending", 30e6},
+      {"e1", 0.006, 0.02, "ToothBending", 80e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const OptimizeSettings settings =
+        OneInputProblem(c.input, c.from, c.to, c.stress, c.allowable);
+    const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+    SolveSettings solve;
+    solve.input = Input(c.input);
+    solve.from = c.from;
+    solve.to = c.to;
+    solve.allowable = settings.allowable;
+    const SolveResult solved = SolveForInput(DefaultRootInputs(), solve);
+    ASSERT_TRUE(result.found);
+    ASSERT_FALSE(solved.intervals.empty());
+    EXPECT_EQ(InputOf(result.optimum, Input(c.input)), solved.intervals[0].from.value);
+    EXPECT_TRUE(result.activeStress[Stress(c.stress)]);
+    EXPECT_EQ(result.position[0], RangePosition::kInside);
+  }
+}
+
+// Counts alone: every whole number is calculated, and the best is the one a
+// plain loop finds.
+TEST(Optimize, CountsAreSearchedOverEveryWholeNumber) {
+  OptimizeSettings settings;
+  settings.objective = ObjectiveKind::kRootForce;
+  settings.vary = {{Input("Nz"), 0.5, 8.5}, {Input("Zl"), 85, 95}};
+  settings.allowable[Stress("FirstPairBending")] = 200e6;
+  settings.allowable[Stress("ToothShear")] = 30e6;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  EXPECT_EQ(result.runs.size(), 8u * 11u);
+
+  double best = INFINITY;
+  RootInputs bestDesign{};
+  for (double nz = 1; nz <= 8; ++nz) {
+    for (double zl = 85; zl <= 95; ++zl) {
+      RootInputs design = DefaultRootInputs();
+      design.Nz = nz;
+      design.Zl = zl;
+      const RootStresses stresses = CalculateRootStresses(design);
+      if (!Holds(stresses, settings.allowable)) continue;
+      if (RootForceOf(design) < best) {
+        best = RootForceOf(design);
+        bestDesign = design;
+      }
+    }
+  }
+  ASSERT_TRUE(result.found);
+  EXPECT_EQ(result.figures.objective, best);
+  EXPECT_EQ(result.optimum.Nz, bestDesign.Nz);
+  EXPECT_EQ(result.optimum.Zl, 95);
+  EXPECT_EQ(result.position[1], RangePosition::kAtTo);
+}
+
+// A design whose calculation fails within the ranges is only infeasible:
+// the tooth's bearing width d - R - r - Gap is zero at d = 0.0035.
+TEST(Optimize, FailingDesignsAreInfeasible) {
+  const OptimizeSettings settings = OneInputProblem("d", 0.0035, 0.02, "ToothCrushing", 60e6);
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(result.found);
+  EXPECT_GT(result.optimum.d, 0.0035);
+  EXPECT_LE(result.figures.outcome.stresses.ToothCrushing, 60e6);
+  RootInputs at = DefaultRootInputs();
+  at.d = 0.0035;
+  EXPECT_EQ(EvaluateDesign(at, settings).outcome.failure, Failure::kZeroDivide);
+}
+
+// The crushing stress grows without bound on both sides of Gap = 0.007, where
+// the bearing width 0.007 - Gap goes through zero: the largest Gap that holds
+// lies at the top of the range, and starts below the gap end at its left edge.
+TEST(Optimize, CountsTheStartsThatEndElsewhere) {
+  OptimizeSettings settings = OneInputProblem("Gap", 0, 0.01, "ToothCrushing", 200e6);
+  settings.sense = Sense::kMaximize;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(result.found);
+  EXPECT_EQ(result.optimum.Gap, 0.01);
+  EXPECT_EQ(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
+  EXPECT_GT(result.disagreeingRuns, 0);
+  EXPECT_LT(result.disagreeingRuns, result.feasibleRuns);
+  for (const LocalRun& run : result.runs) {
+    EXPECT_TRUE(run.objective == 0.01 || run.objective < 0.007) << run.objective;
+  }
+}
+
+TEST(Optimize, SaysWhenNoDesignHolds) {
+  OptimizeSettings settings = OneInputProblem("B2", 0.1, 0.2, "SectionTotal", 1e6);
+  settings.objective = ObjectiveKind::kMargin;
+  settings.sense = Sense::kMaximize;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  EXPECT_FALSE(result.found);
+  EXPECT_FALSE(result.figures.feasible);
+  // The largest margin seen: the widest root.
+  EXPECT_EQ(result.optimum.B2, 0.2);
+  EXPECT_LT(result.figures.margin, 1);
+}
+
+// The largest value of an input, the largest margin, and a result that does
+// not depend on the number of threads.
+TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
+  OptimizeSettings settings = WorkedExampleProblem(ObjectiveKind::kMargin);
+  settings.jobs = 1;
+  const OptimizeResult one = Optimize(DefaultRootInputs(), settings);
+  settings.jobs = 2;
+  const OptimizeResult two = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(one.found);
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    EXPECT_EQ(InputOf(one.optimum, i), InputOf(two.optimum, i));
+  }
+  EXPECT_EQ(one.designs, two.designs);
+  EXPECT_EQ(one.history.size(), two.history.size());
+  // The section's tension depends on B2 and a alone: both at their upper
+  // ends, where it sets the margin.
+  EXPECT_EQ(one.position[0], RangePosition::kAtTo);
+  EXPECT_EQ(one.position[1], RangePosition::kAtTo);
+  EXPECT_TRUE(one.activeStress[Stress("SectionTension")]);
+  EXPECT_FALSE(one.activeStress[Stress("SectionBending")]);
+
+  OptimizeSettings widest = OneInputProblem("e1", 0.005, 0.02, "ToothShear", 40e6);
+  widest.sense = Sense::kMaximize;
+  widest.vary[0] = {Input("e1"), 0.005, 0.0099};
+  const OptimizeResult largest = Optimize(DefaultRootInputs(), widest);
+  ASSERT_TRUE(largest.found);
+  EXPECT_EQ(largest.optimum.e1, 0.0099);
+  EXPECT_EQ(largest.position[0], RangePosition::kAtTo);
+}
+
+}  // namespace
+}  // namespace firtree::analysis
