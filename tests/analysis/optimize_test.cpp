@@ -1,6 +1,8 @@
 #include "analysis/optimize.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -113,10 +115,12 @@ double BestRandomObjective(const RootInputs& design, const OptimizeSettings& set
 
 // The optimum holds every allowable when its texts are typed back and
 // calculated, and no random design of the box that holds beats it by more
-// than 0.1 %. bench/ runs the same check with a million designs
-// (optimize_check); the suite keeps to fewer.
+// than 0.1 %. The suite draws 200,000 designs per objective;
+// FIRTREE_OPTIMIZE_RANDOM_DESIGNS sets another number (bench/optimize_goal.sh
+// runs a million).
 TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
-  constexpr std::size_t kRandomDesigns = 200000;
+  const char* asked = std::getenv("FIRTREE_OPTIMIZE_RANDOM_DESIGNS");
+  const std::size_t kRandomDesigns = asked != nullptr ? std::stoul(asked) : 200000;
   struct Case {
     const char* name;
     ObjectiveKind objective;
@@ -151,6 +155,9 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
     const double ours = settings.sense == Sense::kMaximize ? -result.figures.objective
                                                            : result.figures.objective;
     EXPECT_GE(best, ours - 1e-3 * std::fabs(ours));
+    std::printf("%s: optimum %.15g, best of %zu random designs that hold (of %zu) %.15g\n", c.name,
+                result.figures.objective, feasible, kRandomDesigns,
+                settings.sense == Sense::kMaximize ? -best : best);
     // Better than the worked example itself, which holds too.
     EXPECT_LT(ours, settings.sense == Sense::kMaximize ? -result.startFigures.objective
                                                        : result.startFigures.objective);
