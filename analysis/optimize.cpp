@@ -106,9 +106,8 @@ class LocalSearch {
       return {best_, bestFigures_};
     }
     const DesignFigures first = Figures(DesignAt(start.data()));
-    objectiveScale_ = first.outcome.Succeeded() && first.objective != 0
-                          ? std::fabs(first.objective)
-                          : 1.0;
+    objectiveScale_ =
+        first.outcome.Succeeded() && first.objective != 0 ? std::fabs(first.objective) : 1.0;
     std::vector<double> u = start;
     if (settings_.objective == ObjectiveKind::kMargin) {
       const double worst = first.outcome.Succeeded() && first.margin > 0 ? 1 / first.margin : 1.0;
@@ -264,8 +263,8 @@ class LocalSearch {
     }
     if (xLow == xHigh || !centre.outcome.Succeeded()) return;
     // Per unit of u: the range's width times the derivative in x.
-    const long double perU = (static_cast<long double>(Upper(k)) - Lower(k)) /
-                             (static_cast<long double>(xHigh) - xLow);
+    const long double perU =
+        (static_cast<long double>(Upper(k)) - Lower(k)) / (static_cast<long double>(xHigh) - xLow);
     if (settings_.objective == ObjectiveKind::kInput) {
       if (k == ObjectiveVariable()) point_.objectiveGradient[k] = Minimised(1.0, settings_.sense);
     } else if (settings_.objective == ObjectiveKind::kRootForce) {
@@ -273,8 +272,8 @@ class LocalSearch {
           (static_cast<long double>(ScaledObjective(high, z)) - ScaledObjective(low, z)) * perU);
     }
     for (std::size_t j = 0; j < limited_.size(); ++j) {
-      point_.constraintGradients[j * dimension + k] = static_cast<double>(
-          (static_cast<long double>(Ratio(high, j)) - Ratio(low, j)) * perU);
+      point_.constraintGradients[j * dimension + k] =
+          static_cast<double>((static_cast<long double>(Ratio(high, j)) - Ratio(low, j)) * perU);
     }
   }
 
@@ -288,9 +287,8 @@ class LocalSearch {
   void Record(const DesignFigures& figures) {
     ++evaluations_;
     if (history_ == nullptr) return;
-    history_->push_back(
-        {evaluations_, figures.outcome.Succeeded() ? figures.objective : 0.0,
-         figures.outcome.Succeeded() ? figures.margin : 0.0, figures.feasible});
+    history_->push_back({evaluations_, figures.outcome.Succeeded() ? figures.objective : 0.0,
+                         figures.outcome.Succeeded() ? figures.margin : 0.0, figures.feasible});
   }
 
   static double Objective(unsigned dimension, const double* u, double* gradient, void* data) {
@@ -385,9 +383,9 @@ std::vector<std::vector<double>> Starts(const RootInputs& design, const Optimize
     const VariableRange& range = settings.vary[continuous[k]];
     const long double width = static_cast<long double>(range.to) - range.from;
     const double x = InputOf(design, range.input);
-    starts[0][k] = std::isfinite(x) ? std::clamp(static_cast<double>((x - range.from) / width),
-                                                 0.0, 1.0)
-                                    : 0.5;
+    starts[0][k] = std::isfinite(x)
+                       ? std::clamp(static_cast<double>((x - range.from) / width), 0.0, 1.0)
+                       : 0.5;
     SampleStream stream(settings.seed, k);
     std::vector<std::size_t> strata(count);
     for (std::size_t i = 0; i < count; ++i) strata[i] = i;
@@ -395,8 +393,8 @@ std::vector<std::vector<double>> Starts(const RootInputs& design, const Optimize
       std::swap(strata[i - 1], strata[stream.NextBits() % i]);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      starts[1 + i][k] = (static_cast<double>(strata[i]) + stream.Uniform()) /
-                         static_cast<double>(count);
+      starts[1 + i][k] =
+          (static_cast<double>(strata[i]) + stream.Uniform()) / static_cast<double>(count);
     }
   }
   return starts;
@@ -436,10 +434,9 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
         if (x < range.from || x > range.to) continue;
         const DesignFigures nextFigures = FiguresInCurrentMode(next, settings);
         ++designs;
-        const bool better =
-            !choice || Better(nextFigures, choice->second, settings.sense) ||
-            (!nextFigures.feasible && !choice->second.feasible &&
-             nextFigures.margin > choice->second.margin);
+        const bool better = !choice || Better(nextFigures, choice->second, settings.sense) ||
+                            (!nextFigures.feasible && !choice->second.feasible &&
+                             nextFigures.margin > choice->second.margin);
         if (better) choice = std::pair{next, nextFigures};
       }
     }
@@ -476,8 +473,8 @@ struct RunOutcome {
   long designs = 0;
 };
 
-RunOutcome RunOne(const OptimizeSettings& settings, const Box& box, const std::vector<double>& start,
-                  std::vector<OptimizeStep>* history) {
+RunOutcome RunOne(const OptimizeSettings& settings, const Box& box,
+                  const std::vector<double>& start, std::vector<OptimizeStep>* history) {
   LocalSearch search(settings, box, history);
   auto [design, figures] = search.Run(start);
   return {design, figures, search.designs()};
@@ -508,8 +505,66 @@ Sense NaturalSense(ObjectiveKind kind) {
   return kind == ObjectiveKind::kMargin ? Sense::kMaximize : Sense::kMinimize;
 }
 
+std::optional<ObjectiveName> FindObjective(std::string_view name) {
+  if (name == "root-force") return ObjectiveName{ObjectiveKind::kRootForce, 0};
+  if (name == "margin") return ObjectiveName{ObjectiveKind::kMargin, 0};
+  if (const InputField* field = FindInputField(name)) {
+    return ObjectiveName{ObjectiveKind::kInput, IndexOf(*field)};
+  }
+  return std::nullopt;
+}
+
+std::string ObjectiveNamesText() {
+  std::string text = "root-force, margin, or an input's name (";
+  for (const InputField& field : kInputFields) {
+    if (&field != kInputFields.data()) text += ", ";
+    text += field.name;
+  }
+  return text + ")";
+}
+
+std::string_view SenseName(Sense sense) {
+  return sense == Sense::kMaximize ? "maximize" : "minimize";
+}
+
+std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
+  switch (settings.objective) {
+    case ObjectiveKind::kRootForce: return "root-force";
+    case ObjectiveKind::kMargin: return "margin";
+    case ObjectiveKind::kInput: return kInputFields.at(settings.objectiveInput).name;
+  }
+  return "";
+}
+
+std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
+                                       const OptimizeResult& result) {
+  std::vector<std::string> notes;
+  if (!result.found) {
+    notes.push_back(
+        "no design within the ranges holds every allowable: the design shown has the largest "
+        "margin found");
+  }
+  if (result.disagreeingRuns > 0) {
+    notes.push_back(std::to_string(result.disagreeingRuns) + " of " +
+                    std::to_string(result.feasibleRuns) +
+                    " starts with the optimum's counts ended more than 0.1 % from the best " +
+                    std::string(ObjectiveNameOf(settings)) +
+                    ": the ranges hold several local optima, and more starts may find a "
+                    "better one");
+  }
+  if (!result.startFigures.outcome.Succeeded()) {
+    notes.push_back("the starting design fails: " +
+                    std::string(FailureClassName(result.startFigures.outcome.failure)) +
+                    " at step " + std::to_string(result.startFigures.outcome.failedStep));
+  } else if (!result.startFigures.feasible) {
+    notes.push_back("the starting design exceeds an allowable");
+  }
+  return notes;
+}
+
 bool IsCountInput(std::size_t input) {
-  return input < kInputCount && (kInputFields[input].name == "Nz" || kInputFields[input].name == "Zl");
+  return input < kInputCount &&
+         (kInputFields[input].name == "Nz" || kInputFields[input].name == "Zl");
 }
 
 std::vector<double> CountValues(const VariableRange& range) {
@@ -652,9 +707,8 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
     }
   }
 
-  const double worst = settings.objective == ObjectiveKind::kMargin && result.found
-                           ? result.figures.margin
-                           : 1.0;
+  const double worst =
+      settings.objective == ObjectiveKind::kMargin && result.found ? result.figures.margin : 1.0;
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (!settings.allowable[s] || !result.figures.outcome.Succeeded()) continue;
     const double stress = std::fabs(StressOf(result.figures.outcome.stresses, s));

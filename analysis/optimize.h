@@ -31,7 +31,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/design_batch.h"
@@ -51,6 +53,17 @@ enum class Sense : std::uint8_t { kMinimize, kMaximize };
 // the root force and an input minimised.
 Sense NaturalSense(ObjectiveKind kind);
 
+// The objectives by name, as every face takes them: "root-force", "margin",
+// or an input's name ("B2"); empty for any other name.
+struct ObjectiveName {
+  ObjectiveKind kind = ObjectiveKind::kRootForce;
+  std::size_t input = 0;  // for kInput
+};
+std::optional<ObjectiveName> FindObjective(std::string_view name);
+// "root-force, margin, or an input's name (Rho, n, ..., t)", for messages and help.
+std::string ObjectiveNamesText();
+std::string_view SenseName(Sense sense);  // "minimize", "maximize"
+
 struct VariableRange {
   std::size_t input = 0;  // index into kInputFields
   double from = 0;        // from < to; for Nz and Zl the whole numbers within
@@ -65,8 +78,8 @@ inline constexpr std::size_t kMaxCountCombinations = 10000;
 
 struct OptimizeSettings {
   ObjectiveKind objective = ObjectiveKind::kRootForce;
-  std::size_t objectiveInput = 0;  // for kInput: index into kInputFields, one of the varied
-  Sense sense = Sense::kMinimize;  // the margin is only maximised
+  std::size_t objectiveInput = 0;   // for kInput: index into kInputFields, one of the varied
+  Sense sense = Sense::kMinimize;   // the margin is only maximised
   std::vector<VariableRange> vary;  // at least one; each input once
   StressLimits allowable{};         // at least one
   // Latin-hypercube starts besides the given design, 0..kMaxOptimizeStarts.
@@ -95,9 +108,9 @@ bool IsCountInput(std::size_t input);
 // A design as the optimiser sees it.
 struct DesignFigures {
   DesignOutcome outcome{};
-  double rootForce = 0;  // the calculation's RootForce, 0 when it failed
-  double objective = 0;  // in the objective's own unit and sign
-  double margin = 0;     // smallest allowable / |stress| (infinite when every stress is 0)
+  double rootForce = 0;   // the calculation's RootForce, 0 when it failed
+  double objective = 0;   // in the objective's own unit and sign
+  double margin = 0;      // smallest allowable / |stress| (infinite when every stress is 0)
   bool feasible = false;  // calculated, and every allowable holds
 };
 
@@ -120,8 +133,8 @@ struct LocalRun {
 // the optimum, for a chart of the convergence.
 struct OptimizeStep {
   long evaluation = 0;
-  double objective = 0;    // of the point evaluated
-  double margin = 0;       // its worst margin
+  double objective = 0;  // of the point evaluated
+  double margin = 0;     // its worst margin
   bool feasible = false;
 };
 
@@ -144,8 +157,8 @@ struct OptimizeResult {
   // best one of the same counts by more than kDisagreementTolerance.
   long disagreeingRuns = 0;
   long feasibleRuns = 0;
-  long designs = 0;       // designs calculated in all
-  int displaySteps = 0;   // display steps taken back from the rounded optimum
+  long designs = 0;      // designs calculated in all
+  int displaySteps = 0;  // display steps taken back from the rounded optimum
   std::vector<OptimizeStep> history;
 };
 
@@ -153,6 +166,14 @@ struct OptimizeResult {
 inline constexpr double kActiveTolerance = 1e-6;
 // Starts disagree when their optima differ by more than this, relatively.
 inline constexpr double kDisagreementTolerance = 1e-3;
+
+// The name of the settings' objective: "root-force", "margin" or the input's.
+std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
+
+// The warnings a user should read with the result, as sentences: starts that
+// ended elsewhere, no design that holds, a starting design that fails.
+std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
+                                       const OptimizeResult& result);
 
 // Validates (ValidateOptimizeSettings), then optimises. The result does not
 // depend on settings.jobs.

@@ -93,15 +93,13 @@ double BestRandomObjective(const RootInputs& design, const OptimizeSettings& set
       double objective = 0;
       switch (settings.objective) {
         case ObjectiveKind::kRootForce: objective = RootForceOf(designs[i]); break;
-        case ObjectiveKind::kInput:
-          objective = InputOf(designs[i], settings.objectiveInput);
-          break;
+        case ObjectiveKind::kInput: objective = InputOf(designs[i], settings.objectiveInput); break;
         case ObjectiveKind::kMargin: {
           objective = INFINITY;
           for (std::size_t s = 0; s < kStressCount; ++s) {
             if (!settings.allowable[s]) continue;
-            objective = std::min(objective, *settings.allowable[s] /
-                                                std::fabs(StressOf(outcomes[i].stresses, s)));
+            objective = std::min(
+                objective, *settings.allowable[s] / std::fabs(StressOf(outcomes[i].stresses, s)));
           }
           break;
         }
@@ -152,8 +150,8 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
     std::size_t feasible = 0;
     const double best = BestRandomObjective(example, settings, kRandomDesigns, 7, &feasible);
     EXPECT_GT(feasible, 100u);
-    const double ours = settings.sense == Sense::kMaximize ? -result.figures.objective
-                                                           : result.figures.objective;
+    const double ours =
+        settings.sense == Sense::kMaximize ? -result.figures.objective : result.figures.objective;
     EXPECT_GE(best, ours - 1e-3 * std::fabs(ours));
     std::printf("%s: optimum %.15g, best of %zu random designs that hold (of %zu) %.15g\n", c.name,
                 result.figures.objective, feasible, kRandomDesigns,
@@ -182,6 +180,39 @@ OptimizeSettings OneInputProblem(const char* input, double from, double to, cons
   return settings;
 }
 
+TEST(OptimizeSettings, ObjectivesByName) {
+  struct Case {
+    const char* name;
+    bool found;
+    ObjectiveKind kind;
+    const char* input;
+    Sense sense;
+  };
+  const Case cases[] = {
+      {"root-force", true, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"margin", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
+      {"B2", true, ObjectiveKind::kInput, "B2", Sense::kMinimize},
+      {"b2", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"RootForce", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto objective = FindObjective(c.name);
+    ASSERT_EQ(objective.has_value(), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(objective->kind, c.kind);
+    if (c.kind == ObjectiveKind::kInput) {
+      EXPECT_EQ(objective->input, Input(c.input));
+    }
+    EXPECT_EQ(NaturalSense(c.kind), c.sense);
+    OptimizeSettings settings;
+    settings.objective = objective->kind;
+    settings.objectiveInput = objective->input;
+    EXPECT_EQ(ObjectiveNameOf(settings), c.name);
+  }
+}
+
 TEST(OptimizeSettings, RefusesWhatCannotRun) {
   struct Case {
     const char* name;
@@ -191,12 +222,17 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
   const Case cases[] = {
       {"no input", [](OptimizeSettings& s) { s.vary.clear(); }, "no input to vary is given"},
       {"twice", [](OptimizeSettings& s) { s.vary.push_back(s.vary[0]); }, "B2 is varied twice"},
-      {"reversed", [](OptimizeSettings& s) { s.vary[0] = {Input("B2"), 0.2, 0.1}; },
+      {"reversed",
+       [](OptimizeSettings& s) {
+         s.vary[0] = {Input("B2"), 0.2, 0.1};
+       },
        "the range of B2: FROM must be less than TO"},
       {"infinite", [](OptimizeSettings& s) { s.vary[0].to = INFINITY; },
        "the range of B2 must be finite"},
       {"no whole count",
-       [](OptimizeSettings& s) { s.vary.push_back({Input("Nz"), 4.2, 4.8}); },
+       [](OptimizeSettings& s) {
+         s.vary.push_back({Input("Nz"), 4.2, 4.8});
+       },
        "the range of Nz holds no whole number"},
       {"too many counts",
        [](OptimizeSettings& s) {
@@ -252,8 +288,7 @@ TEST(Optimize, OneInputMeetsTheSolveStudy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const OptimizeSettings settings =
-        OneInputProblem(c.input, c.from, c.to, c.stress, c.allowable);
+    const OptimizeSettings settings = OneInputProblem(c.input, c.from, c.to, c.stress, c.allowable);
     const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
     SolveSettings solve;
     solve.input = Input(c.input);
@@ -327,6 +362,12 @@ TEST(Optimize, CountsTheStartsThatEndElsewhere) {
   EXPECT_EQ(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
   EXPECT_GT(result.disagreeingRuns, 0);
   EXPECT_LT(result.disagreeingRuns, result.feasibleRuns);
+  const auto notes = OptimizeNotes(settings, result);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], std::to_string(result.disagreeingRuns) +
+                          " of 9 starts with the optimum's counts ended more than 0.1 % from the "
+                          "best Gap: the ranges hold several local optima, and more starts may "
+                          "find a better one");
   for (const LocalRun& run : result.runs) {
     EXPECT_TRUE(run.objective == 0.01 || run.objective < 0.007) << run.objective;
   }
@@ -342,6 +383,10 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   // The largest margin seen: the widest root.
   EXPECT_EQ(result.optimum.B2, 0.2);
   EXPECT_LT(result.figures.margin, 1);
+  EXPECT_EQ(OptimizeNotes(settings, result),
+            (std::vector<std::string>{"no design within the ranges holds every allowable: the "
+                                      "design shown has the largest margin found",
+                                      "the starting design exceeds an allowable"}));
 }
 
 // The largest value of an input, the largest margin, and a result that does
