@@ -129,13 +129,14 @@ struct LocalRun {
   long designs = 0;
 };
 
-// The best design known after each function evaluation of the run that found
-// the optimum, for a chart of the convergence.
+// One function evaluation of the run that found the optimum, for a chart of
+// its convergence: the design the optimiser asked for and how it fared.
 struct OptimizeStep {
-  long evaluation = 0;
-  double objective = 0;  // of the point evaluated
-  double margin = 0;     // its worst margin
-  bool feasible = false;
+  long evaluation = 0;      // 1, 2, ...
+  bool calculated = false;  // the design's calculation completed
+  double objective = 0;     // when calculated
+  double margin = 0;        // its worst margin, when calculated
+  bool feasible = false;    // every allowable holds
 };
 
 struct OptimizeResult {
