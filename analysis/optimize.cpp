@@ -287,8 +287,8 @@ class LocalSearch {
   void Record(const DesignFigures& figures) {
     ++evaluations_;
     if (history_ == nullptr) return;
-    history_->push_back({evaluations_, figures.outcome.Succeeded() ? figures.objective : 0.0,
-                         figures.outcome.Succeeded() ? figures.margin : 0.0, figures.feasible});
+    history_->push_back({evaluations_, figures.outcome.Succeeded(), figures.objective,
+                         figures.margin, figures.feasible});
   }
 
   static double Objective(unsigned dimension, const double* u, double* gradient, void* data) {
