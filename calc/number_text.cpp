@@ -29,10 +29,11 @@ char LocaleDecimalMark() {
 }
 
 std::string_view DecimalMarkProblem(std::string_view mark) {
-  const char c = mark.size() == 1 ? mark[0] : '\0';
+  if (mark.size() != 1) return "must be one character";
+  const char c = mark[0];
   if (c < '!' || c > '~' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' ||
       c == 'E') {
-    return "must be one character: a printable ASCII character other than a digit, a sign or E";
+    return "must be a printable ASCII character other than a digit, a sign or E";
   }
   return {};
 }

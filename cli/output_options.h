@@ -11,11 +11,13 @@ enum class OutputFormat { Text, Csv, Json };
 
 struct OutputOptions {
   OutputFormat format = OutputFormat::Text;
-  char mark = '.';                // decimal mark of the input texts and the display texts
-  bool exact = false;             // write results as shortest round-trip texts
-  Allowables allowable{};         // --allow: margins are written only for these
-  unsigned jobs = 0;              // worker threads of a batch; 0: one per online processor
-  std::optional<char> separator;  // --separator of CSV input; "," or the file's "sep=" line
+  char mark = '.';         // decimal mark of the input texts and the display texts
+  bool exact = false;      // write results as shortest round-trip texts
+  Allowables allowable{};  // --allow: margins are written only for these
+  unsigned jobs = 0;       // worker threads of a batch; 0: one per online processor
+  // The separator of CSV input and output: --separator, the file's "sep="
+  // line, or the one its header shows; "," when none is given.
+  std::optional<char> separator;
 };
 
 }  // namespace firtree::cli

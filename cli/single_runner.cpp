@@ -16,6 +16,7 @@
 #include "cli/csv_row_sink.h"
 #include "cli/exit_status.h"
 #include "cli/json_row_sink.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "data_files/data_files.h"
 #include "formats/csv_writer.h"
@@ -133,8 +134,7 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
   if (file) WriteReport(data, file);
   file.close();
   if (!file) {
-    err << "firtree-calc: " << path << ": the report cannot be written: " << std::strerror(errno)
-        << '\n';
+    WriteMessage(err, path + ": the report cannot be written: " + std::strerror(errno));
     return false;
   }
   return true;
@@ -146,12 +146,12 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
 // (ToothBending)").
 void WriteFailure(const ReportData& report, std::ostream& err) {
   if (!report.record) {
-    err << "input " << kInputFields[report.failedInput].name << ": "
-        << VisibleText(report.failure->message) << '\n';
+    WriteMessage(err, "input " + std::string(kInputFields[report.failedInput].name) + ": " +
+                          VisibleText(report.failure->message));
     return;
   }
-  err << report.failure->message << analysis::StepQuantityText(report.record->completedSteps + 1)
-      << '\n';
+  WriteMessage(
+      err, report.failure->message + analysis::StepQuantityText(report.record->completedSteps + 1));
 }
 
 // The report's record of the one design: its inputs as given, its values or

@@ -7,6 +7,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"

@@ -2,6 +2,7 @@
 
 #include "calc/errors.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -12,8 +13,8 @@ analysis::TextDesign StudyDesign(const std::vector<analysis::InputAssignment>& a
 }
 
 int ReportTextFailure(const analysis::InputFailure& failure, std::ostream& err) {
-  err << "firtree-calc: input " << kInputFields[failure.input].name << ": "
-      << VisibleText(failure.message) << '\n';
+  WriteMessage(err, "input " + std::string(kInputFields[failure.input].name) + ": " +
+                        VisibleText(failure.message));
   return kDesignFailed;
 }
 

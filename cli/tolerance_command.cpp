@@ -12,6 +12,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -322,8 +323,7 @@ bool WriteChartFile(const analysis::ToleranceRun& run, char mark, const std::str
   if (file) WriteToleranceChart(run, mark, file);
   file.close();
   if (file) return true;
-  err << "firtree-calc: " << path << ": the chart cannot be written: " << std::strerror(errno)
-      << '\n';
+  WriteMessage(err, path + ": the chart cannot be written: " + std::strerror(errno));
   return false;
 }
 

@@ -198,6 +198,7 @@ PYBIND11_MODULE(_core, m) {
   using namespace firtree;
   using namespace firtree::python;
   m.doc() = "The calculation core of firtree; use the module firtree, which checks the arguments.";
+  m.attr("__version__") = FIRTREE_VERSION;
   RegisterFailureTranslator();
   ExportTables(m);
   m.def("calculate", &Calculate, py::arg("numbers"), py::arg("texts"), py::arg("mark"),

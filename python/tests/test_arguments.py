@@ -55,9 +55,11 @@ CASES = [
     (lambda: firtree.sensitivity(step="1e-5"), TypeError, "step must be a real number"),
     # mark: one printable ASCII character other than a digit, a sign or E, as --decimal-mark
     (lambda: firtree.calculate(mark="\x00"), ValueError,
-     "the decimal mark must be one character: a printable ASCII character other than a digit, a sign or E"),
-    (lambda: firtree.parse_input_value("1", "ab"), ValueError, "the decimal mark must be one"),
-    (lambda: firtree.format_result_value(1.0, "E"), ValueError, "the decimal mark must be one"),
+     "the decimal mark must be a printable ASCII character other than a digit, a sign or E, not '\\x00'"),
+    (lambda: firtree.parse_input_value("1", "ab"), ValueError,
+     "the decimal mark must be one character, not 'ab'"),
+    (lambda: firtree.format_result_value(1.0, "E"), ValueError,
+     "the decimal mark must be a printable ASCII character"),
     (lambda: firtree.tolerance({"e1": 1e-5}, mark=None), TypeError, "the decimal mark must be a str"),
     # ranges: finite, lo below hi
     (lambda: firtree.solve("B2", 0.5, 0.05, **DESIGN_ARGS), ValueError, "lo must be less than hi"),
@@ -115,7 +117,7 @@ def test_the_limits_are_those_of_firtree_calc_help(firtree_calc):
 @pytest.mark.parametrize("text", ["0.15\x01junk", "\x1b[2J", "1\n2", "B\x7f", "0,15\u009b"])
 def test_a_text_is_quoted_as_firtree_calc_quotes_it(firtree_calc, text):
     done = subprocess.run([firtree_calc, "--decimal-mark", ".", f"B2={text}"], capture_output=True)
-    expected = done.stderr.decode().removeprefix("input B2: ").rstrip("\n")
+    expected = done.stderr.decode().removeprefix("firtree-calc: input B2: ").rstrip("\n")
     with pytest.raises(firtree.EConvertError) as caught:
         firtree.calculate(B2=text)
     assert str(caught.value) == expected
