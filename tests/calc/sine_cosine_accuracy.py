@@ -8,8 +8,10 @@ PROGRAM is the build's tests/calc/sine_cosine_values. The arguments: a quarter
 within +-2 pi (the angles of a design), a quarter up to the reduction bound, a
 half with exponents spread evenly from 2^-40 to 2^63 (glibc's range included),
 each with a random significand and sign; then every hard case of
-scripts/sine_cosine_cases.py. Fails when any error reaches one unit, or when a
-value from 2^63 on is not exactly 0.
+scripts/sine_cosine_cases.py. Fails when an error reaches one unit up to the
+reduction bound, or two units beyond it, where glibc's sincosl gives the
+values (it is within about 1.4 units), or when a value from 2^63 on is not
+exactly 0.
 """
 import argparse
 import multiprocessing
@@ -103,9 +105,9 @@ def main():
     failed = False
     for (region, name), (error, text) in sorted(worst.items()):
         print("%-28s %-4s largest error %.4f units, at x = %s" % (region, name, error, text))
-        failed |= error >= 1
+        failed |= error >= (2 if region.startswith("beyond") else 1)
     if failed:
-        sys.exit("an error of one unit or more")
+        sys.exit("an error of one unit or more up to the bound, or of two beyond it")
 
 
 if __name__ == "__main__":
