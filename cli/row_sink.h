@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct DesignRow {
   std::span<const std::string_view> cells;  // the input texts, one per column
   const analysis::DesignOutcome& outcome;
   std::string_view message;  // the failure's message; "" on success
+  // When the source has it: the input texts as CSV output writes them, ','
+  // between them and none quoted, e.g. "7850,3000,0.15".
+  std::optional<std::string_view> csvText = std::nullopt;
 };
 
 class RowSink {

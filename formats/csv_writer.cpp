@@ -45,11 +45,12 @@ void CsvRecord::Cell(std::string_view text) {
 
 bool IsPlainCsvByte(char c) { return !kNeedsQuotes[static_cast<unsigned char>(c)]; }
 
-void CsvRecord::PlainCell(std::string_view text) {
+void CsvRecord::JoinedCells(std::string_view text, std::size_t count) {
+  if (count == 0) return;
   if (cells_ > 0) out_ += ',';
-  ++cells_;
-  lastCellEmpty_ = text.empty();
   out_ += text;
+  cells_ += count;
+  lastCellEmpty_ = text.empty() || text.back() == ',';
 }
 
 void CsvRecord::EmptyCells(std::size_t n) {

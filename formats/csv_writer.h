@@ -23,11 +23,11 @@ class CsvRecord {
   explicit CsvRecord(std::string& out) : out_(out) {}
 
   void Cell(std::string_view text);
-  // A cell known to need no quotes (e.g. a number whose decimal mark is not
-  // the separator or a quote), written without looking at its bytes.
-  void PlainCell(std::string_view text);
   // n empty cells.
   void EmptyCells(std::size_t n);
+  // count cells already written as CSV text, ',' between them ("a,b,c"),
+  // copied as they are.
+  void JoinedCells(std::string_view text, std::size_t count);
   void End();
 
  private:
