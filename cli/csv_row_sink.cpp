@@ -38,10 +38,11 @@ void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
 CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
     : names_(names.begin(), names.end()),
       options_(options),
-      plainResults_(options.exact || IsPlainCsvByte(options.mark)) {}
+      separator_(options.separator.value_or(',')),
+      plainResults_(options.exact || IsPlainCsvByte(options.mark, separator_)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
-  CsvRecord record(out);
+  CsvRecord record(out, separator_);
   for (const std::string& name : names_) record.Cell(name);
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   record.Cell("error");
@@ -50,8 +51,8 @@ void CsvRowSink::AppendHeader(std::string& out) const {
 }
 
 void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
-  CsvRecord record(out);
-  if (row.csvText) {
+  CsvRecord record(out, separator_);
+  if (row.csvText && row.csvSeparator == separator_) {
     record.JoinedCells(*row.csvText, row.cells.size());
   } else {
     for (std::string_view cell : row.cells) record.Cell(cell);
@@ -62,12 +63,12 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
       std::array<char, kResultFields.size() * (kResultTextCapacity + 1) + 1> line;
       std::size_t size = 0;
       for (const ResultField& field : kResultFields) {
-        if (size > 0) line[size++] = ',';
+        if (size > 0) line[size++] = separator_;
         size += ResultText(row.outcome.stresses.*field.member, options_,
                            ResultTextBuffer(line.data() + size, kResultTextCapacity))
                     .size();
       }
-      line[size++] = ',';
+      line[size++] = separator_;
       record.JoinedCells(std::string_view(line.data(), size), kResultFields.size() + 1);
     } else {
       std::array<char, kResultTextCapacity> text;

@@ -23,13 +23,14 @@ void RowChunk::AddJoinedRow(std::string_view text, std::span<const std::string_v
                             char separator) {
   const std::size_t base = text_.size();
   text_ += text;
-  bool csv = separator == ',';
+  bool csv = true;
   for (std::string_view cell : cells) {
     const std::size_t begin = base + static_cast<std::size_t>(cell.data() - text.data());
     cellPlaces_.push_back({begin, begin + cell.size()});
     csv &= cell.empty() || cell[0] != '\xEF';
   }
-  rowTexts_.push_back(csv ? TextPlace{base, text_.size()} : TextPlace{kNoText, kNoText});
+  rowTexts_.push_back(csv ? RowText{base, text_.size(), separator}
+                          : RowText{kNoText, kNoText, separator});
   ++rows_;
 }
 
@@ -47,8 +48,9 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
     outcomes_[row] = calculate(cells, &message_);
     const std::string_view message = outcomes_[row].Succeeded() ? std::string_view() : message_;
     DesignRow designRow{cells, outcomes_[row], message};
-    if (const TextPlace text = rowTexts_[row]; text.begin != kNoText) {
+    if (const RowText& text = rowTexts_[row]; text.begin != kNoText) {
       designRow.csvText = std::string_view(text_.data() + text.begin, text.end - text.begin);
+      designRow.csvSeparator = text.separator;
     }
     sink.AppendRow(designRow, output_);
   }
