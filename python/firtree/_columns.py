@@ -81,12 +81,18 @@ def split_values(values: Mapping[str, Any]) -> tuple[list[tuple[int, float]], li
     return numbers_, texts
 
 
+# Rows checked at a time: a Ctrl-C waits for one slice at most, not for a
+# whole column of millions.
+_SLICE = 1 << 20
+
+
 def _finite_column(name: str, values: np.ndarray) -> np.ndarray:
-    finite = np.isfinite(values)
-    if not finite.all():
-        row = int(np.argmin(finite))
-        raise ValueError(f"{_where(name, row)}: {values[row]} is no value a design can have "
-                         f"(give a finite number)")
+    for start in range(0, len(values), _SLICE):
+        finite = np.isfinite(values[start:start + _SLICE])
+        if not finite.all():
+            row = start + int(np.argmin(finite))
+            raise ValueError(f"{_where(name, row)}: {values[row]} is no value a design can have "
+                             f"(give a finite number)")
     return values
 
 
