@@ -118,7 +118,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
             (a sequence of ``str``, read as the window reads its field).
             Inputs without a column keep their default values.
         mark: the decimal mark of the texts.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -246,7 +246,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
             the half-width as 3 standard deviations, cut there.
         allowables: result name -> allowable stress in Pa, for the share of
             samples over it.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         A dict: ``"tolerances"`` (input, nominal, half_width each);
@@ -298,7 +298,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
         lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
         allowables: result name -> allowable stress in Pa; at least one.
         inputs, named, mark: the other inputs, as for ``calculate``.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and

@@ -30,14 +30,19 @@ def check_mark(mark: Any) -> str:
     return mark
 
 
+#: The most worker threads a call may ask for, as firtree-calc's --jobs.
+MAX_JOBS = 1024
+
+
 def check_jobs(jobs: Any) -> int:
-    """The worker threads asked for: None (every processor) or a positive int."""
+    """The worker threads asked for: None (every processor) or 1 to MAX_JOBS."""
     if jobs is None:
         return 0
     if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
         raise TypeError(f"jobs must be None or an int, not {type(jobs).__name__}")
-    if jobs < 1:
-        raise ValueError(f"jobs must be at least 1 (or None for every processor), not {jobs}")
+    if not 1 <= jobs <= MAX_JOBS:
+        raise ValueError(f"jobs must be from 1 to {MAX_JOBS:,} (or None for every processor), "
+                         f"not {jobs:,}")
     return int(jobs)
 
 
