@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "calc/fields.h"
 
@@ -19,6 +20,13 @@ inline constexpr std::size_t kStressCount = kResultFields.size();  // 9
 using StressLimits = std::array<std::optional<double>, kStressCount>;
 
 // A stress is over its allowable when its magnitude is greater; equal holds.
+// An input given as text, e.g. B2=0,015 on the command line: its field and
+// the text as typed.
+struct InputAssignment {
+  const InputField* field;
+  std::string text;
+};
+
 inline bool IsOver(double stress, double allowable) { return std::fabs(stress) > allowable; }
 
 inline double StressOf(const RootStresses& stresses, std::size_t index) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/design_batch.h"
@@ -98,6 +99,15 @@ struct ToleranceResult {
   DesignOutcome nominal{};
   CornerResult corners;
   std::optional<MonteCarloResult> monteCarlo;
+};
+
+// A tolerance study as it ran: the design, the settings, the half widths as
+// given, and the result; the outputs and the chart are written from it.
+struct ToleranceStudy {
+  RootInputs design{};
+  ToleranceSettings settings;
+  std::vector<std::string> widthTexts;  // TOL as given, per tolerance
+  ToleranceResult result;
 };
 
 // Throws std::invalid_argument for an input toleranced twice, a negative or

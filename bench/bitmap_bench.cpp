@@ -29,7 +29,7 @@
 #include <fstream>
 #include <string>
 
-#include "ui/bitmap.h"
+#include "image/bitmap.h"
 #include "ui/root_diagram.h"
 
 namespace {

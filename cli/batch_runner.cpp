@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "analysis/text_rows.h"
-#include "cli/csv_reader.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/study_common.h"
-#include "cli/visible_text.h"
+#include "formats/csv_reader.h"
+#include "formats/visible_text.h"
 
 namespace firtree::cli {
 

@@ -16,13 +16,13 @@
 
 #include "calc/fields.h"
 #include "calc/number_text.h"
-#include "cli/allowable_stresses.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/sweep_runner.h"
-#include "cli/visible_text.h"
+#include "formats/visible_text.h"
+#include "report/allowable_stresses.h"
 
 namespace firtree::cli {
 
@@ -245,11 +245,12 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
   return {};
 }
 
-std::string ReadAssignments(const Arguments& a, std::vector<InputAssignment>& assignments) {
+std::string ReadAssignments(const Arguments& a,
+                            std::vector<analysis::InputAssignment>& assignments) {
   for (const std::string& text : a.assignmentTexts) {
     const std::size_t equals = text.find('=');
     const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
-    for (const InputAssignment& earlier : assignments) {
+    for (const analysis::InputAssignment& earlier : assignments) {
       if (earlier.field == field) {
         return "input \"" + std::string(field->name) + "\" is given more than once";
       }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "calc/root_stresses.h"
-#include "cli/csv_writer.h"
 #include "cli/row_sink.h"
+#include "formats/csv_writer.h"
 
 namespace firtree::cli {
 

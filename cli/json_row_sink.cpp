@@ -4,8 +4,8 @@
 
 #include "calc/calculation_steps.h"
 #include "calc/fields.h"
-#include "cli/json_text.h"
 #include "cli/result_text.h"
+#include "formats/json_text.h"
 
 namespace firtree::cli {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "cli/allowable_stresses.h"
+#include "report/allowable_stresses.h"
 
 namespace firtree::cli {
 

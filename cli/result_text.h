@@ -11,13 +11,11 @@
 
 #include "calc/number_text.h"
 #include "cli/output_options.h"
+#include "formats/exact_text.h"
 
 namespace firtree::cli {
 
 using ResultTextBuffer = std::span<char, kResultTextCapacity>;
-
-// The shortest text that reads back (with strtod or from_chars) as value.
-std::string ExactText(double value);
 
 // The display text of FormatResultValue, or ExactText when options.exact.
 std::string ResultText(double value, const OutputOptions& options);

@@ -9,10 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "formats/csv_writer.h"
+#include "report/sensitivity_notes.h"
 
 namespace firtree::cli {
 
@@ -54,48 +55,7 @@ std::string Pad(std::string_view text, std::size_t width, bool right) {
   return right ? fill + std::string(text) : std::string(text) + fill;
 }
 
-std::string DesignFailureText(const SensitivityTable& table) {
-  return FailureText(table.nominal.failure, table.nominal.failedStep);
-}
-
-// The note of a whole row, when its input is zero or a step fails.
-std::string RowNote(const SensitivityTable& table, std::size_t input, char mark) {
-  const InputField& field = kInputFields[input];
-  for (const SensitivityCell& cell : table.cells[input]) {
-    if (cell.kind == CellKind::kStepFails) {
-      return "the step to " + std::string(field.name) + " = " +
-             FormatResultValue(cell.failedAt, mark) +
-             " fails: " + FailureText(cell.failure, cell.failedStep);
-    }
-  }
-  if (std::all_of(table.cells[input].begin(), table.cells[input].end(),
-                  [](const SensitivityCell& c) { return c.kind == CellKind::kOutOfRange; })) {
-    return "a step of " + std::string(field.name) + " lies beyond the range of a double";
-  }
-  if (std::any_of(table.cells[input].begin(), table.cells[input].end(),
-                  [](const SensitivityCell& c) { return c.kind == CellKind::kDerivative; })) {
-    return std::string(field.name) + " is 0: absolute derivative, Pa per " +
-           (field.unit.empty() ? std::string("unit") : std::string(field.unit));
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input,
-                                std::size_t stress) {
-  const SensitivityCell& cell = table.cells[input][stress];
-  switch (cell.kind) {
-    case CellKind::kElasticity: return {};
-    case CellKind::kDerivative: return RowNote(table, input, '.');
-    case CellKind::kStepFails: return RowNote(table, input, '.');
-    case CellKind::kDesignFails: return "the design fails: " + DesignFailureText(table);
-    case CellKind::kStressZero:
-      return std::string(kResultFields[stress].name) + " is 0 at this design: no relative change";
-    case CellKind::kOutOfRange: return "the figure or the step lies beyond the range of a double";
-  }
-  return {};
-}
 
 CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request) {
   return app.add_flag("--sensitivity", request.requested,
@@ -198,8 +158,8 @@ void WriteSensitivityJson(const SensitivityTable& table, std::ostream& out) {
 }
 
 int RunSensitivity(const SensitivityRequest& /*request*/,
-                   const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                   std::ostream& out, std::ostream& err) {
+                   const std::vector<analysis::InputAssignment>& assignments,
+                   const OutputOptions& options, std::ostream& out, std::ostream& err) {
   const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);
   if (!design) return 1;
   const SensitivityTable table = analysis::CalculateSensitivity(*design);

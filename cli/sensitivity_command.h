@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/sensitivity.h"
+#include "analysis/study_types.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 
 namespace CLI {
 class App;
@@ -25,18 +25,13 @@ CLI::Option* AddSensitivityOptions(CLI::App& app, SensitivityRequest& request);
 // Writes the table of the design of the assignments. Returns 0; 1 when a
 // text is no number (the design itself failing is shown in the table).
 int RunSensitivity(const SensitivityRequest& request,
-                   const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                   std::ostream& out, std::ostream& err);
+                   const std::vector<analysis::InputAssignment>& assignments,
+                   const OutputOptions& options, std::ostream& out, std::ostream& err);
 
 // The three outputs, for the tests and the report.
 void WriteSensitivityText(const analysis::SensitivityTable& table, char mark, std::ostream& out);
 void WriteSensitivityCsv(const analysis::SensitivityTable& table, const OutputOptions& options,
                          std::ostream& out);
 void WriteSensitivityJson(const analysis::SensitivityTable& table, std::ostream& out);
-
-// Why a cell has no elasticity, or what its figure is when not one:
-// "" for a plain elasticity.
-std::string SensitivityCellNote(const analysis::SensitivityTable& table, std::size_t input,
-                                std::size_t stress);
 
 }  // namespace firtree::cli

@@ -10,17 +10,17 @@
 #include <string_view>
 
 #include "analysis/sensitivity.h"
-#include "assets/data_files.h"
 #include "calc/calculation_steps.h"
 #include "calc/errors.h"
 #include "calc/root_stresses.h"
 #include "cli/csv_row_sink.h"
-#include "cli/csv_writer.h"
 #include "cli/exit_status.h"
 #include "cli/json_row_sink.h"
-#include "cli/report_writer.h"
 #include "cli/result_text.h"
-#include "cli/visible_text.h"
+#include "data_files/data_files.h"
+#include "formats/csv_writer.h"
+#include "formats/visible_text.h"
+#include "report/report_writer.h"
 
 namespace firtree::cli {
 
@@ -92,11 +92,11 @@ void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::o
 }
 
 // The line a batch writes for the same inputs: the given texts, the results.
-void WriteJson(const std::vector<InputAssignment>& assignments, const RootStresses& stresses,
-               const OutputOptions& options, std::ostream& out) {
+void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
+               const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
   std::vector<std::string_view> names;
   std::vector<std::string_view> texts;
-  for (const InputAssignment& assignment : assignments) {
+  for (const analysis::InputAssignment& assignment : assignments) {
     names.push_back(assignment.field->name);
     texts.push_back(assignment.text);
   }
@@ -150,15 +150,15 @@ void WriteFailure(const ReportData& report, std::ostream& err) {
 
 }  // namespace
 
-int RunSingleDesign(const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                    std::ostream& out, std::ostream& err,
+int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
+                    const OutputOptions& options, std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath) {
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
   for (const InputField& field : kInputFields) {
     ReportInput input{&field, std::string(field.defaultText), false};
-    for (const InputAssignment& assignment : assignments) {
+    for (const analysis::InputAssignment& assignment : assignments) {
       if (assignment.field == &field) input = {&field, assignment.text, true};
     }
     report.inputs.push_back(std::move(input));

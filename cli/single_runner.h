@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/fields.h"
+#include "analysis/study_types.h"
 #include "cli/output_options.h"
 
 namespace firtree::cli {
-
-struct InputAssignment {
-  const InputField* field;
-  std::string text;
-};
 
 // Inputs not assigned keep their default texts. Writes the results to out and
 // returns 0, or kOverAllowable (3) when a stress is over its given
@@ -22,8 +17,8 @@ struct InputAssignment {
 // shows it, writes nothing to out and returns 1. With reportPath, also writes
 // the calculation report there, for a failed design too; a report that cannot
 // be written returns 2.
-int RunSingleDesign(const std::vector<InputAssignment>& assignments, const OutputOptions& options,
-                    std::ostream& out, std::ostream& err,
+int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
+                    const OutputOptions& options, std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath = std::nullopt);
 
 }  // namespace firtree::cli

@@ -7,10 +7,10 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "formats/csv_writer.h"
 
 namespace firtree::cli {
 
@@ -204,14 +204,14 @@ void WriteSolveJson(const SolveStudy& study, std::ostream& out) {
   out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-int RunSolve(const SolveRequest& request, const std::vector<InputAssignment>& assignments,
+int RunSolve(const SolveRequest& request, const std::vector<analysis::InputAssignment>& assignments,
              const OutputOptions& options, std::ostream& out, std::ostream& err) {
   SolveStudy study;
   std::string problem = ParseRange(request, options.mark, study);
   if (problem.empty() && !AnyAllowable(options.allowable)) {
     problem = "--solve needs at least one allowable (--allow GROUP=PASCALS)";
   }
-  for (const InputAssignment& assignment : assignments) {
+  for (const analysis::InputAssignment& assignment : assignments) {
     if (problem.empty() && assignment.field == study.field) {
       problem = "input \"" + std::string(study.field->name) + "\" is both solved for and given";
     }

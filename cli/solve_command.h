@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/solve.h"
+#include "analysis/study_types.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 
 namespace CLI {
 class App;
@@ -40,7 +40,7 @@ std::string CheckSolveSyntax(std::string_view argument);
 
 // Returns 0; 1 when an input text is no number; 2 for a usage error (FROM
 // not below TO, no --allow, the solved input also given).
-int RunSolve(const SolveRequest& request, const std::vector<InputAssignment>& assignments,
+int RunSolve(const SolveRequest& request, const std::vector<analysis::InputAssignment>& assignments,
              const OutputOptions& options, std::ostream& out, std::ostream& err);
 
 void WriteSolveText(const SolveStudy& study, char mark, std::ostream& out);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/study_types.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 
 namespace CLI {
 class App;
@@ -26,8 +26,8 @@ namespace firtree::cli {
 // What every kind of run shares once the arguments are checked.
 struct CommonRun {
   OutputOptions options;
-  std::vector<InputAssignment> assignments;  // NAME=TEXT, in the order given
-  std::optional<std::string> plotPath;       // --plot, for the studies that draw a chart
+  std::vector<analysis::InputAssignment> assignments;  // NAME=TEXT, in the order given
+  std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
 };
 
 class Study {

@@ -12,8 +12,8 @@
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
-#include "cli/sweep_chart.h"
-#include "cli/visible_text.h"
+#include "formats/visible_text.h"
+#include "report/sweep_chart.h"
 
 namespace firtree::cli {
 
@@ -78,8 +78,8 @@ namespace {
 // The rows of a sweep: the swept text, then the given inputs' texts.
 class SweepRowSource : public RowSource {
  public:
-  SweepRowSource(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
-                 char mark)
+  SweepRowSource(const analysis::SweepRange& range,
+                 const std::vector<analysis::InputAssignment>& assignments, char mark)
       : range_(range), assignments_(assignments), mark_(mark) {}
 
   bool Fill(RowChunk& chunk) override {
@@ -87,7 +87,8 @@ class SweepRowSource : public RowSource {
     std::array<char, kResultTextCapacity> buffer;
     for (; next_ < range_.count && chunk.HasRoom(); ++next_) {
       chunk.AddCell(analysis::SweepValueText(range_, next_, mark_, buffer));
-      for (const InputAssignment& assignment : assignments_) chunk.AddCell(assignment.text);
+      for (const analysis::InputAssignment& assignment : assignments_)
+        chunk.AddCell(assignment.text);
       chunk.EndRow();
     }
     return next_ < range_.count;
@@ -95,7 +96,7 @@ class SweepRowSource : public RowSource {
 
  private:
   const analysis::SweepRange& range_;
-  const std::vector<InputAssignment>& assignments_;
+  const std::vector<analysis::InputAssignment>& assignments_;
   char mark_;
   long next_ = 0;
 };
@@ -122,7 +123,8 @@ void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char m
   }
 }
 
-int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
+int WriteChart(const analysis::SweepRange& range,
+               const std::vector<analysis::InputAssignment>& assignments,
                const OutputOptions& options, const std::string& plotPath,
                std::vector<SweepPoint> points, std::ostream& out, std::ostream& err) {
   SweepChartData chart;
@@ -130,7 +132,7 @@ int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignm
   chart.points = std::move(points);
   chart.allowable = options.allowable;
   chart.mark = options.mark;
-  for (const InputAssignment& assignment : assignments) {
+  for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }
   std::ofstream file(plotPath, std::ios::binary | std::ios::trunc);
@@ -147,11 +149,13 @@ int WriteChart(const analysis::SweepRange& range, const std::vector<InputAssignm
 
 }  // namespace
 
-int RunSweep(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
+int RunSweep(const analysis::SweepRange& range,
+             const std::vector<analysis::InputAssignment>& assignments,
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err) {
   std::vector<std::string_view> names{range.field->name};
-  for (const InputAssignment& assignment : assignments) names.push_back(assignment.field->name);
+  for (const analysis::InputAssignment& assignment : assignments)
+    names.push_back(assignment.field->name);
   analysis::ColumnMap map;
   analysis::MapColumns(names, map);  // the names are known and distinct
   const std::unique_ptr<RowSink> sink = MakeRowSink(names, options);
@@ -189,7 +193,7 @@ class SweepStudy : public Study {
     if (std::string problem = ParseSweep(*text_, run.options.mark, range_); !problem.empty()) {
       return problem;
     }
-    for (const InputAssignment& assignment : run.assignments) {
+    for (const analysis::InputAssignment& assignment : run.assignments) {
       if (assignment.field == range_.field) {
         return "input \"" + std::string(range_.field->name) + "\" is both swept and given";
       }

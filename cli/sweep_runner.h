@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/study_types.h"
 #include "analysis/sweep.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 #include "cli/study.h"
 
 namespace firtree::cli {
@@ -27,7 +27,8 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
 
 // Runs the sweep; writes the chart to plotPath when given. Returns 0, or 2
 // when the chart cannot be written.
-int RunSweep(const analysis::SweepRange& range, const std::vector<InputAssignment>& assignments,
+int RunSweep(const analysis::SweepRange& range,
+             const std::vector<analysis::InputAssignment>& assignments,
              const OutputOptions& options, const std::optional<std::string>& plotPath,
              std::ostream& out, std::ostream& err);
 

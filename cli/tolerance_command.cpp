@@ -12,11 +12,11 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
-#include "cli/csv_writer.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
-#include "cli/tolerance_chart.h"
+#include "formats/csv_writer.h"
+#include "report/tolerance_chart.h"
 
 namespace firtree::cli {
 
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 3> kQuantileHeads{"0.135 %", "Median", "9
 std::string MegaPascals(double pascals, char mark) { return Significant(pascals / 1e6, 6, mark); }
 
 // The corner's inputs for people: "e1=0.01002 Gap=0.0004".
-std::string CornerValues(const ToleranceStudy& study, Corner corner, char mark,
+std::string CornerValues(const analysis::ToleranceStudy& study, Corner corner, char mark,
                          std::string_view separator) {
   std::string text;
   const auto& tolerances = study.settings.tolerances;
@@ -47,7 +47,7 @@ std::string CornerValues(const ToleranceStudy& study, Corner corner, char mark,
 }
 
 // The corner as signs in the order of the tolerances: "+-".
-std::string CornerSigns(const ToleranceStudy& study, Corner corner) {
+std::string CornerSigns(const analysis::ToleranceStudy& study, Corner corner) {
   std::string text;
   for (std::size_t k = 0; k < study.settings.tolerances.size(); ++k) {
     text += (corner >> k) & 1U ? '+' : '-';
@@ -63,7 +63,7 @@ std::string Pad(std::string_view text, std::size_t width, bool right) {
 }
 
 std::string ParseSettings(const ToleranceRequest& request, const RootInputs& design, char mark,
-                          ToleranceStudy& study) {
+                          analysis::ToleranceStudy& study) {
   analysis::ToleranceSettings& settings = study.settings;
   for (const std::string& argument : request.tolerances) {
     const InputField* field = nullptr;
@@ -170,7 +170,7 @@ namespace {
 
 // The toleranced inputs, each with its value and half-width, and whether the
 // nominal design runs.
-void WriteToleranceInputs(const ToleranceStudy& study, char mark, std::ostream& out) {
+void WriteToleranceInputs(const analysis::ToleranceStudy& study, char mark, std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
   out << "Tolerance study of " << Count(static_cast<long>(tolerances.size()), "input") << ":\n";
   std::size_t nameWidth = 0;
@@ -193,7 +193,7 @@ void WriteToleranceInputs(const ToleranceStudy& study, char mark, std::ostream& 
 }
 
 // How the corners were run, how many failed, and how a corner is written.
-void WriteCornerSummary(const ToleranceStudy& study, char mark, std::ostream& out) {
+void WriteCornerSummary(const analysis::ToleranceStudy& study, char mark, std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
   const analysis::CornerResult& corners = study.result.corners;
   out << "\nWorst case by the corner method: ";
@@ -222,7 +222,7 @@ void WriteCornerSummary(const ToleranceStudy& study, char mark, std::ostream& ou
 }
 
 // The Monte Carlo run: samples, distribution, seed and failures by kind.
-void WriteMonteCarloSummary(const ToleranceStudy& study, std::ostream& out) {
+void WriteMonteCarloSummary(const analysis::ToleranceStudy& study, std::ostream& out) {
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   if (!mc) return;
   out << "Monte Carlo: " << Count(mc->samples, "sample") << ", " << DistributionName(study.settings)
@@ -236,14 +236,14 @@ void WriteMonteCarloSummary(const ToleranceStudy& study, std::ostream& out) {
   out << ".\n";
 }
 
-bool AnyAllowableOf(const ToleranceStudy& study) {
+bool AnyAllowableOf(const analysis::ToleranceStudy& study) {
   for (const auto& a : study.settings.allowable) {
     if (a.has_value()) return true;
   }
   return false;
 }
 
-std::vector<std::string> ToleranceTableHead(const ToleranceStudy& study) {
+std::vector<std::string> ToleranceTableHead(const analysis::ToleranceStudy& study) {
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   std::vector<std::string> head{"Stress", "Nominal", "Corner low", "at", "Corner high", "at"};
   if (mc && mc->stresses) {
@@ -256,7 +256,8 @@ std::vector<std::string> ToleranceTableHead(const ToleranceStudy& study) {
 }
 
 // The row of stress s: nominal, corner extremes, and the Monte Carlo figures.
-std::vector<std::string> ToleranceTableRow(const ToleranceStudy& study, std::size_t s, char mark) {
+std::vector<std::string> ToleranceTableRow(const analysis::ToleranceStudy& study, std::size_t s,
+                                           char mark) {
   const analysis::ToleranceResult& result = study.result;
   const analysis::CornerResult& corners = result.corners;
   std::vector<std::string> row{std::string(kResultFields[s].name)};
@@ -313,7 +314,7 @@ void WriteAlignedTable(const std::vector<std::vector<std::string>>& rows, std::o
 
 }  // namespace
 
-void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceText(const analysis::ToleranceStudy& study, const OutputOptions& options,
                         std::ostream& out) {
   const char mark = options.mark;
   WriteToleranceInputs(study, mark, out);
@@ -327,7 +328,7 @@ void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& option
   if (mc && !mc->stresses) out << "Every sample failed: no distribution.\n";
 }
 
-void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceCsv(const analysis::ToleranceStudy& study, const OutputOptions& options,
                        std::ostream& out) {
   const analysis::ToleranceResult& result = study.result;
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
@@ -377,7 +378,7 @@ void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options
   }
 }
 
-void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out) {
+void WriteToleranceJson(const analysis::ToleranceStudy& study, std::ostream& out) {
   using Json = nlohmann::ordered_json;
   const analysis::ToleranceResult& result = study.result;
   const auto& tolerances = study.settings.tolerances;
@@ -460,12 +461,13 @@ void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out) {
   out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignment>& assignments,
+int RunTolerance(const ToleranceRequest& request,
+                 const std::vector<analysis::InputAssignment>& assignments,
                  const OutputOptions& options, const std::optional<std::string>& plotPath,
                  std::ostream& out, std::ostream& err) {
   const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);
   if (!design) return 1;
-  ToleranceStudy study;
+  analysis::ToleranceStudy study;
   study.design = *design;
   if (std::string problem = ParseSettings(request, *design, options.mark, study);
       !problem.empty()) {

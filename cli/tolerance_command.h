@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/study_types.h"
 #include "analysis/tolerance.h"
 #include "cli/output_options.h"
-#include "cli/single_runner.h"
 
 namespace CLI {
 class App;
@@ -29,14 +29,6 @@ struct ToleranceRequest {
   bool Requested() const { return !tolerances.empty(); }
 };
 
-// What a study of the design of the assignments was run with, for the outputs.
-struct ToleranceStudy {
-  RootInputs design{};
-  analysis::ToleranceSettings settings;
-  std::vector<std::string> widthTexts;  // TOL as given, per tolerance
-  analysis::ToleranceResult result;
-};
-
 CLI::Option* AddToleranceOptions(CLI::App& app, ToleranceRequest& request);
 
 // Checks the form NAME=TOL before the decimal mark is known.
@@ -46,14 +38,15 @@ std::string CheckToleranceSyntax(std::string_view argument);
 // 1 when an input text is no number; 2 for a usage error (negative
 // tolerance, an input toleranced twice, bad sample count or seed) or a chart
 // that cannot be written.
-int RunTolerance(const ToleranceRequest& request, const std::vector<InputAssignment>& assignments,
+int RunTolerance(const ToleranceRequest& request,
+                 const std::vector<analysis::InputAssignment>& assignments,
                  const OutputOptions& options, const std::optional<std::string>& plotPath,
                  std::ostream& out, std::ostream& err);
 
-void WriteToleranceText(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceText(const analysis::ToleranceStudy& study, const OutputOptions& options,
                         std::ostream& out);
-void WriteToleranceCsv(const ToleranceStudy& study, const OutputOptions& options,
+void WriteToleranceCsv(const analysis::ToleranceStudy& study, const OutputOptions& options,
                        std::ostream& out);
-void WriteToleranceJson(const ToleranceStudy& study, std::ostream& out);
+void WriteToleranceJson(const analysis::ToleranceStudy& study, std::ostream& out);
 
 }  // namespace firtree::cli

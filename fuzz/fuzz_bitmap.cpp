@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/bitmap.h"
+#include "image/bitmap.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/csv_reader.h"
-#include "cli/csv_writer.h"
+#include "formats/csv_reader.h"
+#include "formats/csv_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "assets/data_files.h"
+#include "data_files/data_files.h"
 #include "ui/help_browser.h"
 #include "ui/help_topic.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "ui/bitmap.h"
+#include "image/bitmap.h"
 
 class QPainter;
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "cli/csv_reader.h"
+#include "formats/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
 
 namespace firtree::cli {

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/csv_reader.h"
+#include "formats/csv_reader.h"
 
 namespace firtree::cli {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/fields.h"
-#include "cli/csv_reader.h"
+#include "formats/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/compile_locale.h"
 #include "tests/support/worked_example.h"

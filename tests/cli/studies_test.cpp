@@ -14,8 +14,8 @@
 #include "analysis/solve.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
-#include "cli/csv_reader.h"
 #include "firtree_calc_fixture.h"
+#include "formats/csv_reader.h"
 
 namespace firtree::cli {
 namespace {

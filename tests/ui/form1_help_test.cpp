@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/scratch_directory.h"
+#include "tests/support/scratch_directory.h"
 #include "ui/button.h"
 #include "ui/form1.h"
 #include "ui/run_program.h"

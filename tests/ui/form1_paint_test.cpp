@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "image/bitmap.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/ui/failure_recorder.h"
-#include "tests/ui/scratch_directory.h"
-#include "ui/bitmap.h"
 #include "ui/form1.h"
 #include "ui/form_client.h"
 #include "ui/win_help.h"

@@ -17,9 +17,9 @@
 
 #include "calc/number_text.h"
 #include "tests/support/compile_locale.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/worked_example.h"
 #include "tests/ui/failure_recorder.h"
-#include "tests/ui/scratch_directory.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/edit.h"

@@ -29,7 +29,7 @@
 #include "calc/fields.h"
 #include "calc/number_text.h"
 #include "calc/root_stresses.h"
-#include "ui/bitmap.h"
+#include "image/bitmap.h"
 #include "ui/help_browser.h"
 #include "ui/help_topic.h"
 

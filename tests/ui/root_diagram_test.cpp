@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/bmp_writer.h"
-#include "tests/ui/scratch_directory.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/scratch_directory.h"
 #include "ui/picture_failure_reporter.h"
 
 namespace firtree {

@@ -1,0 +1,201 @@
+#include "formats/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace firtree::cli {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+CsvReader::CsvReader(std::istream& in, char separator) : in_(in) { SetSeparator(separator); }
+
+void CsvReader::SetSeparator(char separator) {
+  special_[static_cast<unsigned char>(separator_)] = false;
+  separator_ = separator;
+  for (unsigned char c : {separator_, '"', '\r', '\n'}) special_[c] = true;
+}
+
+// Keeps the bytes from position_ on, moved to the front (the buffer doubles
+// when they fill it), and reads more after them.
+bool CsvReader::Fill() {
+  if (atEnd_) return false;
+  if (position_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + position_, size_ - position_);
+    size_ -= position_;
+    position_ = 0;
+  }
+  if (size_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  in_.read(buffer_.data() + size_, static_cast<std::streamsize>(buffer_.size() - size_));
+  if (in_.bad()) throw std::ios_base::failure("the input cannot be read");
+  const auto read = static_cast<std::size_t>(in_.gcount());
+  size_ += read;
+  if (in_.eof()) atEnd_ = true;
+  if (!started_) {
+    started_ = true;
+    if (std::string_view(buffer_.data(), size_).starts_with(kByteOrderMark)) {
+      position_ = kByteOrderMark.size();
+    }
+  }
+  return read > 0;
+}
+
+void CsvReader::Fail(const char* problem, long line, std::size_t at, std::size_t lineStart) {
+  throw CsvSyntaxError(problem, line, static_cast<long>(at - lineStart + 1));
+}
+
+std::optional<char> CsvReader::TakeSeparatorLine() {
+  if (!started_) Fill();
+  while (size_ - position_ < 7 && Fill()) {
+  }
+  const std::string_view start(buffer_.data() + position_,
+                               std::min<std::size_t>(size_ - position_, 7));
+  if (!start.starts_with("sep=") || start.size() < 5) return std::nullopt;
+  const char separator = start[4];
+  if (separator == '"' || separator == '\r' || separator == '\n') return std::nullopt;
+  const std::string_view rest = start.substr(5);
+  std::size_t taken = 5;
+  if (rest.starts_with("\n")) {
+    taken += 1;
+  } else if (rest.starts_with("\r\n")) {
+    taken += 2;
+  } else if (!rest.empty()) {
+    return std::nullopt;
+  }
+  position_ += taken;
+  if (taken > 5) ++line_;
+  SetSeparator(separator);
+  return separator;
+}
+
+bool CsvReader::SkipBlankLines() {
+  for (;;) {
+    while (position_ == size_) {
+      if (!Fill()) return false;
+    }
+    const char c = buffer_[position_];
+    if (c == '\n') {
+      ++position_;
+      ++line_;
+    } else if (c == '\r') {
+      if (position_ + 1 == size_) Fill();
+      if (position_ + 1 == size_ || buffer_[position_ + 1] != '\n') {
+        Fail("carriage return not followed by a line feed", line_, position_, position_);
+      }
+      position_ += 2;
+      ++line_;
+    } else {
+      return true;
+    }
+  }
+}
+
+// Parses the record at position_, cell by cell, into places_. A record that
+// runs past the bytes read so far asks for more (and is parsed again).
+CsvReader::Parse CsvReader::ParseRecord() {
+  places_.clear();
+  scratch_.clear();
+  const char* data = buffer_.data();
+  const std::size_t end = size_;
+  std::size_t i = position_;
+  std::size_t lineStart = position_;
+  long lines = 0;
+  for (;;) {
+    if (i < end && data[i] == '"') {
+      const std::size_t quote = i;
+      const long quoteLine = line_ + lines;
+      const std::size_t quoteLineStart = lineStart;
+      std::size_t begin = ++i;
+      std::size_t scratchBegin = std::string::npos;
+      for (;;) {
+        while (i < end && data[i] != '"') {
+          if (data[i] == '\n') {
+            ++lines;
+            lineStart = i + 1;
+          }
+          ++i;
+        }
+        if (i == end || (i + 1 == end && !atEnd_)) {
+          if (!atEnd_) return Parse::kNeedMore;
+          Fail("quoted cell is not closed before the end of the input", quoteLine, quote,
+               quoteLineStart);
+        }
+        if (i + 1 < end && data[i + 1] == '"') {  // a doubled quote stands for one
+          if (scratchBegin == std::string::npos) scratchBegin = scratch_.size();
+          scratch_.append(data + begin, i + 1 - begin);
+          i += 2;
+          begin = i;
+          continue;
+        }
+        if (scratchBegin == std::string::npos) {
+          places_.push_back({false, begin, i - begin});
+        } else {
+          scratch_.append(data + begin, i - begin);
+          places_.push_back({true, scratchBegin, scratch_.size() - scratchBegin});
+        }
+        ++i;
+        break;
+      }
+      if (i < end && data[i] != separator_ && data[i] != '\n' && data[i] != '\r') {
+        Fail("unexpected character after the closing quote of a cell", line_ + lines, i, lineStart);
+      }
+    } else {
+      const std::size_t begin = i;
+      while (i < end && !special_[static_cast<unsigned char>(data[i])]) ++i;
+      if (i < end && data[i] == '"') {
+        Fail("quote inside an unquoted cell", line_ + lines, i, lineStart);
+      }
+      places_.push_back({false, begin, i - begin});
+    }
+    // At the separator, a line end or the end of the bytes read.
+    if (i == end) {
+      if (!atEnd_) return Parse::kNeedMore;
+      break;
+    }
+    if (data[i] == separator_) {
+      ++i;
+      continue;
+    }
+    if (data[i] == '\r') {
+      if (i + 1 == end && !atEnd_) return Parse::kNeedMore;
+      if (i + 1 == end || data[i + 1] != '\n') {
+        Fail("carriage return not followed by a line feed", line_ + lines, i, lineStart);
+      }
+      ++i;
+    }
+    ++i;  // the line feed
+    ++lines;
+    break;
+  }
+  parsedEnd_ = i;
+  parsedLines_ = lines;
+  return Parse::kRecord;
+}
+
+bool CsvReader::Next(std::vector<std::string_view>& cells) {
+  if (!SkipBlankLines()) return false;
+  recordLine_ = line_;
+  while (ParseRecord() == Parse::kNeedMore) Fill();
+  position_ = parsedEnd_;
+  line_ += parsedLines_;
+  cells.resize(places_.size());
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const CellPlace& place = places_[i];
+    const char* base = place.scratch ? scratch_.data() : buffer_.data();
+    cells[i] = std::string_view(base + place.begin, place.size);
+  }
+  return true;
+}
+
+bool CsvReader::Next(std::vector<std::string>& cells) {
+  std::vector<std::string_view> views;
+  if (!Next(views)) return false;
+  cells.resize(views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) cells[i].assign(views[i]);
+  return true;
+}
+
+}  // namespace firtree::cli

@@ -1,0 +1,74 @@
+#include "formats/csv_writer.h"
+
+#include <array>
+
+namespace firtree::cli {
+
+namespace {
+
+// The bytes that make a cell quoted.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
+  return table;
+}();
+
+bool NeedsQuotes(std::string_view text) {
+  // A cell that starts like a byte order mark is quoted, so that a reader
+  // does not skip those bytes when the cell opens the output.
+  if (!text.empty() && text[0] == '\xEF' && text.starts_with("\xEF\xBB\xBF")) return true;
+  for (char c : text) {
+    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CsvRecord::Cell(std::string_view text) {
+  if (cells_ > 0) out_ += ',';
+  ++cells_;
+  lastCellEmpty_ = text.empty();
+  if (!NeedsQuotes(text)) {
+    out_ += text;
+    return;
+  }
+  out_ += '"';
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+    out_ += text.substr(0, quote + 1);
+    out_ += '"';
+    text.remove_prefix(quote + 1);
+  }
+  out_ += text;
+  out_ += '"';
+}
+
+bool IsPlainCsvByte(char c) { return !kNeedsQuotes[static_cast<unsigned char>(c)]; }
+
+void CsvRecord::PlainCell(std::string_view text) {
+  if (cells_ > 0) out_ += ',';
+  ++cells_;
+  lastCellEmpty_ = text.empty();
+  out_ += text;
+}
+
+void CsvRecord::EmptyCells(std::size_t n) {
+  if (n == 0) return;
+  out_.append(cells_ > 0 ? n : n - 1, ',');
+  cells_ += n;
+  lastCellEmpty_ = true;
+}
+
+void CsvRecord::End() {
+  if (cells_ == 1 && lastCellEmpty_) out_ += "\"\"";
+  out_ += '\n';
+  cells_ = 0;
+}
+
+void CsvWriter::EndRecord() {
+  record_.End();
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+  line_.clear();
+}
+
+}  // namespace firtree::cli

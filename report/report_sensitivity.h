@@ -1,0 +1,25 @@
+// The report's "Sensitivity" section: which inputs move the governing
+// stresses most, as tornado charts, and the full table of elasticities.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+#include "analysis/sensitivity.h"
+#include "report/allowable_stresses.h"
+
+namespace firtree::cli {
+
+// The stresses that govern the design, one per group (section, tooth, first
+// pair): with allowables, the group's stress of the smallest margin;
+// otherwise SectionTotal and the tooth's and first pair's stress of the
+// largest magnitude.
+std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
+                                           const Allowables& allowable);
+
+void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allowables& allowable,
+                             char mark, std::ostream& out);
+
+}  // namespace firtree::cli

@@ -1,0 +1,284 @@
+#include "report/report_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "calc/calculation_steps.h"
+#include "calc/number_text.h"
+#include "formats/exact_text.h"
+#include "formats/markup_text.h"
+#include "report/report_sensitivity.h"
+
+namespace firtree::cli {
+
+namespace {
+
+const char* const kStyle = R"(
+body { font-family: "DejaVu Serif", "Liberation Serif", Georgia, serif; font-size: 10.5pt;
+       color: #111; margin: 24px auto; max-width: 1060px; line-height: 1.35; }
+h1 { font-size: 17pt; margin: 0 0 4px; }
+h2 { font-size: 13pt; margin: 22px 0 6px; border-bottom: 1px solid #888; break-after: avoid; }
+p.meta { margin: 2px 0; color: #333; }
+table { border-collapse: collapse; width: 100%; margin: 6px 0; }
+th, td { border: 1px solid #bbb; padding: 2px 6px; vertical-align: top; text-align: left; }
+th { background: #eef1f5; font-weight: bold; }
+thead { display: table-header-group; }
+tr { break-inside: avoid; page-break-inside: avoid; }
+td.num, th.num { text-align: right; font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
+                 font-size: 9.5pt; white-space: nowrap; }
+td.formula { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 9pt; }
+td.text { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; white-space: pre-wrap; }
+tr.stress td { background: #f7f9fc; font-weight: bold; }
+tr.failed td { background: #fdecea; color: #8a1c10; }
+tr.group td { background: #e4e8ee; font-weight: bold; }
+.over { color: #b00000; font-weight: bold; white-space: nowrap; }
+.ok { color: #1d6b2a; white-space: nowrap; }
+figure { margin: 8px 0; break-inside: avoid; page-break-inside: avoid; text-align: center; }
+figure img { max-width: 100%; height: auto; border: 1px solid #ccc; }
+figcaption { font-size: 9pt; color: #444; }
+.note { background: #fff6dc; border: 1px solid #e0c060; padding: 6px 10px; }
+.failure { background: #fdecea; border: 1px solid #d08070; padding: 6px 10px; }
+@page { size: A4; margin: 14mm 12mm; }
+@media print {
+  body { margin: 0; max-width: none; font-size: 9pt; }
+  td.num, th.num { font-size: 8pt; }
+  td.formula { font-size: 7.5pt; }
+  h2 { break-after: avoid; page-break-after: avoid; }
+}
+)";
+
+std::string Esc(std::string_view text) { return EscapeMarkup(text); }
+
+// The report writes every exponent as the window does: "E", a sign only
+// when negative, no leading zeros ("4E-5", "1.5E20"). The exact texts come
+// with C's form ("4e-05", "1.5e+20") and are rewritten to it here.
+std::string WindowExponent(std::string text) {
+  const std::size_t e = text.find_first_of("eE");
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  std::string sign;
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+    if (exponent[0] == '-') sign = "-";
+    exponent.erase(0, 1);
+  }
+  const std::size_t digits = exponent.find_first_not_of('0');
+  exponent = digits == std::string::npos ? "0" : exponent.substr(digits);
+  return text.substr(0, e) + "E" + sign + exponent;
+}
+
+// The stored double as the shortest text that reads back as it, exponent as
+// the window writes it.
+std::string ExactColumnText(double value) { return WindowExponent(ExactText(value)); }
+
+// The extended value of steps 15 and 21, to 21 significant digits.
+std::string ExtendedText(Extended value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
+  return WindowExponent(buffer);
+}
+
+void WriteInputs(const ReportData& data, std::ostream& out) {
+  out << "<h2>Inputs</h2>\n<table>\n<thead><tr><th>No.</th><th>Name</th><th>Caption in the "
+         "window</th><th>Unit</th><th>Text</th><th>Source</th><th class=\"num\">Value as "
+         "converted</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < data.inputs.size(); ++i) {
+    const ReportInput& input = data.inputs[i];
+    const bool failed = !data.values && i == data.failedInput;
+    out << "<tr" << (failed ? " class=\"failed\"" : "") << "><td>" << i + 1 << "</td><td>"
+        << Esc(input.field->name) << "</td><td>" << Esc(input.field->caption) << "</td><td>"
+        << Esc(input.field->unit) << "</td><td class=\"text\">" << Esc(input.text) << "</td><td>"
+        << (input.given ? "given" : "default") << "</td><td class=\"num\">";
+    if (data.values) {
+      out << Esc(ExactColumnText((*data.values).*input.field->member));
+    } else if (failed && data.failure) {
+      out << Esc(data.failure->message);
+    } else if (i > data.failedInput) {
+      out << "not converted";
+    } else {
+      out << "converted";
+    }
+    out << "</td></tr>\n";
+  }
+  out << "</tbody>\n</table>\n";
+}
+
+void WriteDrawing(const ReportData& data, std::ostream& out) {
+  out << "<h2>Root drawing</h2>\n";
+  if (data.drawing) {
+    out << "<figure><img alt=\"Drawing of the fir-tree root (1.bmp)\" src=\"data:image/bmp;base64,"
+        << Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
+        << "(1.bmp)</figcaption></figure>\n";
+  } else {
+    out << "<p class=\"note\">" << Esc(data.drawingNote) << "</p>\n";
+  }
+}
+
+void WriteSteps(const ReportData& data, std::ostream& out) {
+  out << "<h2>Calculation, step by step</h2>\n";
+  if (!data.record) {
+    out << "<p class=\"failure\">The calculation did not start: the text of input <b>"
+        << Esc(data.inputs[data.failedInput].field->name) << "</b> (input " << data.failedInput + 1
+        << ") could not be converted: <b>" << Esc(data.failure ? data.failure->message : "")
+        << "</b> (" << Esc(data.failure ? data.failure->className : "") << ").</p>\n";
+    return;
+  }
+  const CalculationRecord& record = *data.record;
+  out << "<p>Every formula is evaluated in 80-bit extended precision; each step's result is "
+         "stored as a double, except steps 15 and 21, which stay extended. π is the extended "
+         "value nearest to π. <i>Display</i> is the result as the window shows it (15 "
+         "significant digits, decimal mark as used); <i>exact</i> is the stored double as the "
+         "shortest text that reads back as the same double (mark \".\"), or for the extended "
+         "steps 21 significant digits. Both columns write exponents as the window does: "
+         "4E-5 is 4 × 10<sup>−5</sup>.</p>\n"
+      << "<table>\n<thead><tr><th>Step</th><th>Quantity</th><th>Formula</th><th>Unit</th>"
+         "<th class=\"num\">Display</th><th class=\"num\">Exact</th></tr></thead>\n<tbody>\n";
+  const int shown = data.failure ? record.completedSteps + 1 : record.completedSteps;
+  for (int n = 1; n <= shown; ++n) {
+    const CalculationStep& step = kCalculationStepTable[static_cast<std::size_t>(n - 1)];
+    const bool failedHere = data.failure && n == record.completedSteps + 1;
+    out << "<tr"
+        << (failedHere    ? " class=\"failed\""
+            : step.stress ? " class=\"stress\""
+                          : "")
+        << "><td>" << n << "</td><td>" << Esc(step.quantity) << "</td><td class=\"formula\">"
+        << Esc(step.formula) << "</td><td>" << Esc(step.unit) << "</td>";
+    if (failedHere) {
+      out << "<td class=\"num\" colspan=\"2\">failed: " << Esc(data.failure->message)
+          << "</td></tr>\n";
+      continue;
+    }
+    const Extended value = record.Value(n);
+    out << "<td class=\"num\">" << Esc(FormatResultValue(static_cast<double>(value), data.mark))
+        << "</td><td class=\"num\">"
+        << Esc(step.extended ? ExtendedText(value) : ExactColumnText(static_cast<double>(value)))
+        << "</td></tr>\n";
+  }
+  out << "</tbody>\n</table>\n";
+  if (data.failure) {
+    const CalculationStep& step =
+        kCalculationStepTable[static_cast<std::size_t>(record.completedSteps)];
+    out << "<p class=\"failure\">The calculation failed at <b>step " << step.number << "</b>, "
+        << Esc(step.quantity) << " = " << Esc(step.formula) << ": <b>" << Esc(data.failure->message)
+        << "</b> (" << Esc(data.failure->className) << ").";
+    if (!step.divisor.empty() && data.failure->className != "EOverflow") {
+      out << " The divisor <b>" << Esc(step.divisor) << "</b> is zero.";
+    } else if (data.failure->className == "EOverflow") {
+      out << " The step's value lies beyond the range of a double.";
+    }
+    const int next = step.number + 1;
+    if (next == kCalculationSteps) {
+      out << " Step " << next << " did not run; no stress is a result of this design.";
+    } else if (next < kCalculationSteps) {
+      out << " Steps " << next << " to " << kCalculationSteps
+          << " did not run; no stress is a result of this design.";
+    }
+    out << "</p>\n";
+  }
+}
+
+void WriteResults(const ReportData& data, std::ostream& out) {
+  out << "<h2>Stresses</h2>\n";
+  if (!data.record || data.failure) {
+    out << "<p class=\"failure\">No stresses: the design failed ("
+        << Esc(data.failure ? data.failure->message : "") << ").</p>\n";
+    return;
+  }
+  const bool margins = AnyAllowable(data.allowable);
+  out << "<table>\n<thead><tr><th>Stress</th><th>Caption in the window</th>"
+         "<th class=\"num\">Display, Pa</th><th class=\"num\">Exact, Pa</th>";
+  if (margins) {
+    out << "<th class=\"num\">Allowable, Pa</th><th class=\"num\">Margin</th><th>Check</th>";
+  }
+  out << "</tr></thead>\n<tbody>\n";
+  static constexpr const char* kGroups[] = {"Section I-I", "Tooth", "First pair of teeth"};
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (i % 3 == 0) {
+      out << "<tr class=\"group\"><td colspan=\"" << (margins ? 7 : 4) << "\">" << kGroups[i / 3]
+          << "</td></tr>\n";
+    }
+    const ResultField& field = kResultFields[i];
+    const double value = data.record->stresses.*field.member;
+    out << "<tr><td>" << Esc(field.name) << "</td><td>" << Esc(field.caption)
+        << "</td><td class=\"num\">" << Esc(FormatResultValue(value, data.mark))
+        << "</td><td class=\"num\">" << Esc(ExactColumnText(value)) << "</td>";
+    if (margins) {
+      if (data.allowable[i]) {
+        const Margin margin = CheckAllowable(value, *data.allowable[i]);
+        out << "<td class=\"num\">" << Esc(FormatResultValue(margin.allowable, data.mark))
+            << "</td><td class=\"num\">" << Esc(MarginDisplayText(margin, data.mark))
+            << "</td><td class=\"" << (margin.over ? "over\">OVER allowable" : "ok\">within")
+            << "</td>";
+      } else {
+        out << "<td class=\"num\"></td><td class=\"num\"></td><td></td>";
+      }
+    }
+    out << "</tr>\n";
+  }
+  out << "</tbody>\n</table>\n";
+  if (margins) {
+    out << "<p>Margin = allowable / |stress|. A stress is over its allowable when its "
+           "magnitude is greater than the allowable; equal is within. Allowables are the "
+           "user's, given with --allow.</p>\n";
+  }
+}
+
+}  // namespace
+
+std::string ReportDate() {
+  char buffer[64];
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (*end == '\0') {
+      const std::time_t when = static_cast<std::time_t>(seconds);
+      std::tm utc{};
+      if (gmtime_r(&when, &utc) != nullptr &&
+          std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &utc) > 0) {
+        return buffer;
+      }
+    }
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S %z", &local);
+  return buffer;
+}
+
+void WriteReport(const ReportData& data, std::ostream& out) {
+  const bool failed = data.failure.has_value();
+  // The stresses over their allowables, named in the headline.
+  std::string over;
+  if (!failed && data.record) {
+    for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+      if (data.allowable[i] &&
+          CheckAllowable(data.record->stresses.*kResultFields[i].member, *data.allowable[i]).over) {
+        over += (over.empty() ? "" : ", ") + std::string(kResultFields[i].name);
+      }
+    }
+  }
+  const std::string outcome =
+      failed ? "<b class=\"over\">the design failed</b>: " + Esc(data.failure->message)
+      : over.empty()
+          ? std::string("<b class=\"ok\">all 34 steps completed</b>") +
+                (AnyAllowable(data.allowable) ? "; every stress within its allowable" : "")
+          : "all 34 steps completed; <b class=\"over\">over the allowable: " + Esc(over) + "</b>";
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n"
+      << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
+      << "<p class=\"meta\">Calculation report of firtree-calc, made " << Esc(data.date)
+      << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
+         "<b>&#8220;"
+      << Esc(std::string(1, data.mark)) << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
+      << "<p class=\"meta\">Outcome: " << outcome << ".</p>\n";
+  WriteInputs(data, out);
+  WriteDrawing(data, out);
+  WriteSteps(data, out);
+  WriteResults(data, out);
+  if (data.sensitivity) WriteSensitivitySection(*data.sensitivity, data.allowable, data.mark, out);
+  out << "</body>\n</html>\n";
+}
+
+}  // namespace firtree::cli

@@ -1,0 +1,56 @@
+// The calculation report: one self-contained HTML file (inline style, no
+// scripts, no outside resources) that an engineer opens, prints to PDF and
+// files with the design. It shows the date, the 23 inputs as given, the root
+// drawing, every step of the calculation with its formula and value, the
+// nine stresses with their margins where allowables were given, and, for a
+// design that failed, the step and divisor where it failed and the message.
+//
+// Every value comes from the record of the one calculation that ran.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "analysis/sensitivity.h"
+#include "calc/fields.h"
+#include "calc/root_stresses.h"
+#include "report/allowable_stresses.h"
+
+namespace firtree::cli {
+
+struct ReportInput {
+  const InputField* field;
+  std::string text;  // as given, or the default text
+  bool given;        // given on the command line
+};
+
+struct ReportedFailure {
+  std::string className;
+  std::string message;
+};
+
+struct ReportData {
+  std::string date;  // when the report was made
+  char mark = '.';
+  std::vector<ReportInput> inputs;  // all 23, in read order
+  // The inputs as converted, when every text converted; otherwise the index
+  // in `inputs` of the text that failed.
+  std::optional<RootInputs> values;
+  std::size_t failedInput = 0;
+  std::optional<CalculationRecord> record;  // when the calculation ran
+  std::optional<ReportedFailure> failure;
+  Allowables allowable{};
+  std::optional<std::string> drawing;                     // the bytes of "1.bmp"
+  std::string drawingNote;                                // why there is no drawing
+  std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
+};
+
+void WriteReport(const ReportData& data, std::ostream& out);
+
+// The report's date: now in local time ("2026-12-15 06:15:24 +0000"), or the
+// time SOURCE_DATE_EPOCH gives, in UTC, for reproducible reports.
+std::string ReportDate();
+
+}  // namespace firtree::cli

@@ -1,0 +1,47 @@
+// The chart of a sweep: the nine stresses, in MPa, against the swept input, in
+// three panels (section I-I, teeth, first pair of teeth), as a standalone SVG
+// that browsers show and print. A design that failed leaves a hatched gap
+// labelled with its failure's message; an allowable stress is a dashed line
+// in its stress's colour, and where a stress is above it, a broad red band
+// lies under its line.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "calc/fields.h"
+#include "calc/root_stresses.h"
+#include "report/allowable_stresses.h"
+
+namespace firtree::cli {
+
+// What became of one design of the sweep.
+struct PointOutcome {
+  std::optional<RootStresses> stresses;  // empty when the design failed
+  std::string failureClass;              // "EZeroDivide", ...
+  std::string failureMessage;
+};
+
+struct SweepPoint {
+  double x = 0;      // the swept input as the design ran with it
+  std::string text;  // its text
+  PointOutcome outcome;
+};
+
+struct SweepChartData {
+  const InputField* field = nullptr;  // the swept input
+  std::vector<SweepPoint> points;     // in sweep order
+  Allowables allowable{};
+  char mark = '.';
+  std::vector<std::string> fixed;  // "NAME = TEXT" of the other given inputs
+};
+
+void WriteSweepChart(const SweepChartData& chart, std::ostream& out);
+
+// Tick values for an axis from lo to hi: steps of 1, 2 or 5 times a power of
+// ten, about `target` of them, covering [lo, hi].
+std::vector<double> NiceTicks(double lo, double hi, int target);
+
+}  // namespace firtree::cli

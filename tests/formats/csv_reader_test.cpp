@@ -1,0 +1,135 @@
+#include "formats/csv_reader.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace firtree::cli {
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+Records ReadAll(const std::string& text, std::vector<long>* lines = nullptr) {
+  std::istringstream in(text);
+  CsvReader reader(in);
+  Records records;
+  std::vector<std::string> cells;
+  while (reader.Next(cells)) {
+    records.push_back(cells);
+    if (lines != nullptr) lines->push_back(reader.RecordLine());
+  }
+  return records;
+}
+
+struct QuotingCase {
+  const char* name;
+  std::string text;
+  Records records;
+};
+
+const QuotingCase kQuotingCases[] = {
+    {"plain", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}},
+    {"no final line break", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+    {"CRLF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+    {"empty last cell", "a,b,\n1,,\n", {{"a", "b", ""}, {"1", "", ""}}},
+    {"empty last cell at end of input", "a,", {{"a", ""}}},
+    {"only commas", ",,\n", {{"", "", ""}}},
+    {"quoted comma", "\"1,5\",x\n", {{"1,5", "x"}}},
+    {"embedded quotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", {{"say \"hi\"", "\""}}},
+    {"empty quoted cell", "\"\",\"\"\n", {{"", ""}}},
+    {"quoted LF", "\"two\nlines\",z\n", {{"two\nlines", "z"}}},
+    {"quoted CRLF kept", "\"two\r\nlines\"\r\n", {{"two\r\nlines"}}},
+    {"BOM skipped", "\xEF\xBB\xBFRho,n\n1,2\n", {{"Rho", "n"}, {"1", "2"}}},
+    {"BOM only at the start",
+     "a\n\xEF\xBB\xBF"
+     "b\n",
+     {{"a"},
+      {"\xEF\xBB\xBF"
+       "b"}}},
+    {"blank lines skipped", "\na\n\n\r\nb\n\n", {{"a"}, {"b"}}},
+    {"one empty quoted cell is a record", "a\n\"\"\n", {{"a"}, {""}}},
+    {"bytes kept as they are", "\xD0\xB0,\x01\t\n", {{"\xD0\xB0", "\x01\t"}}},
+    {"empty input", "", {}},
+    {"BOM only", "\xEF\xBB\xBF", {}},
+};
+
+TEST(CsvReaderTest, ReadsQuotedAndPlainCells) {
+  for (const QuotingCase& c : kQuotingCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.text), c.records);
+  }
+}
+
+TEST(CsvReaderTest, KeepsBlanksAroundUnquotedCells) {
+  EXPECT_EQ(ReadAll(" 12.5 ,  ,\"  \"\n"), (Records{{" 12.5 ", "  ", "  "}}));
+}
+
+TEST(CsvReaderTest, ReadsRecordsLongerThanTheReadBuffer) {
+  const std::string big(200000, 'x');
+  const std::string quoted = "\"" + std::string(100000, ',') + "\"";
+  EXPECT_EQ(ReadAll(big + "," + quoted + "\nend\n"),
+            (Records{{big, std::string(100000, ',')}, {"end"}}));
+}
+
+TEST(CsvReaderTest, NamesTheLineEachRecordBeginsOn) {
+  std::vector<long> lines;
+  ReadAll("h\n\n\"a\nb\"\nc\r\n", &lines);
+  EXPECT_EQ(lines, (std::vector<long>{1, 3, 5}));
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string text;
+  long line;
+  long column;
+  const char* problem;
+};
+
+const MalformedCase kMalformedCases[] = {
+    {"unterminated quote", "a,b\n1,\"2\n3\n", 2, 3,
+     "quoted cell is not closed before the end of the input"},
+    {"unterminated quote at the end", "a\n\"", 2, 1,
+     "quoted cell is not closed before the end of the input"},
+    {"quote inside an unquoted cell", "a,b\n1,2\"x\"\n", 2, 4, "quote inside an unquoted cell"},
+    {"character after a closing quote", "a\n\"1\"5\n", 2, 4,
+     "unexpected character after the closing quote of a cell"},
+    {"blank after a closing quote", "\"a\" ,b\n", 1, 4,
+     "unexpected character after the closing quote of a cell"},
+    {"bare carriage return in a record", "a,b\r1,2\n", 1, 4,
+     "carriage return not followed by a line feed"},
+    {"bare carriage return on a blank line", "a\n\r\rb\n", 2, 1,
+     "carriage return not followed by a line feed"},
+    {"column counted after a BOM",
+     "\xEF\xBB\xBF"
+     "ab\"\n",
+     1, 3, "quote inside an unquoted cell"},
+};
+
+TEST(CsvReaderTest, RejectsMalformedInputNamingLineAndColumn) {
+  for (const MalformedCase& c : kMalformedCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ReadAll(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const CsvSyntaxError& error) {
+      EXPECT_EQ(error.Line(), c.line);
+      EXPECT_EQ(error.Column(), c.column);
+      EXPECT_STREQ(error.what(), c.problem);
+    }
+  }
+}
+
+TEST(CsvReaderTest, ReusesCellStorageWithoutKeepingStaleCells) {
+  std::istringstream in("a,b,c\nd\n");
+  CsvReader reader(in);
+  std::vector<std::string> cells;
+  ASSERT_TRUE(reader.Next(cells));
+  ASSERT_TRUE(reader.Next(cells));
+  EXPECT_EQ(cells, (std::vector<std::string>{"d"}));
+  EXPECT_FALSE(reader.Next(cells));
+}
+
+}  // namespace
+}  // namespace firtree::cli

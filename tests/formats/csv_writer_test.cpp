@@ -1,0 +1,61 @@
+#include "formats/csv_writer.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "formats/csv_reader.h"
+
+namespace firtree::cli {
+namespace {
+
+std::string Write(const std::vector<std::vector<std::string>>& records) {
+  std::ostringstream out;
+  CsvWriter writer(out);
+  for (const auto& record : records) {
+    for (const std::string& cell : record) writer.Cell(cell);
+    writer.EndRecord();
+  }
+  return out.str();
+}
+
+struct WriterCase {
+  const char* name;
+  std::vector<std::vector<std::string>> records;
+  std::string text;
+};
+
+const WriterCase kWriterCases[] = {
+    {"plain", {{"a", "b"}, {"1.5", "-2"}}, "a,b\n1.5,-2\n"},
+    {"comma quoted", {{"0,15", "x"}}, "\"0,15\",x\n"},
+    {"quotes doubled", {{"'say \"hi\"'"}}, "\"'say \"\"hi\"\"'\"\n"},
+    {"line breaks quoted", {{"a\nb", "c\r\nd", "e\rf"}}, "\"a\nb\",\"c\r\nd\",\"e\rf\"\n"},
+    {"blanks not quoted", {{" 1 ", ""}}, " 1 ,\n"},
+    {"empty last cell", {{"a", ""}}, "a,\n"},
+    {"one empty cell is not a blank line", {{""}}, "\"\"\n"},
+    {"leading byte order mark quoted", {{"\xEF\xBB\xBFRho", "x"}}, "\"\xEF\xBB\xBFRho\",x\n"},
+};
+
+TEST(CsvWriterTest, QuotesOnlyWhatNeedsQuoting) {
+  for (const WriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Write(c.records), c.text);
+  }
+}
+
+TEST(CsvWriterTest, WhatItWritesReadsBackCellForCell) {
+  for (const WriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(Write(c.records));
+    CsvReader reader(in);
+    std::vector<std::vector<std::string>> back;
+    std::vector<std::string> cells;
+    while (reader.Next(cells)) back.push_back(cells);
+    EXPECT_EQ(back, c.records);
+  }
+}
+
+}  // namespace
+}  // namespace firtree::cli

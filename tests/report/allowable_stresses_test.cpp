@@ -1,0 +1,198 @@
+// Allowable stresses: the margin rules, and the flags firtree-calc writes at,
+// just below and just above each allowable.
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "calc/fields.h"
+#include "formats/csv_reader.h"
+#include "formats/exact_text.h"
+#include "report/allowable_stresses.h"
+#include "tests/cli/firtree_calc_fixture.h"
+
+namespace firtree::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct MarginCase {
+  const char* what;
+  double actual;
+  double allowable;
+  bool over;
+  std::optional<double> ratio;
+  const char* display;
+};
+
+TEST(CheckAllowable, FlagsOnlyAMagnitudeAboveTheAllowable) {
+  const double a = 95682507.510441646;
+  const MarginCase cases[] = {
+      {"equal", a, a, false, 1.0, "1.000"},
+      {"just below", std::nextafter(a, 0.0), a, false, a / std::nextafter(a, 0.0), "1.000"},
+      {"just above", std::nextafter(a, kInfinity), a, true, a / std::nextafter(a, kInfinity),
+       "1.000"},
+      {"half", 50, 100, false, 2.0, "2.000"},
+      {"twice", 200, 100, true, 0.5, "0.500"},
+      {"negative within", -50, 100, false, 2.0, "2.000"},
+      {"negative beyond", -200, 100, true, 0.5, "0.500"},
+      {"zero", 0, 100, false, std::nullopt, "-"},
+      {"negative zero", -0.0, 100, false, std::nullopt, "-"},
+      {"tiny", 1e-300, 1e8, false, 1e8 / 1e-300, "1e+308"},
+      {"huge", 1e300, 1e8, true, 1e8 / 1e300, "1e-292"},
+  };
+  for (const MarginCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Margin margin = CheckAllowable(c.actual, c.allowable);
+    EXPECT_EQ(margin.over, c.over);
+    EXPECT_EQ(margin.ratio, c.ratio);
+    EXPECT_EQ(MarginDisplayText(margin, '.'), c.display);
+  }
+  EXPECT_EQ(MarginDisplayText(CheckAllowable(50, 100), ','), "2,000");
+}
+
+struct AddCase {
+  const char* argument;
+  char mark;
+  const char* problem;  // "" when accepted
+  std::size_t result;
+  double value;
+};
+
+TEST(AddAllowable, ReadsPositivePascalsLikeATypedInput) {
+  const AddCase cases[] = {
+      {"section=8e7", '.', "", 2, 8e7},
+      {"tooth-bending= 1.5E8 ", '.', "", 3, 1.5e8},
+      {"pair-crushing=1,5e8", ',', "", 8, 1.5e8},
+      {"tooth-shear=5e-324", '.', "", 4, 5e-324},
+      {"section=0", '.', "must be a positive number of pascals, got \"0\"", 0, 0},
+      {"section=-0", '.', "must be a positive number", 0, 0},
+      {"section=-1e8", '.', "must be a positive number", 0, 0},
+      {"section=1e-400", '.', "must be a positive number", 0, 0},
+      {"section=1e400", '.', "allowable \"section\": Floating point overflow", 0, 0},
+      {"section=abc", '.', "allowable \"section\": 'abc' is not a valid floating point value", 0,
+       0},
+      {"section=", '.', "is not a valid floating point value", 0, 0},
+      {"section=1,5e8", '.', "'1,5e8' is not a valid", 0, 0},
+      {"bending=1e8", '.', "unknown allowable group \"bending\" (groups: section, tooth-bending", 0,
+       0},
+      {"section", '.', "expected GROUP=TEXT for --allow", 0, 0},
+  };
+  for (const AddCase& c : cases) {
+    SCOPED_TRACE(c.argument);
+    Allowables allowables{};
+    const std::string problem = AddAllowable(c.argument, c.mark, allowables);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "");
+      ASSERT_TRUE(allowables[c.result].has_value());
+      EXPECT_EQ(*allowables[c.result], c.value);
+    } else {
+      EXPECT_THAT(problem, HasSubstr(c.problem));
+      EXPECT_FALSE(AnyAllowable(allowables));
+    }
+  }
+  Allowables twice{};
+  EXPECT_EQ(AddAllowable("section=1e8", '.', twice), "");
+  EXPECT_EQ(AddAllowable("section=2e8", '.', twice),
+            "allowable \"section\" is given more than once");
+}
+
+// The default design's stresses as doubles.
+const double kDefaultStress[] = {61515612.587010100, 19400000,           80915612.587010100,
+                                 95682507.510441646, 31696068.740518972, 42667784.843006313,
+                                 191365015.02088329, 25356854.992415179, 34134227.874405049};
+
+using AllowableFlagsTest = FirtreeCalcTest;
+
+TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
+  struct Edge {
+    const char* what;
+    double (*allowableFor)(double actual);
+    const char* over;
+  };
+  const Edge edges[] = {
+      {"stress equal to the allowable", [](double x) { return x; }, "no"},
+      {"stress just below the allowable", [](double x) { return std::nextafter(x, kInfinity); },
+       "no"},
+      {"stress just above the allowable", [](double x) { return std::nextafter(x, 0.0); }, "yes"},
+  };
+  for (const AllowableGroup& group : kAllowableGroups) {
+    const std::string stress(kResultFields[group.result].name);
+    for (const Edge& edge : edges) {
+      SCOPED_TRACE(std::string(group.name) + ": " + edge.what);
+      const double allowable = edge.allowableFor(kDefaultStress[group.result]);
+      const std::string argument = std::string(group.name) + "=" + ExactText(allowable);
+      // One design, CSV.
+      const RunResult csv =
+          Run({"--decimal-mark", ".", "--exact", "--format", "csv", "--allow", argument});
+      // A stress over its allowable has a status of its own.
+      ASSERT_EQ(csv.status, std::string(edge.over) == "yes" ? 3 : 0) << csv.err;
+      std::istringstream in(csv.out);
+      CsvReader reader(in);
+      std::vector<std::string> header, row;
+      ASSERT_TRUE(reader.Next(header));
+      ASSERT_TRUE(reader.Next(row));
+      ASSERT_EQ(header.size(), 11u);
+      EXPECT_EQ(header[9], stress + "Margin");
+      EXPECT_EQ(header[10], stress + "Over");
+      EXPECT_EQ(row[10], edge.over);
+      EXPECT_EQ(std::strtod(row[9].c_str(), nullptr), allowable / kDefaultStress[group.result]);
+      // JSON.
+      const RunResult json = Run({"--decimal-mark", ".", "--format", "json", "--allow", argument});
+      const nlohmann::json object = nlohmann::json::parse(json.out);
+      EXPECT_EQ(object["allowable"][stress]["over"], std::string(edge.over) == "yes");
+      EXPECT_EQ(object["allowable"][stress]["allowable"].get<double>(), allowable);
+      EXPECT_EQ(object["allowable"].size(), 1u);
+      // Text.
+      const RunResult text = Run({"--decimal-mark", ".", "--allow", argument});
+      std::istringstream lines(text.out);
+      std::string line;
+      while (std::getline(lines, line) && line.rfind(stress + " ", 0) != 0) {
+      }
+      EXPECT_THAT(line, HasSubstr(std::string("margin 1.000 ") +
+                                  (std::string(edge.over) == "yes" ? "OVER" : "ok ")));
+    }
+  }
+}
+
+TEST_F(AllowableFlagsTest, BatchRowsGetMarginColumnsAfterError) {
+  const RunResult run = Run(
+      {"--decimal-mark", ".", "--csv", "-", "--allow", "pair-shear=2e7", "--allow", "section=1e8"},
+      "e1\n0.01\n0\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "e1,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
+            "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error,"
+            "SectionTotalMargin,SectionTotalOver,FirstPairShearMargin,FirstPairShearOver\n"
+            "0.01,61515612.5870101,19400000,80915612.5870101,95682507.5104416,"
+            "31696068.740519,42667784.8430063,191365015.020883,25356854.9924152,"
+            "34134227.874405,,1.23585544004216,no,0.788741348482786,yes\n"
+            "0,,,,,,,,,,Floating point division by zero,,,,\n");
+}
+
+TEST_F(AllowableFlagsTest, UsageErrorsExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--allow", "section=0"},
+      {"--allow", "section=-2e8"},
+      {"--allow", "shear=1e8"},
+      {"--allow", "section=1e8", "--allow", "section=2e8"},
+      {"--decimal-mark", ".", "--allow", "section=1,5"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("allow"));
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace firtree::cli
