@@ -27,6 +27,7 @@ from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _columns, _core, _studies
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
@@ -108,7 +109,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None) -> dict[str, np.ndarray]:
+                   jobs: int | None = None) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -134,7 +135,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     rows, numbers, texts = _columns.columns_of(columns)
     mark = _columns.check_mark(mark)
     results, failures = _core.calculate_many(rows, numbers, texts, mark, _columns.check_jobs(jobs))
-    out: dict[str, np.ndarray] = dict(zip(_RESULT_NAMES, results))
+    out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
     errors = np.full(rows, "", dtype=object)
     for row, message in failures:
         errors[row] = message

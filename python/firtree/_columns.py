@@ -13,6 +13,7 @@ from collections.abc import Mapping
 from typing import Any
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
 
@@ -40,10 +41,11 @@ def check_jobs(jobs: Any) -> int:
         return 0
     if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
         raise TypeError(f"jobs must be None or an int, not {type(jobs).__name__}")
-    if not 1 <= jobs <= MAX_JOBS:
+    count = int(jobs)
+    if not 1 <= count <= MAX_JOBS:
         raise ValueError(f"jobs must be from 1 to {MAX_JOBS:,} (or None for every processor), "
-                         f"not {jobs:,}")
-    return int(jobs)
+                         f"not {count:,}")
+    return count
 
 
 def input_index(name: Any) -> int:
@@ -91,7 +93,7 @@ def split_values(values: Mapping[str, Any]) -> tuple[list[tuple[int, float]], li
 _SLICE = 1 << 20
 
 
-def _finite_column(name: str, values: np.ndarray) -> np.ndarray:
+def _finite_column(name: str, values: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
     for start in range(0, len(values), _SLICE):
         finite = np.isfinite(values[start:start + _SLICE])
         if not finite.all():
@@ -101,7 +103,7 @@ def _finite_column(name: str, values: np.ndarray) -> np.ndarray:
     return values
 
 
-def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
+def column(name: str, cells: Any) -> npt.NDArray[np.float64] | list[str] | tuple[str, ...]:
     """A column of one input: a float64 array of finite numbers, or a sequence of str."""
     if isinstance(cells, (str, bytes)) or not hasattr(cells, "__len__"):
         raise TypeError(f"input {name!r}: expected a column (a sequence or an array), "
@@ -116,7 +118,8 @@ def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
         if kind in "iuf":
             return _finite_column(name, np.ascontiguousarray(cells, dtype=np.float64))
         if kind == "U":
-            return cells.tolist()
+            texts: list[str] = cells.tolist()
+            return texts
         if kind != "O":
             raise TypeError(f"input {name!r}: expected numbers or str, got an array of {cells.dtype}")
         cells = cells.tolist()
@@ -136,7 +139,7 @@ def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
     return np.array([number(name, cell, row) for row, cell in enumerate(cells)], dtype=np.float64)
 
 
-def columns_of(columns: Any) -> tuple[int, list[tuple[int, np.ndarray]], list[tuple[int, Any]]]:
+def columns_of(columns: Any) -> tuple[int, list[tuple[int, npt.NDArray[np.float64]]], list[tuple[int, Any]]]:
     """The columns of many designs, by read-order index: (rows, numbers, texts)."""
     if not hasattr(columns, "keys") or not hasattr(columns, "__getitem__"):
         raise TypeError(f"expected a mapping of input names to columns (a dict or a pandas "
@@ -144,7 +147,7 @@ def columns_of(columns: Any) -> tuple[int, list[tuple[int, np.ndarray]], list[tu
     names = list(columns.keys())
     if not names:
         raise ValueError("no input columns given: name at least one input")
-    numbers_: list[tuple[int, np.ndarray]] = []
+    numbers_: list[tuple[int, npt.NDArray[np.float64]]] = []
     texts: list[tuple[int, Any]] = []
     lengths: dict[str, int] = {}
     for name in names:
