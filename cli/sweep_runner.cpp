@@ -1,10 +1,7 @@
 #include "cli/sweep_runner.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +9,7 @@
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/whole_file.h"
 #include "formats/visible_text.h"
 #include "report/sweep_chart.h"
 
@@ -135,13 +133,11 @@ int WriteChart(const analysis::SweepRange& range,
   for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }
-  std::ofstream file(plotPath, std::ios::binary | std::ios::trunc);
-  if (file) WriteSweepChart(chart, file);
-  file.close();
-  if (!file) {
+  if (const std::string problem =
+          WriteWholeFile(plotPath, [&](std::ostream& file) { WriteSweepChart(chart, file); });
+      !problem.empty()) {
     out.flush();
-    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << std::strerror(errno)
-        << '\n';
+    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << problem << '\n';
     return kUsageError;
   }
   return kSuccess;

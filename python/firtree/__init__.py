@@ -15,7 +15,8 @@ firtree.EZeroDivide: Floating point division by zero
 
 Inputs are given by name (``firtree.INPUTS``), as texts read exactly as the
 window reads its field, or as numbers used as the doubles they are; inputs not
-given keep their default values.
+given keep their default values. A long call (many designs, a study) stops
+on Ctrl-C with KeyboardInterrupt, its worker threads ended.
 """
 
 from __future__ import annotations
