@@ -6,6 +6,7 @@
 
 #include "analysis/ordered_pipeline.h"
 #include "analysis/sample_random.h"
+#include "analysis/stop_check.h"
 
 namespace firtree::analysis {
 
@@ -136,6 +137,7 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
     d.minimum = *lowest;
     d.maximum = *highest;
     for (std::size_t q = 0; q < kToleranceQuantiles.size(); ++q) {
+      if (StopPoint()) return;  // a run being stopped wants no summary
       d.quantiles[q] = Quantile(values, kToleranceQuantiles[q]);
     }
     if (settings.allowable[s]) {
@@ -146,7 +148,7 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
     }
   };
   // One stress a chunk, through the engine: the caller's stop check is asked
-  // between them as in the sampling above.
+  // between them as in the sampling above, and within one between its passes.
   const auto threads =
       static_cast<unsigned>(std::min<std::size_t>(ResolveJobs(settings.jobs), kStressCount));
   ForEachIndex(threads, kStressCount, 1, summarise);
