@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev
   # libraries of the calculation tools and the tests
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # the optimisation study's local method (NLopt, with its C++ header)
+  libnlopt-dev libnlopt-cxx-dev
   # locale sources, compiled by the decimal-mark tests with localedef
   locales
   # fonts with Cyrillic glyphs for the window's fallbacks: DejaVu Sans Condensed

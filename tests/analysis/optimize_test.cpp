@@ -1,0 +1,423 @@
+#include "analysis/optimize.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "analysis/sample_random.h"
+#include "analysis/solve.h"
+#include "calc/fields.h"
+#include "calc/number_text.h"
+
+namespace firtree::analysis {
+namespace {
+
+std::size_t Input(std::string_view name) { return IndexOf(*FindInputField(name)); }
+
+// The worked example with every allowable 10 % above its stress, and B2, a,
+// e1, d and Nz free within +-30 %: the problem the optimiser is judged by.
+OptimizeSettings WorkedExampleProblem(ObjectiveKind objective = ObjectiveKind::kRootForce) {
+  OptimizeSettings settings;
+  settings.objective = objective;
+  settings.sense = NaturalSense(objective);
+  const RootInputs example = DefaultRootInputs();
+  const RootStresses stresses = CalculateRootStresses(example);
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    settings.allowable[s] = 1.1 * std::fabs(StressOf(stresses, s));
+  }
+  for (const char* name : {"B2", "a", "e1", "d", "Nz"}) {
+    const double x = InputOf(example, Input(name));
+    settings.vary.push_back({Input(name), 0.7 * x, 1.3 * x});
+  }
+  return settings;
+}
+
+// The design a user gets by typing the optimum's texts back.
+RootInputs FromTexts(const RootInputs& design) {
+  return ConvertInputTexts(
+      [&](const InputField& field) {
+        static thread_local std::string text;
+        text = FormatResultValue(design.*field.member, '.');
+        return std::string_view(text);
+      },
+      '.');
+}
+
+bool Holds(const RootStresses& stresses, const StressLimits& allowable) {
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    if (allowable[s] && IsOver(StressOf(stresses, s), *allowable[s])) return false;
+  }
+  return true;
+}
+
+double RootForceOf(const RootInputs& design) {
+  CalculationRecord record;
+  CalculateRootStresses(design, &record);
+  return static_cast<double>(record.Value(25));
+}
+
+// Seeded random designs of the settings' box (counts uniform over their
+// whole numbers) through the batch engine; the best objective among those
+// that hold every allowable, in the minimised sense.
+double BestRandomObjective(const RootInputs& design, const OptimizeSettings& settings,
+                           std::size_t count, std::uint64_t seed, std::size_t* feasible) {
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<RootInputs> designs;
+  std::vector<DesignOutcome> outcomes;
+  double best = INFINITY;
+  *feasible = 0;
+  for (std::size_t first = 0; first < count; first += kBlock) {
+    const std::size_t size = std::min(kBlock, count - first);
+    designs.assign(size, design);
+    outcomes.resize(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      SampleStream stream(seed, first + i);
+      for (const VariableRange& range : settings.vary) {
+        double& x = InputOf(designs[i], range.input);
+        if (IsCountInput(range.input)) {
+          const auto values = CountValues(range);
+          x = values[stream.NextBits() % values.size()];
+        } else {
+          x = range.from + (range.to - range.from) * stream.Uniform();
+        }
+      }
+    }
+    CalculateMany(designs, outcomes, 0);
+    for (std::size_t i = 0; i < size; ++i) {
+      if (!outcomes[i].Succeeded() || !Holds(outcomes[i].stresses, settings.allowable)) continue;
+      ++*feasible;
+      double objective = 0;
+      switch (settings.objective) {
+        case ObjectiveKind::kRootForce: objective = RootForceOf(designs[i]); break;
+        case ObjectiveKind::kInput: objective = InputOf(designs[i], settings.objectiveInput); break;
+        case ObjectiveKind::kMargin: {
+          objective = INFINITY;
+          for (std::size_t s = 0; s < kStressCount; ++s) {
+            if (!settings.allowable[s]) continue;
+            objective = std::min(
+                objective, *settings.allowable[s] / std::fabs(StressOf(outcomes[i].stresses, s)));
+          }
+          break;
+        }
+      }
+      if (settings.sense == Sense::kMaximize) objective = -objective;
+      best = std::min(best, objective);
+    }
+  }
+  return best;
+}
+
+// The optimum holds every allowable when its texts are typed back and
+// calculated, and no random design of the box that holds beats it by more
+// than 0.1 %. The suite draws 200,000 designs per objective;
+// FIRTREE_OPTIMIZE_RANDOM_DESIGNS sets another number (bench/optimize_goal.sh
+// runs a million).
+TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
+  const char* asked = std::getenv("FIRTREE_OPTIMIZE_RANDOM_DESIGNS");
+  const std::size_t kRandomDesigns = asked != nullptr ? std::stoul(asked) : 200000;
+  struct Case {
+    const char* name;
+    ObjectiveKind objective;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"root-force", ObjectiveKind::kRootForce, ""},
+      {"B2", ObjectiveKind::kInput, "B2"},
+      {"margin", ObjectiveKind::kMargin, ""},
+  };
+  const RootInputs example = DefaultRootInputs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptimizeSettings settings = WorkedExampleProblem(c.objective);
+    if (c.objective == ObjectiveKind::kInput) settings.objectiveInput = Input(c.input);
+    const OptimizeResult result = Optimize(example, settings);
+    ASSERT_TRUE(result.found);
+
+    const RootInputs typed = FromTexts(result.optimum);
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+      EXPECT_EQ(InputOf(typed, i), InputOf(result.optimum, i)) << kInputFields[i].name;
+    }
+    const RootStresses stresses = CalculateRootStresses(typed);
+    EXPECT_TRUE(Holds(stresses, settings.allowable));
+    for (std::size_t s = 0; s < kStressCount; ++s) {
+      EXPECT_EQ(StressOf(stresses, s), StressOf(result.figures.outcome.stresses, s));
+    }
+
+    std::size_t feasible = 0;
+    const double best = BestRandomObjective(example, settings, kRandomDesigns, 7, &feasible);
+    EXPECT_GT(feasible, 100u);
+    const double ours =
+        settings.sense == Sense::kMaximize ? -result.figures.objective : result.figures.objective;
+    EXPECT_GE(best, ours - 1e-3 * std::fabs(ours));
+    std::printf("%s: optimum %.15g, best of %zu random designs that hold (of %zu) %.15g\n", c.name,
+                result.figures.objective, feasible, kRandomDesigns,
+                settings.sense == Sense::kMaximize ? -best : best);
+    // Better than the worked example itself, which holds too.
+    EXPECT_LT(ours, settings.sense == Sense::kMaximize ? -result.startFigures.objective
+                                                       : result.startFigures.objective);
+  }
+}
+
+}  // namespace
+}  // namespace firtree::analysis
+
+namespace firtree::analysis {
+namespace {
+
+std::size_t Stress(std::string_view name) { return IndexOf(*FindResultField(name)); }
+
+OptimizeSettings OneInputProblem(const char* input, double from, double to, const char* stress,
+                                 double allowable) {
+  OptimizeSettings settings;
+  settings.objective = ObjectiveKind::kInput;
+  settings.objectiveInput = Input(input);
+  settings.vary = {{Input(input), from, to}};
+  settings.allowable[Stress(stress)] = allowable;
+  return settings;
+}
+
+TEST(OptimizeSettings, ObjectivesByName) {
+  struct Case {
+    const char* name;
+    bool found;
+    ObjectiveKind kind;
+    const char* input;
+    Sense sense;
+  };
+  const Case cases[] = {
+      {"root-force", true, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"margin", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
+      {"B2", true, ObjectiveKind::kInput, "B2", Sense::kMinimize},
+      {"b2", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"RootForce", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+      {"", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto objective = FindObjective(c.name);
+    ASSERT_EQ(objective.has_value(), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(objective->kind, c.kind);
+    if (c.kind == ObjectiveKind::kInput) {
+      EXPECT_EQ(objective->input, Input(c.input));
+    }
+    EXPECT_EQ(NaturalSense(c.kind), c.sense);
+    OptimizeSettings settings;
+    settings.objective = objective->kind;
+    settings.objectiveInput = objective->input;
+    EXPECT_EQ(ObjectiveNameOf(settings), c.name);
+  }
+}
+
+TEST(OptimizeSettings, RefusesWhatCannotRun) {
+  struct Case {
+    const char* name;
+    void (*change)(OptimizeSettings&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no input", [](OptimizeSettings& s) { s.vary.clear(); }, "no input to vary is given"},
+      {"twice", [](OptimizeSettings& s) { s.vary.push_back(s.vary[0]); }, "B2 is varied twice"},
+      {"reversed",
+       [](OptimizeSettings& s) {
+         s.vary[0] = {Input("B2"), 0.2, 0.1};
+       },
+       "the range of B2: FROM must be less than TO"},
+      {"infinite", [](OptimizeSettings& s) { s.vary[0].to = INFINITY; },
+       "the range of B2 must be finite"},
+      {"no whole count",
+       [](OptimizeSettings& s) {
+         s.vary.push_back({Input("Nz"), 4.2, 4.8});
+       },
+       "the range of Nz holds no whole number"},
+      {"too many counts",
+       [](OptimizeSettings& s) {
+         s.vary.push_back({Input("Nz"), 1, 200});
+         s.vary.push_back({Input("Zl"), 1, 200});
+       },
+       "the counts' ranges hold more than 10000 combinations"},
+      {"no allowable", [](OptimizeSettings& s) { s.allowable = {}; },
+       "no allowable stress is given"},
+      {"zero allowable", [](OptimizeSettings& s) { s.allowable[0] = 0.0; },
+       "an allowable stress must be a positive number"},
+      {"objective not varied", [](OptimizeSettings& s) { s.objectiveInput = Input("a"); },
+       "the objective a is not among the inputs varied"},
+      {"smallest margin",
+       [](OptimizeSettings& s) {
+         s.objective = ObjectiveKind::kMargin;
+         s.sense = Sense::kMinimize;
+       },
+       "the margin can only be maximised"},
+      {"starts", [](OptimizeSettings& s) { s.starts = 1001; },
+       "the starts must lie between 0 and 1000"},
+      {"evaluations", [](OptimizeSettings& s) { s.localEvaluations = 0; },
+       "the evaluations per start must lie between 1 and 100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptimizeSettings settings = OneInputProblem("B2", 0.05, 0.5, "SectionTotal", 100e6);
+    EXPECT_NO_THROW(ValidateOptimizeSettings(settings));
+    c.change(settings);
+    try {
+      ValidateOptimizeSettings(settings);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// With one input, the smallest value that holds is what the solve study
+// finds: the display value at which the allowable holds and one display step
+// lower it does not.
+TEST(Optimize, OneInputMeetsTheSolveStudy) {
+  struct Case {
+    const char* input;
+    double from, to;
+    const char* stress;
+    double allowable;
+  };
+  const Case cases[] = {
+      {"B2", 0.05, 0.5, "SectionTotal", 100e6},
+      {"a", 0.02, 0.08, "SectionBending", 30e6},
+      {"e1", 0.006, 0.02, "ToothBending", 80e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const OptimizeSettings settings = OneInputProblem(c.input, c.from, c.to, c.stress, c.allowable);
+    const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+    SolveSettings solve;
+    solve.input = Input(c.input);
+    solve.from = c.from;
+    solve.to = c.to;
+    solve.allowable = settings.allowable;
+    const SolveResult solved = SolveForInput(DefaultRootInputs(), solve);
+    ASSERT_TRUE(result.found);
+    ASSERT_FALSE(solved.intervals.empty());
+    EXPECT_EQ(InputOf(result.optimum, Input(c.input)), solved.intervals[0].from.value);
+    EXPECT_TRUE(result.activeStress[Stress(c.stress)]);
+    EXPECT_EQ(result.position[0], RangePosition::kInside);
+  }
+}
+
+// Counts alone: every whole number is calculated, and the best is the one a
+// plain loop finds.
+TEST(Optimize, CountsAreSearchedOverEveryWholeNumber) {
+  OptimizeSettings settings;
+  settings.objective = ObjectiveKind::kRootForce;
+  settings.vary = {{Input("Nz"), 0.5, 8.5}, {Input("Zl"), 85, 95}};
+  settings.allowable[Stress("FirstPairBending")] = 200e6;
+  settings.allowable[Stress("ToothShear")] = 30e6;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  EXPECT_EQ(result.runs.size(), 8u * 11u);
+
+  double best = INFINITY;
+  RootInputs bestDesign{};
+  for (double nz = 1; nz <= 8; ++nz) {
+    for (double zl = 85; zl <= 95; ++zl) {
+      RootInputs design = DefaultRootInputs();
+      design.Nz = nz;
+      design.Zl = zl;
+      const RootStresses stresses = CalculateRootStresses(design);
+      if (!Holds(stresses, settings.allowable)) continue;
+      if (RootForceOf(design) < best) {
+        best = RootForceOf(design);
+        bestDesign = design;
+      }
+    }
+  }
+  ASSERT_TRUE(result.found);
+  EXPECT_EQ(result.figures.objective, best);
+  EXPECT_EQ(result.optimum.Nz, bestDesign.Nz);
+  EXPECT_EQ(result.optimum.Zl, 95);
+  EXPECT_EQ(result.position[1], RangePosition::kAtTo);
+}
+
+// A design whose calculation fails within the ranges is only infeasible:
+// the tooth's bearing width d - R - r - Gap is zero at d = 0.0035.
+TEST(Optimize, FailingDesignsAreInfeasible) {
+  const OptimizeSettings settings = OneInputProblem("d", 0.0035, 0.02, "ToothCrushing", 60e6);
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(result.found);
+  EXPECT_GT(result.optimum.d, 0.0035);
+  EXPECT_LE(result.figures.outcome.stresses.ToothCrushing, 60e6);
+  RootInputs at = DefaultRootInputs();
+  at.d = 0.0035;
+  EXPECT_EQ(EvaluateDesign(at, settings).outcome.failure, Failure::kZeroDivide);
+}
+
+// The crushing stress grows without bound on both sides of Gap = 0.007, where
+// the bearing width 0.007 - Gap goes through zero: the largest Gap that holds
+// lies at the top of the range, and starts below the gap end at its left edge.
+TEST(Optimize, CountsTheStartsThatEndElsewhere) {
+  OptimizeSettings settings = OneInputProblem("Gap", 0, 0.01, "ToothCrushing", 200e6);
+  settings.sense = Sense::kMaximize;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(result.found);
+  EXPECT_EQ(result.optimum.Gap, 0.01);
+  EXPECT_EQ(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
+  EXPECT_GT(result.disagreeingRuns, 0);
+  EXPECT_LT(result.disagreeingRuns, result.feasibleRuns);
+  const auto notes = OptimizeNotes(settings, result);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], std::to_string(result.disagreeingRuns) +
+                          " of 9 starts with the optimum's counts ended more than 0.1 % from the "
+                          "best Gap: the ranges hold several local optima, and more starts may "
+                          "find a better one");
+  for (const LocalRun& run : result.runs) {
+    EXPECT_TRUE(run.objective == 0.01 || run.objective < 0.007) << run.objective;
+  }
+}
+
+TEST(Optimize, SaysWhenNoDesignHolds) {
+  OptimizeSettings settings = OneInputProblem("B2", 0.1, 0.2, "SectionTotal", 1e6);
+  settings.objective = ObjectiveKind::kMargin;
+  settings.sense = Sense::kMaximize;
+  const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
+  EXPECT_FALSE(result.found);
+  EXPECT_FALSE(result.figures.feasible);
+  // The largest margin seen: the widest root.
+  EXPECT_EQ(result.optimum.B2, 0.2);
+  EXPECT_LT(result.figures.margin, 1);
+  EXPECT_EQ(OptimizeNotes(settings, result),
+            (std::vector<std::string>{"no design within the ranges holds every allowable: the "
+                                      "design shown has the largest margin found",
+                                      "the starting design exceeds an allowable"}));
+}
+
+// The largest value of an input, the largest margin, and a result that does
+// not depend on the number of threads.
+TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
+  OptimizeSettings settings = WorkedExampleProblem(ObjectiveKind::kMargin);
+  settings.jobs = 1;
+  const OptimizeResult one = Optimize(DefaultRootInputs(), settings);
+  settings.jobs = 2;
+  const OptimizeResult two = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(one.found);
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    EXPECT_EQ(InputOf(one.optimum, i), InputOf(two.optimum, i));
+  }
+  EXPECT_EQ(one.designs, two.designs);
+  EXPECT_EQ(one.history.size(), two.history.size());
+  // The section's tension depends on B2 and a alone: both at their upper
+  // ends, where it sets the margin.
+  EXPECT_EQ(one.position[0], RangePosition::kAtTo);
+  EXPECT_EQ(one.position[1], RangePosition::kAtTo);
+  EXPECT_TRUE(one.activeStress[Stress("SectionTension")]);
+  EXPECT_FALSE(one.activeStress[Stress("SectionBending")]);
+
+  OptimizeSettings widest = OneInputProblem("e1", 0.005, 0.02, "ToothShear", 40e6);
+  widest.sense = Sense::kMaximize;
+  widest.vary[0] = {Input("e1"), 0.005, 0.0099};
+  const OptimizeResult largest = Optimize(DefaultRootInputs(), widest);
+  ASSERT_TRUE(largest.found);
+  EXPECT_EQ(largest.optimum.e1, 0.0099);
+  EXPECT_EQ(largest.position[0], RangePosition::kAtTo);
+}
+
+}  // namespace
+}  // namespace firtree::analysis
