@@ -9,6 +9,7 @@
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/whole_file.h"
 #include "formats/visible_text.h"
 #include "report/sweep_chart.h"
@@ -137,7 +138,7 @@ int WriteChart(const analysis::SweepRange& range,
           WriteWholeFile(plotPath, [&](std::ostream& file) { WriteSweepChart(chart, file); });
       !problem.empty()) {
     out.flush();
-    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << problem << '\n';
+    WriteMessage(err, plotPath + ": the chart cannot be written: " + problem);
     return kUsageError;
   }
   return kSuccess;

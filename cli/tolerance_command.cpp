@@ -9,6 +9,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -469,7 +470,7 @@ int RunTolerance(const ToleranceRequest& request,
   study.design = *design;
   if (std::string problem = ParseSettings(request, *design, options.mark, study);
       !problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
+    WriteMessage(err, problem);
     return kStudyUsageError;
   }
   study.settings.allowable = options.allowable;
@@ -483,7 +484,7 @@ int RunTolerance(const ToleranceRequest& request,
     if (const std::string problem = WriteWholeFile(
             *plotPath, [&](std::ostream& file) { WriteToleranceChart(study, options.mark, file); });
         !problem.empty()) {
-      err << "firtree-calc: " << *plotPath << ": the chart cannot be written: " << problem << '\n';
+      WriteMessage(err, *plotPath + ": the chart cannot be written: " + problem);
       return kStudyUsageError;
     }
   }

@@ -75,6 +75,20 @@ class TemporaryFile {
 
 std::string WriteWholeFile(const std::string& path,
                            const std::function<void(std::ostream&)>& write) {
+  // A device, a pipe or a socket (/dev/stdout) holds no file to keep whole:
+  // the text goes straight into it.
+  struct stat given {};
+  if (::stat(path.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
+    std::ostringstream text;
+    write(text);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return Reason(errno);
+    const bool written = WriteAll(fd, text.view());
+    const int writeError = errno;
+    if (::close(fd) != 0 && written) return Reason(errno);
+    return written ? std::string() : Reason(writeError);
+  }
+
   fs::path target = path;
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(target, error))) {

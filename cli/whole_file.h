@@ -20,7 +20,8 @@ namespace firtree::cli {
 // the file is in place, else the reason (the system's text, e.g. "No space
 // left on device"), with no temporary file left behind. A new file gets the
 // permissions of any new file (0666 less the umask); a file replaced keeps
-// its own. A symbolic link is followed: the file it names is replaced.
+// its own. A symbolic link is followed: the file it names is replaced. A
+// device or a pipe (/dev/stdout) is written to as it is.
 std::string WriteWholeFile(const std::string& path,
                            const std::function<void(std::ostream&)>& write);
 

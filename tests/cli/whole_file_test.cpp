@@ -109,6 +109,9 @@ TEST_F(WholeFileTest, ReplacesTheFileWholeAndKeepsItsPermissions) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "link.html")));
   EXPECT_EQ(ReadAll(target), "third");
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"link.html", "report.html"}));
+  // A device is written to, not replaced by a file (nor is its folder written).
+  EXPECT_EQ(WriteWholeFile("/dev/null", [](std::ostream& out) { out << "gone"; }), "");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(WholeFileTest, AFailureLeavesTheOldFileAsItWasAndNoTemporaryFile) {
