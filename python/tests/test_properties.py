@@ -124,7 +124,7 @@ def run_one_design(firtree_calc: str, texts: dict[str, str], mark: str) -> dict:
     if done.returncode == 0:
         return json.loads(done.stdout)
     assert done.returncode == 1, err
-    line = err.removesuffix("\n")
+    line = err.removesuffix("\n").removeprefix("firtree-calc: ")
     if line.startswith("input "):
         name, _, message = line.removeprefix("input ").partition(": ")
         return {"error": {"class": CLASS_OF_MESSAGE.get(message, "EConvertError"),
