@@ -42,6 +42,9 @@ packages=(
   python3-dask python3-distributed python3-matplotlib
   # the module's property tests and the type check of its examples
   python3-hypothesis mypy
+  # the sine and cosine: reference values in the accuracy test (mpmath) and the
+  # fit of the kernels' coefficients (scripts/fit_sine_cosine.sh)
+  python3-mpmath sollya
 )
 
 missing=()
