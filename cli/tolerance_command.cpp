@@ -1,10 +1,7 @@
 #include "cli/tolerance_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -17,6 +14,7 @@
 #include "cli/study.h"
 #include "cli/study_common.h"
 #include "cli/study_json.h"
+#include "cli/whole_file.h"
 #include "formats/csv_writer.h"
 #include "report/tolerance_chart.h"
 
@@ -319,11 +317,10 @@ std::string OptionOf(const analysis::SettingsError& error, const std::vector<std
 // Writes the chart to path; false when it cannot be written.
 bool WriteChartFile(const analysis::ToleranceRun& run, char mark, const std::string& path,
                     std::ostream& err) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteToleranceChart(run, mark, file);
-  file.close();
-  if (file) return true;
-  WriteMessage(err, path + ": the chart cannot be written: " + std::strerror(errno));
+  const std::string problem =
+      WriteWholeFile(path, [&](std::ostream& file) { WriteToleranceChart(run, mark, file); });
+  if (problem.empty()) return true;
+  WriteMessage(err, path + ": the chart cannot be written: " + problem);
   return false;
 }
 

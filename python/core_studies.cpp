@@ -13,6 +13,7 @@
 
 #include "analysis/sensitivity.h"
 #include "analysis/solve.h"
+#include "analysis/stop_check.h"
 #include "analysis/tolerance.h"
 #include "python/core_arguments.h"
 #include "python/core_results.h"
@@ -32,6 +33,7 @@ py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle ma
     RaiseSettingsError(error, "sensitivity()");
   }
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     table = analysis::CalculateSensitivity(design, settings);
   }
@@ -96,6 +98,7 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
     RaiseSettingsError(error, "tolerance()", names);
   }
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     result = analysis::CalculateTolerance(design, settings);
   }
@@ -142,6 +145,7 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   }
   analysis::SolveResult result;
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     result = analysis::SolveForInput(design, settings);
   }

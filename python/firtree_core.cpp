@@ -13,6 +13,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -24,6 +26,7 @@
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
 #include "analysis/sensitivity.h"
+#include "analysis/stop_check.h"
 #include "analysis/text_rows.h"
 #include "analysis/tolerance.h"
 #include "calc/errors.h"
@@ -35,6 +38,27 @@
 namespace firtree::python {
 
 void DefineStudies(py::module_& m);
+
+// Ctrl-C while a long call runs without the interpreter: the engine calls
+// this check between chunks on the calling thread. On the main thread, the
+// one Python runs signal handlers on, it takes the interpreter back briefly,
+// at most every kStopCheckInterval, and runs the pending handlers; the
+// exception of one (KeyboardInterrupt) stops the run, the workers are joined
+// and the exception is raised in the caller. Elsewhere it does nothing.
+// Construct it with the interpreter held.
+analysis::StopCheck PendingSignalsStop() {
+  const py::object mainThread = py::module_::import("threading").attr("main_thread")();
+  if (py::int_(mainThread.attr("ident")).cast<unsigned long>() != PyThread_get_thread_ident()) {
+    return analysis::StopCheck(nullptr);
+  }
+  return analysis::StopCheck([last = std::chrono::steady_clock::time_point()]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < analysis::kStopCheckInterval) return;
+    last = now;
+    const py::gil_scoped_acquire held;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  });
+}
 
 namespace {
 
@@ -79,6 +103,9 @@ std::string ColumnProblem(std::size_t input, std::size_t rows, std::string_view 
          std::to_string(rows) + " " + std::string(what);
 }
 
+// Text cells read between two looks for pending signals.
+constexpr std::size_t kTextSliceRows = 1 << 16;
+
 // The columns as the engine takes them; texts keeps the views' owners.
 analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers,
                                   const TextColumns& texts, std::vector<TextColumn>& textColumns) {
@@ -91,11 +118,25 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
     columns.numbers.emplace_back(input, array.data());
   }
   for (const auto& [input, sequence] : texts) {
-    TextColumn& column = textColumns.emplace_back(TextColumn{input, py::tuple(sequence), {}});
-    if (column.owner.size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
+    // The cells are taken into a tuple of our own a slice at a time, each
+    // read as UTF-8 on the way, with pending signals run between slices.
+    const auto given = py::reinterpret_steal<py::object>(
+        PySequence_Fast(sequence.ptr(), "a column of texts must be a sequence"));
+    if (!given) throw py::error_already_set();
+    auto size = [&] { return static_cast<std::size_t>(PySequence_Fast_GET_SIZE(given.ptr())); };
+    if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
+    TextColumn& column = textColumns.emplace_back(TextColumn{input, py::tuple(rows), {}});
     column.cells.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-      column.cells.push_back(Utf8Of(PyTuple_GET_ITEM(column.owner.ptr(), row), input, row));
+    for (std::size_t begin = 0; begin < rows; begin += kTextSliceRows) {
+      // A signal handler may have changed a list between slices.
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
+      PyObject** items = PySequence_Fast_ITEMS(given.ptr());
+      for (std::size_t row = begin; row < std::min(rows, begin + kTextSliceRows); ++row) {
+        column.cells.push_back(Utf8Of(items[row], input, row));
+        Py_INCREF(items[row]);
+        PyTuple_SET_ITEM(column.owner.ptr(), row, items[row]);
+      }
     }
   }
   for (const TextColumn& column : textColumns) {
@@ -120,6 +161,7 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   }
   std::vector<std::pair<std::size_t, std::string>> failed;
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     analysis::CalculateColumns(

@@ -51,7 +51,7 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
     if not isinstance(tolerances, Mapping):
         raise TypeError(f"tolerances must be a mapping of input names to half-widths, "
                         f"not {type(tolerances).__name__}")
-    given = []
+    given: list[tuple[int, float | None, str | None]] = []
     for name, width in tolerances.items():
         index = _columns.input_index(name)
         if isinstance(width, str):
