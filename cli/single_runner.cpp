@@ -148,11 +148,12 @@ void WriteFailure(const ReportData& report, std::ostream& err) {
       << kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity << ")\n";
 }
 
-}  // namespace
-
-int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
-                    const OutputOptions& options, std::ostream& out, std::ostream& err,
-                    const std::optional<std::string>& reportPath) {
+// The design of the assignments, calculated, as the report shows it: the
+// given texts in read order, the others at their default values (the user
+// typed no text for them, so the mark does not apply); the field being
+// converted is the one that failed, if any.
+ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
+                     const OutputOptions& options, RootStresses& stresses) {
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
@@ -163,11 +164,7 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
     }
     report.inputs.push_back(std::move(input));
   }
-  // The given texts in read order, the others at their default values (the
-  // user typed no text for them, so the mark does not apply); the field being
-  // converted is the one that failed, if any.
   std::size_t converting = 0;
-  RootStresses stresses{};
   try {
     RootInputs values = DefaultRootInputs();
     for (const ReportInput& input : report.inputs) {
@@ -181,6 +178,26 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
     report.failedInput = converting;
     report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
+  return report;
+}
+
+}  // namespace
+
+bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
+                       const OutputOptions& options, const std::string& path,
+                       std::optional<OptimizeReport> optimization, std::ostream& err) {
+  RootStresses stresses{};
+  ReportData report = Calculate(assignments, options, stresses);
+  if (!report.failure) report.sensitivity = analysis::CalculateSensitivity(*report.values);
+  report.optimization = std::move(optimization);
+  return WriteReportFile(path, report, err);
+}
+
+int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
+                    const OutputOptions& options, std::ostream& out, std::ostream& err,
+                    const std::optional<std::string>& reportPath) {
+  RootStresses stresses{};
+  ReportData report = Calculate(assignments, options, stresses);
   if (reportPath && !report.failure)
     report.sensitivity = analysis::CalculateSensitivity(*report.values);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;

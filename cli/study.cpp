@@ -8,6 +8,7 @@ std::vector<std::unique_ptr<Study>> MakeStudies() {
   studies.push_back(MakeSensitivityStudy());
   studies.push_back(MakeToleranceStudy());
   studies.push_back(MakeSolveStudy());
+  studies.push_back(MakeOptimizeStudy());
   return studies;
 }
 

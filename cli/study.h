@@ -28,6 +28,7 @@ struct CommonRun {
   OutputOptions options;
   std::vector<analysis::InputAssignment> assignments;  // NAME=TEXT, in the order given
   std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
+  std::optional<std::string> reportPath;  // --report, for the studies that report a design
 };
 
 class Study {
@@ -40,6 +41,8 @@ class Study {
   virtual bool Chosen() const = 0;
   // Whether the study draws a chart with --plot.
   virtual bool TakesPlot() const { return false; }
+  // Whether the study writes the calculation report of a design with --report.
+  virtual bool TakesReport() const { return false; }
   // Whether the study writes one row per design, as a batch does (csv by
   // default, no text table); the others write text unless told otherwise.
   virtual bool WritesRows() const { return false; }
@@ -58,5 +61,6 @@ std::unique_ptr<Study> MakeSweepStudy();
 std::unique_ptr<Study> MakeSensitivityStudy();
 std::unique_ptr<Study> MakeToleranceStudy();
 std::unique_ptr<Study> MakeSolveStudy();
+std::unique_ptr<Study> MakeOptimizeStudy();
 
 }  // namespace firtree::cli

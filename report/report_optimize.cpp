@@ -44,7 +44,7 @@ void WriteInputs(const OptimizeReport& report, char mark, std::ostream& out) {
         << "</td><td>"
         << (position == RangePosition::kAtFrom ? "lower end"
             : position == RangePosition::kAtTo ? "upper end"
-                                                : "")
+                                               : "")
         << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";

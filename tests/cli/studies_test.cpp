@@ -238,7 +238,7 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--solve", "Zz=0:1", "--allow", "section=1e8"}, "unknown input name \"Zz\""},
       {{"B2=0.1", "--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, "both solved for and given"},
       {{"--sensitivity", "--solve", "B2=0.05:0.5"}, "--sensitivity excludes --solve"},
-      {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep or --tolerance"},
+      {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep, --tolerance or --optimize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

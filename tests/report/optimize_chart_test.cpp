@@ -60,9 +60,10 @@ TEST(OptimizeSection, ShowsStartAndOptimumSideBySide) {
   const std::string html = out.str();
   EXPECT_NE(html.find("<h2>Optimisation</h2>"), std::string::npos);
   // The varied input: its range, start and optimum.
-  EXPECT_NE(html.find("<tr><td>B2</td><td class=\"num\">0.05</td><td class=\"num\">0.5</td>"
-                      "<td class=\"num\">0.15</td><td class=\"num\">0.114651728519598</td><td></td>"),
-            std::string::npos);
+  EXPECT_NE(
+      html.find("<tr><td>B2</td><td class=\"num\">0.05</td><td class=\"num\">0.5</td>"
+                "<td class=\"num\">0.15</td><td class=\"num\">0.114651728519598</td><td></td>"),
+      std::string::npos);
   // SectionTotal reaches its allowable at the optimum; the others have none.
   EXPECT_NE(html.find("<tr><td>SectionTotal</td><td class=\"num\">100000000</td>"
                       "<td class=\"num\">80915612.5870101</td>"),
