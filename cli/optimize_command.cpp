@@ -95,8 +95,8 @@ std::string PositionText(analysis::RangePosition position) {
 std::string MarginOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
                      std::size_t s, char mark) {
   if (!allowable || !figures.outcome.Succeeded()) return "";
-  return MarginDisplayText(CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable),
-                           mark);
+  return MarginDisplayText(
+      CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable), mark);
 }
 
 std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s, char mark) {
@@ -157,13 +157,12 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
       {"Stress, MPa", "Allowable", "Start", "Margin", "Optimum", "Margin", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
-    stresses.push_back({std::string(kResultFields[s].name),
-                        allowable ? Significant(*allowable / 1e6, 6, mark) : "",
-                        MegapascalText(result.startFigures, s, mark),
-                        MarginOf(result.startFigures, allowable, s, mark),
-                        MegapascalText(result.figures, s, mark),
-                        MarginOf(result.figures, allowable, s, mark),
-                        result.activeStress[s] ? "reached" : ""});
+    stresses.push_back(
+        {std::string(kResultFields[s].name),
+         allowable ? Significant(*allowable / 1e6, 6, mark) : "",
+         MegapascalText(result.startFigures, s, mark),
+         MarginOf(result.startFigures, allowable, s, mark), MegapascalText(result.figures, s, mark),
+         MarginOf(result.figures, allowable, s, mark), result.activeStress[s] ? "reached" : ""});
   }
   WriteColumns(stresses, out);
   out << "\nThe optimum, to type back:";
@@ -265,9 +264,8 @@ void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out)
       const double stress = calculated ? analysis::StressOf(figures.outcome.stresses, s) : 0;
       stresses[name] = calculated ? Json(stress) : Json();
       if (settings.allowable[s]) {
-        margins[name] = calculated && stress != 0
-                            ? Json(*settings.allowable[s] / std::fabs(stress))
-                            : Json();
+        margins[name] =
+            calculated && stress != 0 ? Json(*settings.allowable[s] / std::fabs(stress)) : Json();
       }
     }
     object["stresses"] = stresses;
@@ -275,9 +273,10 @@ void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out)
     if (calculated) {
       object["failure"] = Json();
     } else {
-      object["failure"] = {{"class", analysis::FailureClassName(figures.outcome.failure)},
-                           {"message", analysis::CalculationFailureMessage(figures.outcome.failure)},
-                           {"step", figures.outcome.failedStep}};
+      object["failure"] = {
+          {"class", analysis::FailureClassName(figures.outcome.failure)},
+          {"message", analysis::CalculationFailureMessage(figures.outcome.failure)},
+          {"step", figures.outcome.failedStep}};
     }
     return object;
   };
@@ -402,8 +401,7 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
 
 namespace {
 
-bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark,
-                std::ostream& err) {
+bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, std::ostream& err) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (file) WriteOptimizeChart(study.settings, study.result, mark, file);
   file.close();
