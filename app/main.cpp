@@ -6,10 +6,29 @@
 #include "ui/help_viewer.h"
 #include "ui/run_program.h"
 
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: firtree\n"
+    "Opens the window of the strength check of a steam-turbine blade's fir-tree root:\n"
+    "23 inputs, the button that calculates the nine stresses, the drawing of the\n"
+    "root (1.bmp, read from the current folder) and the calculation method (F1).\n"
+    "The window takes no other arguments; the same calculation from the command\n"
+    "line is firtree-calc (firtree-calc --help).\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // Answered before any window exists, so it works without a display.
+  // Answered before any window exists, so they work without a display.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("firtree %s\n", FIRTREE_VERSION);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kHelp, stdout);
     return 0;
   }
   firtree::TApplication app(argc, argv);

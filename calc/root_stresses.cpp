@@ -59,13 +59,14 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
   const X cosH = Cosine(h);
 
   // Each step's result is stored as a double (steps 15 and 21 stay extended);
-  // a step counts as completed once its result is stored.
-  auto stored = [record](X value) {
+  // a step counts as completed once its result is stored. (record is used
+  // only when recording; a default capture keeps clang from warning otherwise.)
+  auto stored = [&](X value) {
     const double result = StoreAsDouble(value);
     if constexpr (kRecording) record->values[record->completedSteps++] = result;
     return result;
   };
-  auto kept = [record](X value) {
+  auto kept = [&](X value) {
     if constexpr (kRecording) record->values[record->completedSteps++] = value;
     return value;
   };

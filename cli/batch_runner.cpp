@@ -1,12 +1,18 @@
 #include "cli/batch_runner.h"
 
+#include <algorithm>
 #include <ios>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "analysis/text_rows.h"
+#include "calc/errors.h"
+#include "calc/fields.h"
+#include "calc/number_text.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/study_common.h"
 #include "formats/csv_reader.h"
 #include "formats/visible_text.h"
@@ -67,17 +73,54 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
   return {};
 }
 
-// Reads the separator line and the header; returns the problem, or "".
-std::string ReadHeader(CsvReader& reader, const OutputOptions& options,
-                       std::vector<std::string>& names, analysis::ColumnMap& map) {
+// A header that a spreadsheet wrote with ';' or a tab between the input
+// names reads, with ',', as one cell that holds them all: the separator whose
+// every piece is an input name, or none.
+std::optional<char> SeparatorOfHeader(std::string_view cell) {
+  for (const char separator : {';', '\t'}) {
+    if (cell.find(separator) == std::string_view::npos) continue;
+    bool names = true;
+    for (std::size_t begin = 0; names && begin <= cell.size();) {
+      const std::size_t end = std::min(cell.find(separator, begin), cell.size());
+      names = FindInputField(TrimBlanks(cell.substr(begin, end - begin))) != nullptr;
+      begin = end + 1;
+    }
+    if (names) return separator;
+  }
+  return std::nullopt;
+}
+
+// Reads the separator line and the header, and sets options.separator to the
+// separator of the file; returns the problem, or "".
+std::string ReadHeader(CsvReader& reader, const std::string& source, OutputOptions& options,
+                       std::vector<std::string>& names, analysis::ColumnMap& map,
+                       std::ostream& err) {
   if (const std::optional<char> given = reader.TakeSeparatorLine()) {
     if (options.separator && *options.separator != *given) {
       return "line 1: the file asks for the separator '" + VisibleText({&*given, 1}) +
              "', --separator gives '" + VisibleText({&*options.separator, 1}) + "'";
     }
+    options.separator = given;
   }
   std::vector<std::string_view> cells;
   if (!reader.Next(cells)) return "no header line";
+  if (!options.separator && cells.size() == 1) {
+    if (const std::optional<char> separator = SeparatorOfHeader(cells[0])) {
+      options.separator = separator;
+      reader.SetSeparator(*separator);
+      const std::string_view cell = cells[0];
+      cells.clear();
+      for (std::size_t begin = 0; begin <= cell.size();) {
+        const std::size_t end = std::min(cell.find(*separator, begin), cell.size());
+        cells.push_back(cell.substr(begin, end - begin));
+        begin = end + 1;
+      }
+      WriteMessage(err,
+                   source + ": the header is separated by '" + VisibleText({&*separator, 1}) +
+                       "', so the file is read and the output written with it",
+                   "--separator sets another");
+    }
+  }
   names.assign(cells.begin(), cells.end());
   std::vector<std::string_view> trimmed;
   for (const std::string& name : names) trimmed.push_back(TrimBlanks(name));
@@ -89,26 +132,79 @@ std::string ReadHeader(CsvReader& reader, const OutputOptions& options,
   return {};
 }
 
+// Watches the rows go by for the sign of a file written with another decimal
+// mark: every row failing on a text that the other mark reads.
+class MarkWatch {
+ public:
+  MarkWatch(const analysis::ColumnMap& map, char mark) : map_(map), other_(mark == ',' ? '.' : ',') {}
+
+  void See(const RowChunk& chunk) {
+    for (std::size_t row = 0; row < chunk.Rows(); ++row) {
+      ++rows_;
+      const analysis::DesignOutcome& outcome = chunk.Outcome(row);
+      if (outcome.failure != analysis::Failure::kConvertError || !otherReadsAll_) {
+        otherReadsAll_ = false;
+        continue;
+      }
+      const std::size_t input = static_cast<std::size_t>(outcome.failedInput);
+      const std::size_t column = map_.columnOf[input];
+      otherReadsAll_ = column != analysis::kNoColumn &&
+                       ReadsAsNumber(chunk.Row(row, map_.columns)[column], other_);
+    }
+  }
+
+  // The line for standard error, or "".
+  std::string Hint(const std::string& source) const {
+    if (rows_ == 0 || !otherReadsAll_) return {};
+    return source + ": every row fails on a number text that the decimal mark '" +
+           std::string(1, other_) + "' reads";
+  }
+  char Other() const { return other_; }
+
+ private:
+  static bool ReadsAsNumber(std::string_view text, char mark) {
+    try {
+      static_cast<void>(ParseInputValue(text, mark));
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+
+  const analysis::ColumnMap& map_;
+  char other_;
+  long rows_ = 0;
+  bool otherReadsAll_ = true;
+};
+
 }  // namespace
 
 int RunBatch(std::istream& in, const std::string& source, const OutputOptions& options,
              std::ostream& out, std::ostream& err) {
   auto fail = [&](const std::string& problem) {
     out.flush();
-    err << "firtree-calc: " << source << ": " << problem << '\n';
+    WriteMessage(err, source + ": " + problem);
     return kUsageError;
   };
   try {
-    CsvReader reader(in, options.separator.value_or(','));
+    OutputOptions used = options;
+    CsvReader reader(in, used.separator.value_or(','));
     std::vector<std::string> names;
     analysis::ColumnMap map;
-    if (std::string problem = ReadHeader(reader, options, names, map); !problem.empty()) {
+    if (std::string problem = ReadHeader(reader, source, used, names, map, err);
+        !problem.empty()) {
       return fail(problem);
     }
     const std::vector<std::string_view> nameViews(names.begin(), names.end());
-    const std::unique_ptr<RowSink> sink = MakeRowSink(nameViews, options);
+    const std::unique_ptr<RowSink> sink = MakeRowSink(nameViews, used);
     CsvRowSource rows(reader, names.size());
-    RunDesignRows(rows, map, *sink, options.mark, options.jobs, out);
+    MarkWatch watch(map, used.mark);
+    RunDesignRows(rows, map, *sink, used.mark, used.jobs, out,
+                  [&watch](const RowChunk& chunk) { watch.See(chunk); });
+    if (const std::string hint = watch.Hint(source); !hint.empty()) {
+      out.flush();
+      WriteMessage(err, hint, "run it with --decimal-mark " + std::string(1, watch.Other()));
+    }
     return kSuccess;
   } catch (const RowInputError& error) {
     return fail(error.what());

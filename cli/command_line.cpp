@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -18,6 +21,7 @@
 #include "calc/number_text.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/sweep_runner.h"
@@ -110,6 +114,48 @@ field or the character within it); 3 the one design was calculated and a
 stress is over its --allow allowable.
 )";
 
+// Every kind of run, as --help and the manual page show them.
+constexpr const char* kUsage =
+    "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
+    "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
+    "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--jobs N] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
+    "[NAME=TEXT ...]\n"
+    "  or:  firtree-calc --sensitivity [--decimal-mark C] [--format text|csv|json] "
+    "[NAME=TEXT ...]\n"
+    "  or:  firtree-calc --tolerance NAME=TOL ... [--samples N] [--seed S] "
+    "[--distribution uniform|normal] [--plot FILE.svg] [--allow GROUP=PASCALS ...] "
+    "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --solve NAME=FROM:TO --allow GROUP=PASCALS ... [--decimal-mark C] "
+    "[--format text|csv|json] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --help | --version\n";
+
+// The name under which the option parser knows the assignments; users see
+// NAME=TEXT.
+constexpr std::string_view kAssignments = "assignments";
+
+std::string WithAssignmentsNamed(std::string text) {
+  for (std::size_t at = text.find(kAssignments); at != std::string::npos;
+       at = text.find(kAssignments, at)) {
+    text.replace(at, kAssignments.size(), "NAME=TEXT");
+  }
+  return text;
+}
+
+// --help with the usage above and the assignments named as users write them.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    return WithAssignmentsNamed(Formatter::make_option_name(option, positional));
+  }
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return WithAssignmentsNamed(Formatter::make_option_opts(option));
+  }
+};
+
 std::string CheckDecimalMark(const std::string& text) {
   if (text.size() != 1) return "the decimal mark must be one character";
   const char c = text[0];
@@ -123,7 +169,11 @@ std::string CheckDecimalMark(const std::string& text) {
 
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) return "expected NAME=TEXT, got \"" + VisibleText(text) + "\"";
+  if (equals == std::string::npos) {
+    return "\"" + VisibleText(text) +
+           "\" is neither an option nor an input NAME=TEXT (the options and input names are "
+           "listed by --help)";
+  }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
     return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
@@ -224,7 +274,7 @@ void AddOptions(CLI::App& app, Arguments& a) {
       ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
-  app.add_option("assignments", a.assignmentTexts, "Input texts of the design")
+  app.add_option(std::string(kAssignments), a.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(
           CLI::Validator([](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
@@ -263,6 +313,74 @@ std::string ReadAssignments(const Arguments& a,
   return {};
 }
 
+// A parse error of CLI11 in the words of the other messages: the assignments
+// are NAME=TEXT, as --help shows them, and each of CLI11's own texts says what
+// the option takes. Returns the text and whether --help is the place to look.
+std::pair<std::string, bool> ParseErrorText(const CLI::ParseError& error) {
+  std::string text = error.what();
+  if (text.starts_with(std::string(kAssignments) + ": ")) {
+    text.erase(0, kAssignments.size() + 2);  // the check's own text names the argument
+  }
+  text = WithAssignmentsNamed(std::move(text));
+  // CLI11's texts, as ours would say them.
+  static const struct {
+    std::regex pattern;
+    const char* replacement;
+    bool listsChoices;  // "a,b" becomes "a, b"
+  } kRewrites[] = {
+      {std::regex("^(\\S+): [0-9]+ required (\\S+) missing$"), "$1 needs $2", false},
+      {std::regex("^(\\S+): (\\S+) not in \\{(.*),([^,]*)\\}$"), "$1 takes $3 or $4, got \"$2\"", true},
+      {std::regex("^(\\S+): Value (.*) not in range (\\S+) to (\\S+)$"),
+       "$1 takes a whole number from $3 to $4, got \"$2\"", false},
+      {std::regex("^(\\S+): File does not exist: (.*)$"), "$1 $2: no such file", false},
+      {std::regex("^(\\S+): File is actually a directory: (.*)$"), "$1 $2: a folder, not a file", false},
+      {std::regex("^(\\S+) excludes (\\S+)$"), "$1 cannot be given with $2", false},
+      {std::regex("^(\\S+) requires (\\S+)$"), "$1 needs $2", false},
+  };
+  for (const auto& rewrite : kRewrites) {
+    if (std::regex_match(text, rewrite.pattern)) {
+      std::string rewritten = std::regex_replace(text, rewrite.pattern, rewrite.replacement);
+      text.clear();
+      for (std::size_t i = 0; i < rewritten.size(); ++i) {
+        text += rewritten[i];
+        if (rewrite.listsChoices && rewritten[i] == ',' && i + 1 < rewritten.size() &&
+            rewritten[i + 1] != ' ') {
+          text += ' ';
+        }
+      }
+      break;
+    }
+  }
+  // A check's own text that names its option needs no "--option: " before it.
+  if (const std::size_t colon = text.find(": ");
+      text.starts_with("--") && colon != std::string::npos &&
+      text.find(text.substr(0, colon), colon) != std::string::npos) {
+    text.erase(0, colon + 2);
+  }
+  const bool ownCheck = dynamic_cast<const CLI::ValidationError*>(&error) != nullptr;
+  return {text, !ownCheck};
+}
+
+// Charts are written as SVG and reports as HTML, whatever the file is called:
+// a name whose extension asks for another kind of file (chart.png, root.pdf)
+// is refused rather than filled with bytes of the wrong kind. A name without
+// an extension (/dev/stdout) is taken as it is.
+std::string CheckFileKind(std::string_view option, std::string_view path,
+                          std::initializer_list<std::string_view> extensions,
+                          std::string_view writtenAs, std::string_view whatToDo) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view known : extensions) {
+    if (extension == known) return {};
+  }
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string(option) + " " + VisibleText(path) + ": " + std::string(writtenAs) +
+         ", not " + VisibleText(extension) + " (" + std::string(whatToDo) + ")";
+}
+
 // Checks the arguments against each other; returns the usage problem, or "".
 std::string Validate(const Arguments& a, CommonRun& run) {
   if (std::string problem = ReadAssignments(a, run.assignments); !problem.empty()) return problem;
@@ -274,6 +392,22 @@ std::string Validate(const Arguments& a, CommonRun& run) {
   Study* study = a.ChosenStudy();
   if (a.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
+  }
+  if (a.plotPath) {
+    if (std::string problem = CheckFileKind(
+            "--plot", *a.plotPath, {"svg"}, "charts are written as SVG",
+            "name the file .svg; an SVG tool such as rsvg-convert turns it into PNG or PDF");
+        !problem.empty()) {
+      return problem;
+    }
+  }
+  if (a.reportPath) {
+    if (std::string problem = CheckFileKind(
+            "--report", *a.reportPath, {"html", "htm"}, "the report is written as HTML",
+            "name the file .html; a browser prints it to PDF");
+        !problem.empty()) {
+      return problem;
+    }
   }
   run.plotPath = a.plotPath;
   run.reportPath = a.reportPath;
@@ -299,7 +433,7 @@ int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in, 
   if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    err << "firtree-calc: " << path << ": cannot be opened: " << std::strerror(errno) << '\n';
+    WriteMessage(err, path + ": cannot be opened: " + std::strerror(errno));
     return kUsageError;
   }
   return RunBatch(file, path, run.options, out, err);
@@ -318,30 +452,36 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
       "Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
       "of one design, or of every row of a CSV file.",
       "firtree-calc"};
+  app.formatter(std::make_shared<HelpFormatter>());
   app.get_formatter()->column_width(30);
   app.footer(InputsHelp() + kRulesHelp);
   Arguments arguments;
   AddOptions(app, arguments);
   if (std::string problem = UnknownOption(app, argc, argv); !problem.empty()) {
-    err << "firtree-calc: " << problem << " (the options are listed by --help)\n";
+    WriteMessage(err, problem, "the options are listed by --help");
     return kUsageError;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error, out, err);
-    return status == 0 ? kSuccess : kUsageError;
+    if (error.get_exit_code() == 0) {  // --help, --version
+      app.exit(error, out, err);
+      return kSuccess;
+    }
+    const auto [text, seeHelp] = ParseErrorText(error);
+    WriteMessage(err, text, seeHelp ? "the options are listed by --help" : "");
+    return kUsageError;
   }
 
   CommonRun run;
   if (std::string problem = Validate(arguments, run); !problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
+    WriteMessage(err, problem);
     return kUsageError;
   }
   const int status = Dispatch(arguments, run, in, out, err);
   out.flush();
   if (!out) {
-    err << "firtree-calc: the output cannot be written\n";
+    WriteMessage(err, "the output cannot be written");
     return kUsageError;
   }
   return status;

@@ -38,10 +38,11 @@ void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
 CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
     : names_(names.begin(), names.end()),
       options_(options),
-      plainResults_(options.exact || IsPlainCsvByte(options.mark)) {}
+      separator_(options.separator.value_or(',')),
+      plainResults_(options.exact || IsPlainCsvByte(options.mark, separator_)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
-  CsvRecord record(out);
+  CsvRecord record(out, separator_);
   for (const std::string& name : names_) record.Cell(name);
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   record.Cell("error");
@@ -50,7 +51,7 @@ void CsvRowSink::AppendHeader(std::string& out) const {
 }
 
 void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
-  CsvRecord record(out);
+  CsvRecord record(out, separator_);
   for (std::string_view cell : row.cells) record.Cell(cell);
   if (row.outcome.Succeeded()) {
     std::array<char, kResultTextCapacity> text;

@@ -3,7 +3,8 @@
 // then empty); with --allow, after error, two cells per stress that has an
 // allowable: <Stress>Margin (allowable / |actual|, written like a result,
 // empty for a zero stress) and <Stress>Over ("yes" or "no"); both empty for a
-// failed design.
+// failed design. Cells are separated as the input was (options.separator,
+// "," by default).
 //
 //   Rho,e1,SectionTension,...,FirstPairCrushing,error
 //   7850,0,,,,,,,,,,Floating point division by zero
@@ -35,6 +36,7 @@ class CsvRowSink : public RowSink {
  private:
   std::vector<std::string> names_;
   OutputOptions options_;
+  char separator_;
   bool plainResults_;  // result texts never need quotes (the mark is no special byte)
 };
 

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // A cell or line too large for memory: keep the rows already written.
     std::cout.flush();
-    std::cerr << "firtree-calc: out of memory" << std::endl;
+    firtree::cli::WriteMessage(std::cerr, "out of memory");
+    std::cerr.flush();
     return firtree::cli::kUsageError;
   }
 }

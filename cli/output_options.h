@@ -15,7 +15,9 @@ struct OutputOptions {
   bool exact = false;             // write results as shortest round-trip texts
   Allowables allowable{};         // --allow: margins are written only for these
   unsigned jobs = 0;              // worker threads of a batch; 0: one per online processor
-  std::optional<char> separator;  // --separator of CSV input; "," or the file's "sep=" line
+  // The separator of CSV input and output: --separator, the file's "sep="
+  // line, or the one its header shows; "," when none is given.
+  std::optional<char> separator;
 };
 
 }  // namespace firtree::cli

@@ -16,6 +16,7 @@
 #include "cli/csv_row_sink.h"
 #include "cli/exit_status.h"
 #include "cli/json_row_sink.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "data_files/data_files.h"
 #include "formats/csv_writer.h"
@@ -126,8 +127,7 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
   if (file) WriteReport(data, file);
   file.close();
   if (!file) {
-    err << "firtree-calc: " << path << ": the report cannot be written: " << std::strerror(errno)
-        << '\n';
+    WriteMessage(err, path + ": the report cannot be written: " + std::strerror(errno));
     return false;
   }
   return true;
@@ -139,13 +139,14 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
 // (ToothBending)").
 void WriteFailure(const ReportData& report, std::ostream& err) {
   if (!report.record) {
-    err << "input " << kInputFields[report.failedInput].name << ": "
-        << VisibleText(report.failure->message) << '\n';
+    WriteMessage(err, "input " + std::string(kInputFields[report.failedInput].name) + ": " +
+                          VisibleText(report.failure->message));
     return;
   }
   const int step = report.record->completedSteps + 1;
-  err << report.failure->message << " at step " << step << " ("
-      << kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity << ")\n";
+  WriteMessage(err, report.failure->message + " at step " + std::to_string(step) + " (" +
+                        std::string(kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity) +
+                        ")");
 }
 
 // The design of the assignments, calculated, as the report shows it: the

@@ -7,6 +7,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -217,7 +218,7 @@ int RunSolve(const SolveRequest& request, const std::vector<analysis::InputAssig
     }
   }
   if (!problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
+    WriteMessage(err, problem);
     return kStudyUsageError;
   }
   const std::optional<RootInputs> design = StudyDesign(assignments, options.mark, err);

@@ -1,6 +1,7 @@
 #include "cli/study_common.h"
 
 #include "calc/errors.h"
+#include "cli/message.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -15,8 +16,7 @@ std::optional<RootInputs> StudyDesign(const std::vector<analysis::InputAssignmen
       try {
         AssignInputValue(design, field, assignment.text, mark);
       } catch (const Exception& failure) {
-        err << "firtree-calc: input " << field.name << ": " << VisibleText(failure.Message())
-            << '\n';
+        WriteMessage(err, "input " + std::string(field.name) + ": " + VisibleText(failure.Message()));
         return std::nullopt;
       }
     }

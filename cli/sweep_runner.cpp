@@ -12,6 +12,7 @@
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "formats/visible_text.h"
 #include "report/sweep_chart.h"
 
@@ -140,8 +141,7 @@ int WriteChart(const analysis::SweepRange& range,
   file.close();
   if (!file) {
     out.flush();
-    err << "firtree-calc: " << plotPath << ": the chart cannot be written: " << std::strerror(errno)
-        << '\n';
+    WriteMessage(err, plotPath + ": the chart cannot be written: " + std::strerror(errno));
     return kUsageError;
   }
   return kSuccess;

@@ -12,6 +12,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -471,7 +472,7 @@ int RunTolerance(const ToleranceRequest& request,
   study.design = *design;
   if (std::string problem = ParseSettings(request, *design, options.mark, study);
       !problem.empty()) {
-    err << "firtree-calc: " << problem << '\n';
+    WriteMessage(err, problem);
     return kStudyUsageError;
   }
   study.settings.allowable = options.allowable;
@@ -486,8 +487,7 @@ int RunTolerance(const ToleranceRequest& request,
     if (file) WriteToleranceChart(study, options.mark, file);
     file.close();
     if (!file) {
-      err << "firtree-calc: " << *plotPath
-          << ": the chart cannot be written: " << std::strerror(errno) << '\n';
+      WriteMessage(err, *plotPath + ": the chart cannot be written: " + std::strerror(errno));
       return kStudyUsageError;
     }
   }

@@ -4,7 +4,10 @@
 # A short study in the style of a notebook (each `# %%` is a cell; run the
 # file as it is, no notebook server needed):
 #
-#     PYTHONPATH=build/release/python /usr/bin/python3 docs/python_example.py [docs/python-example.png]
+#     PYTHONPATH=build/release/python /usr/bin/python3 docs/python_example.py [CHART.png]
+#
+# The chart goes to CHART.png, or without it to python-example.png beside
+# this file (the picture of docs/python.md).
 #
 # The tooth's thickness at its tip `e2` is swept from 1 mm to 11 mm for
 # roots of 3, 4 and 5 teeth, every other input at its default. Where the tip
@@ -14,6 +17,7 @@
 
 # %%
 import sys
+from pathlib import Path
 
 import matplotlib
 import numpy as np
@@ -56,5 +60,6 @@ axes[0].legend()
 axes[1].annotate("e2 = e1: no flank angle,\n\"Floating point division by zero\"", xy=(10, 0.5),
                  xycoords=("data", "axes fraction"), xytext=(-6, 0), textcoords="offset points",
                  ha="right", fontsize=8, color="grey")
-figure.savefig(sys.argv[1] if len(sys.argv) > 1 else "docs/python-example.png", dpi=90,
-               metadata={"Software": None})
+chart = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("python-example.png")
+figure.savefig(chart, dpi=90, metadata={"Software": None})
+print(f"The chart: {chart}")

@@ -6,19 +6,19 @@ namespace firtree::cli {
 
 namespace {
 
-// The bytes that make a cell quoted.
+// The bytes other than the separator that make a cell quoted.
 constexpr std::array<bool, 256> kNeedsQuotes = [] {
   std::array<bool, 256> table{};
-  for (unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
+  for (unsigned char c : {'"', '\r', '\n'}) table[c] = true;
   return table;
 }();
 
-bool NeedsQuotes(std::string_view text) {
+bool NeedsQuotes(std::string_view text, char separator) {
   // A cell that starts like a byte order mark is quoted, so that a reader
   // does not skip those bytes when the cell opens the output.
   if (!text.empty() && text[0] == '\xEF' && text.starts_with("\xEF\xBB\xBF")) return true;
   for (char c : text) {
-    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+    if (kNeedsQuotes[static_cast<unsigned char>(c)] || c == separator) return true;
   }
   return false;
 }
@@ -26,10 +26,10 @@ bool NeedsQuotes(std::string_view text) {
 }  // namespace
 
 void CsvRecord::Cell(std::string_view text) {
-  if (cells_ > 0) out_ += ',';
+  if (cells_ > 0) out_ += separator_;
   ++cells_;
   lastCellEmpty_ = text.empty();
-  if (!NeedsQuotes(text)) {
+  if (!NeedsQuotes(text, separator_)) {
     out_ += text;
     return;
   }
@@ -43,10 +43,12 @@ void CsvRecord::Cell(std::string_view text) {
   out_ += '"';
 }
 
-bool IsPlainCsvByte(char c) { return !kNeedsQuotes[static_cast<unsigned char>(c)]; }
+bool IsPlainCsvByte(char c, char separator) {
+  return !kNeedsQuotes[static_cast<unsigned char>(c)] && c != separator;
+}
 
 void CsvRecord::PlainCell(std::string_view text) {
-  if (cells_ > 0) out_ += ',';
+  if (cells_ > 0) out_ += separator_;
   ++cells_;
   lastCellEmpty_ = text.empty();
   out_ += text;
@@ -54,7 +56,7 @@ void CsvRecord::PlainCell(std::string_view text) {
 
 void CsvRecord::EmptyCells(std::size_t n) {
   if (n == 0) return;
-  out_.append(cells_ > 0 ? n : n - 1, ',');
+  out_.append(cells_ > 0 ? n : n - 1, separator_);
   cells_ += n;
   lastCellEmpty_ = true;
 }

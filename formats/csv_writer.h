@@ -1,9 +1,10 @@
 // Writes CSV records that the reader (and any RFC 4180 reader) reads back
-// cell for cell. A cell is quoted when it holds a comma, a quote, a carriage
-// return or a line feed, or starts with the bytes of a UTF-8 byte order mark;
-// its quotes are doubled:
+// cell for cell. A cell is quoted when it holds the separator (a comma unless
+// told otherwise), a quote, a carriage return or a line feed, or starts with
+// the bytes of a UTF-8 byte order mark; its quotes are doubled:
 //
 //   {"a", "x,y", "say \"hi\""}  ->  a,"x,y","say ""hi"""
+//   the same with ';'           ->  a;x,y;"say ""hi"""
 //
 // Records end with a line feed. A record of one empty cell is written as ""
 // so that it does not read as a blank line.
@@ -20,7 +21,7 @@ namespace firtree::cli {
 // thousands of rows into one buffer that is written at once.
 class CsvRecord {
  public:
-  explicit CsvRecord(std::string& out) : out_(out) {}
+  explicit CsvRecord(std::string& out, char separator = ',') : out_(out), separator_(separator) {}
 
   void Cell(std::string_view text);
   // A cell known to need no quotes (e.g. a number whose decimal mark is not
@@ -32,12 +33,13 @@ class CsvRecord {
 
  private:
   std::string& out_;
+  char separator_;
   std::size_t cells_ = 0;
   bool lastCellEmpty_ = false;
 };
 
 // Whether a cell of these bytes is written as it is (no separator, quote or line break).
-bool IsPlainCsvByte(char c);
+bool IsPlainCsvByte(char c, char separator = ',');
 
 // The same for a stream, one record at a time.
 class CsvWriter {

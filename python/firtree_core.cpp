@@ -555,6 +555,7 @@ PYBIND11_MODULE(_core, m) {
   using namespace firtree;
   using namespace firtree::python;
   m.doc() = "The calculation core of firtree; use the module firtree, which checks the arguments.";
+  m.attr("__version__") = FIRTREE_VERSION;
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {

@@ -34,6 +34,9 @@ from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZ
 if TYPE_CHECKING:
     import pandas
 
+#: The version of firtree this module belongs to, e.g. "0.1.0".
+__version__: str = _core.__version__
+
 __all__ = [
     "INPUTS", "RESULTS", "Input", "Result",
     "calculate", "calculate_many", "calculate_frame",

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import random
+import subprocess
 
 import numpy as np
 import pytest
@@ -109,3 +110,9 @@ def test_one_design_equals_firtree_calc(firtree_calc, mark):
             got = firtree.calculate(inputs, mark=mark)
             assert got == expected["values"], row
             assert list(got) == RESULTS
+
+
+def test_the_module_has_the_version_of_firtree_calc(firtree_calc):
+    done = subprocess.run([firtree_calc, "--version"], capture_output=True, text=True, check=True)
+    assert done.stdout == f"firtree-calc {firtree.__version__}\n"
+    assert firtree.__version__.count(".") == 2

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,6 +96,9 @@ struct Variation {
   void (*change)(RootInputs&);
 };
 
+// A case is shown by its variation's name, in test listings and failures.
+void PrintTo(const Variation& variation, std::ostream* os) { *os << variation.name; }
+
 // The nine display texts of a design, as the window shows them.
 std::vector<std::string> Texts(const RootStresses& s) {
   std::vector<std::string> texts;
@@ -106,6 +110,8 @@ struct FurtherCase {
   Variation variation;
   std::vector<std::string> texts;  // empty entries are not compared
 };
+
+void PrintTo(const FurtherCase& c, std::ostream* os) { PrintTo(c.variation, os); }
 
 class FurtherCases : public testing::TestWithParam<FurtherCase> {};
 
@@ -183,6 +189,8 @@ struct FailureCase {
   const char* message;
   int failingStep;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { PrintTo(c.variation, os); }
 
 class Failures : public testing::TestWithParam<FailureCase> {};
 

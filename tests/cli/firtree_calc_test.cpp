@@ -1,5 +1,6 @@
 // Runs the built firtree-calc as a user would and checks what it prints and
 // the exit status.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
   EXPECT_EQ(ReadCsv(defaults.out)[1][0], "61515612,5870101");
   const RunResult typed = Run({"B2=0.15"}, "", russian);
   EXPECT_EQ(typed.status, 1);
-  EXPECT_EQ(typed.err, "input B2: '0.15' is not a valid floating point value\n");
+  EXPECT_EQ(typed.err, "firtree-calc: input B2: '0.15' is not a valid floating point value\n");
 
   const RunResult commas = Run(
       {"--format", "csv", "B2=0,15", "a=0,04", "Rk=0,625", "S=0,012", "d=0,01", "L=0,015",
@@ -162,7 +163,7 @@ TEST_F(FirtreeCalcTest, AFailedDesignWritesWhatFailedAndExitsOne) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.err, "firtree-calc: " + std::string(c.message));
     EXPECT_EQ(run.out, "");
   }
 }
@@ -172,26 +173,61 @@ struct UsageCase {
   const char* message;
 };
 
+// Every usage error has one form: "firtree-calc: " + what is wrong, then in
+// parentheses what to do where the text alone does not say it; one line, no
+// internal names.
 TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
   const UsageCase cases[] = {
-      {{"Foo=1"}, "unknown input name \"Foo\""},
-      {{"rho=1"}, "unknown input name \"rho\""},
-      {{"Rho=1", "n=2", "Rho=3"}, "firtree-calc: input \"Rho\" is given more than once\n"},
-      {{"Rho"}, "expected NAME=TEXT, got \"Rho\""},
-      {{"--decimal-mark", "ab"}, "the decimal mark must be one character"},
-      {{"--decimal-mark", "5"}, "other than a digit"},
-      {{"--format", "xml"}, "xml"},
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"--csv", "/nonexistent/rows.csv"}, "/nonexistent/rows.csv"},
-      {{"--csv", "-", "Rho=1"}, "excludes"},
-      {{"--csv", "-", "--format", "text"}, "a batch writes csv or json"},
+      {{"Foo=1"}, "unknown input name \"Foo\" (input names are listed by --help)"},
+      {{"rho=1"}, "unknown input name \"rho\" (input names are listed by --help)"},
+      {{"Rho=1", "n=2", "Rho=3"}, "input \"Rho\" is given more than once"},
+      {{"Rho"},
+       "\"Rho\" is neither an option nor an input NAME=TEXT (the options and input names are "
+       "listed by --help)"},
+      {{"--decimal-mark", "ab"}, "--decimal-mark: the decimal mark must be one character"},
+      {{"--decimal-mark", "5"},
+       "--decimal-mark: the decimal mark must be a printable ASCII character other than a "
+       "digit, a sign or E"},
+      {{"--format", "xml"}, "--format takes text, csv or json, got \"xml\""},
+      {{"--frobnicate"}, "unknown option --frobnicate (the options are listed by --help)"},
+      {{"--csv", "/nonexistent/rows.csv"}, "--csv /nonexistent/rows.csv: no such file"},
+      {{"--csv", "/"}, "--csv /: a folder, not a file"},
+      {{"--csv"}, "--csv needs FILE|- (the options are listed by --help)"},
+      {{"--csv", "-", "Rho=1"},
+       "--csv cannot be given with NAME=TEXT (the options are listed by --help)"},
+      {{"--csv", "-", "--format", "text"}, "--format text is for one design; a batch writes csv or json"},
+      {{"--separator", ";"}, "--separator needs --csv (the options are listed by --help)"},
+      {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
+      {{"--sensitivity", "--csv", "-"},
+       "--csv cannot be given with --sensitivity (the options are listed by --help)"},
+      {{"--tolerance", "e1=1", "--distribution", "even"},
+       "--distribution takes uniform or normal, got \"even\""},
+      {{"--sweep", "Nz"}, "expected NAME=FROM:TO:COUNT for --sweep, got \"Nz\""},
+      {{"--plot", "x.svg"}, "--plot needs --sweep or --tolerance"},
+      {{"--sweep", "Nz=1:3:3", "--plot", "x.png"},
+       "--plot x.png: charts are written as SVG, not PNG (name the file .svg; an SVG tool such as "
+       "rsvg-convert turns it into PNG or PDF)"},
+      {{"--tolerance", "e1=1", "--plot", "chart.PDF"},
+       "--plot chart.PDF: charts are written as SVG, not PDF (name the file .svg; an SVG tool "
+       "such as rsvg-convert turns it into PNG or PDF)"},
+      {{"--report", "r.pdf"},
+       "--report r.pdf: the report is written as HTML, not PDF (name the file .html; a browser "
+       "prints it to PDF)"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const RunResult run = Run(c.args, "Rho\n1\n");
     EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_EQ(run.err, "firtree-calc: " + std::string(c.message) + "\n");
     EXPECT_EQ(run.out, "");
+  }
+  // A name without an extension, or with the right one in any case, is written.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--sweep", "Nz=1:3:3", "--plot", "/dev/null"},
+        std::vector<std::string>{"--sweep", "Nz=1:3:3", "--plot", Path("/chart.SVG")},
+        std::vector<std::string>{"--report", Path("/root.htm")}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(Run(args).status, 0);
   }
 }
 
@@ -215,6 +251,24 @@ TEST_F(FirtreeCalcTest, HelpListsEveryInputWithUnitAndDefaultText) {
     }
     EXPECT_TRUE(found) << run.out;
   }
+}
+
+// The usage lines show every kind of run and every option; the assignments
+// are NAME=TEXT there as everywhere, never the parser's internal name.
+TEST_F(FirtreeCalcTest, HelpShowsEveryRunAndOptionInTheUsersWords) {
+  const RunResult run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  const std::string usage = run.out.substr(0, run.out.find("\n\n"));
+  for (const char* option :
+       {"--decimal-mark", "--format", "--exact", "--allow", "--report", "--csv", "--separator",
+        "--jobs", "--sweep", "--plot", "--sensitivity", "--tolerance", "--samples", "--seed",
+        "--distribution", "--solve", "--help", "--version", "NAME=TEXT"}) {
+    SCOPED_TRACE(option);
+    EXPECT_THAT(usage, HasSubstr(option));
+    EXPECT_THAT(run.out, HasSubstr(option));
+  }
+  const std::string options = run.out.substr(0, run.out.find("\nInputs, in the order"));
+  EXPECT_THAT(options, Not(HasSubstr("assignments")));
 }
 
 const char* const kBatchInput =
@@ -381,26 +435,46 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
 }
 
 TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
-  const std::string expected = "Rho,e1" +
-                               std::string(
-                                   "Rho,SectionTension,SectionBending,SectionTotal,"
-                                   "ToothBending,ToothShear,ToothCrushing,"
-                                   "FirstPairBending,FirstPairShear,FirstPairCrushing,"
-                                   "error\n")
-                                   .substr(3) +
-                               WorkedRow("7850,0.01") +
-                               "7850,0,,,,,,,,,,Floating point division by zero\n";
+  // The output is separated as the input was.
+  const auto expected = [](char separator) {
+    std::string text = "Rho,e1" +
+                       std::string(
+                           "Rho,SectionTension,SectionBending,SectionTotal,"
+                           "ToothBending,ToothShear,ToothCrushing,"
+                           "FirstPairBending,FirstPairShear,FirstPairCrushing,"
+                           "error\n")
+                           .substr(3) +
+                       WorkedRow("7850,0.01") + "7850,0,,,,,,,,,,Floating point division by zero\n";
+    std::replace(text.begin(), text.end(), ',', separator);
+    return text;
+  };
+  const std::string told = "";
+  const std::string headerShows =
+      "firtree-calc: standard input: the header is separated by ';', so the file is read and "
+      "the output written with it (--separator sets another)\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
     std::string input;
+    char separator;
+    std::string err;
   } cases[] = {
-      {"--separator", {"--separator", ";"}, "Rho;e1\n7850;0.01\n7850;0\n"},
-      {"sep= line", {}, "sep=;\r\nRho;e1\r\n7850;0.01\r\n7850;0\r\n"},
+      {"--separator", {"--separator", ";"}, "Rho;e1\n7850;0.01\n7850;0\n", ';', told},
+      {"sep= line", {}, "sep=;\r\nRho;e1\r\n7850;0.01\r\n7850;0\r\n", ';', told},
       {"sep= line after a BOM, same --separator",
        {"--separator", ";"},
-       "\xEF\xBB\xBFsep=;\nRho;e1\n7850;0.01\n7850;0\n"},
-      {"names trimmed of blanks", {}, " Rho ,\te1 \n7850,0.01\n7850,0\n"},
+       "\xEF\xBB\xBFsep=;\nRho;e1\n7850;0.01\n7850;0\n",
+       ';',
+       told},
+      {"names trimmed of blanks", {}, " Rho ,\te1 \n7850,0.01\n7850,0\n", ',', told},
+      {"a header of names joined by ';'", {}, "Rho;e1\n7850;0.01\n7850;0\n", ';', headerShows},
+      {"names joined by ';' with blanks", {}, "Rho ; e1\n7850;0.01\n7850;0\n", ';', headerShows},
+      {"a header of names joined by tabs",
+       {},
+       "Rho\te1\n7850\t0.01\n7850\t0\n",
+       '\t',
+       "firtree-calc: standard input: the header is separated by '\\t', so the file is read and "
+       "the output written with it (--separator sets another)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +482,8 @@ TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult run = Run(args, c.input);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.out, expected(c.separator));
+    EXPECT_EQ(run.err, c.err);
   }
   const RunResult clash =
       Run({"--decimal-mark", ".", "--csv", "-", "--separator", ","}, "sep=;\nRho\n1\n");
@@ -417,6 +492,90 @@ TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
             "firtree-calc: standard input: line 1: the file asks for the separator ';', "
             "--separator gives ','\n");
   EXPECT_EQ(clash.out, "");
+}
+
+// A header with ';' is read with ',' when a piece is no input name, or when
+// the file or --separator says ','.
+TEST_F(FirtreeCalcTest, OnlyAHeaderOfInputNamesSetsTheSeparator) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    const char* err;
+  } cases[] = {
+      {"a piece is no name", {}, "Rho;Speed\n1;2\n",
+       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;Speed\" (input "
+       "names are listed by --help)\n"},
+      {"an empty piece", {}, "Rho;\n1;\n",
+       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;\" (input names "
+       "are listed by --help)\n"},
+      {"--separator ','", {"--separator", ","}, "Rho;e1\n1;2\n",
+       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;e1\" (input "
+       "names are listed by --help)\n"},
+      {"sep=,", {}, "sep=,\nRho;e1\n1;2\n",
+       "firtree-calc: standard input: line 2, field 1: unknown column name \"Rho;e1\" (input "
+       "names are listed by --help)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args, c.input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A spreadsheet's own file (';' between cells, ',' in numbers) runs with no
+// option where the locale's mark is ','; where it is not, every row fails and
+// one line says which mark the file seems to use.
+TEST_F(FirtreeCalcTest, ASpreadsheetFileRunsAsItIsUnderACommaLocale) {
+  const std::string locales = Path("/locales");
+  std::filesystem::create_directory(locales);
+  if (!firtree::test_support::CompileLocale("ru_RU", locales, "ru_RU.UTF-8")) {
+    GTEST_SKIP() << "cannot compile ru_RU with localedef (Debian package locales missing)";
+  }
+  const std::string sheet = "Rho;e1;B2\r\n7850;0,01;0,15\r\n7850;0;0,15\r\n";
+  const std::string noted =
+      "firtree-calc: standard input: the header is separated by ';', so the file is read and "
+      "the output written with it (--separator sets another)\n";
+  const RunResult comma =
+      Run({"--csv", "-"}, sheet, {"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"});
+  EXPECT_EQ(comma.status, 0);
+  EXPECT_EQ(comma.err, noted);
+  EXPECT_EQ(comma.out,
+            "Rho;e1;B2;SectionTension;SectionBending;SectionTotal;ToothBending;ToothShear;"
+            "ToothCrushing;FirstPairBending;FirstPairShear;FirstPairCrushing;error\n"
+            "7850;0,01;0,15;61515612,5870101;19400000;80915612,5870101;95682507,5104416;"
+            "31696068,740519;42667784,8430063;191365015,020883;25356854,9924152;34134227,874405;\n"
+            "7850;0;0,15;;;;;;;;;;Floating point division by zero\n");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    bool headerNoted;
+    std::string hint;
+  } cases[] = {
+      {"every row fails on ','", {"--decimal-mark", "."}, sheet, true,
+       "firtree-calc: standard input: every row fails on a number text that the decimal mark ',' "
+       "reads (run it with --decimal-mark ,)\n"},
+      {"every row fails on '.'", {"--decimal-mark", ",", "--separator", ";"},
+       "e1;B2\n0.01;0.15\n0.012;0.15\n", false,
+       "firtree-calc: standard input: every row fails on a number text that the decimal mark '.' "
+       "reads (run it with --decimal-mark .)\n"},
+      {"one row reads", {"--decimal-mark", "."}, sheet + "7850;0.01;0.15\n", true, ""},
+      {"a text no mark reads", {"--decimal-mark", "."}, "Rho;e1\nx;0,01\n", true, ""},
+      {"no rows", {"--decimal-mark", "."}, "Rho;e1\n", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args, c.input);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, (c.headerNoted ? noted : "") + c.hint);
+  }
 }
 
 // Inputs not given are the default values, whatever the mark: no run fails on
@@ -501,13 +660,14 @@ TEST_F(FirtreeCalcTest, AMisspeltOptionIsNamed) {
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr(c.message));
-    EXPECT_THAT(run.err, Not(HasSubstr("expected NAME=TEXT")));
+    EXPECT_THAT(run.err, Not(HasSubstr("is neither an option")));
     EXPECT_EQ(run.out, "");
   }
   // After "--" every word is an assignment.
   const RunResult after = Run({"--", "--fromat"});
   EXPECT_EQ(after.status, 2);
-  EXPECT_THAT(after.err, HasSubstr("expected NAME=TEXT, got \"--fromat\""));
+  EXPECT_THAT(after.err,
+              HasSubstr("\"--fromat\" is neither an option nor an input NAME=TEXT"));
 }
 
 // Texts of the user's quoted in a message reach the terminal with their
@@ -567,7 +727,8 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
   }
   // Letters of any language pass, and the CSV error cell keeps the text.
   const RunResult cyrillic = Run({"Rho=плотность"});
-  EXPECT_EQ(cyrillic.err, "input Rho: 'плотность' is not a valid floating point value\n");
+  EXPECT_EQ(cyrillic.err,
+            "firtree-calc: input Rho: 'плотность' is not a valid floating point value\n");
   const RunResult cell = Run({"--csv", "-"}, "B2\n\"\x1b\"\n");
   EXPECT_EQ(cell.status, 0);
   EXPECT_THAT(cell.out, HasSubstr("\n\x1b,,,,,,,,,,'\x1b' is not a valid floating point value\n"));

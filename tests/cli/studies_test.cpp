@@ -21,6 +21,7 @@ namespace firtree::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
@@ -230,14 +231,14 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--tolerance", "e1=1e-5", "--samples", "1000001"}, "from 1 to 1000000, got \"1000001\""},
       {{"--tolerance", "e1=1e-5", "--seed", "-1"}, "--seed takes a whole number"},
       {{"--tolerance", "e1=1e-5", "--distribution", "poisson"}, "--distribution"},
-      {{"--samples", "10"}, "--samples requires --tolerance"},
+      {{"--samples", "10"}, "--samples needs --tolerance"},
       {{"--solve", "B2=0.5:0.05", "--allow", "section=1e8"}, "FROM must be less than TO"},
       {{"--solve", "B2=0.1:0.1", "--allow", "section=1e8"}, "FROM must be less than TO"},
       {{"--solve", "B2=0.05:0.5"}, "--solve needs at least one allowable"},
       {{"--solve", "B2=0.05"}, "expected NAME=FROM:TO"},
       {{"--solve", "Zz=0:1", "--allow", "section=1e8"}, "unknown input name \"Zz\""},
       {{"B2=0.1", "--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, "both solved for and given"},
-      {{"--sensitivity", "--solve", "B2=0.05:0.5"}, "--sensitivity excludes --solve"},
+      {{"--sensitivity", "--solve", "B2=0.05:0.5"}, "--sensitivity cannot be given with --solve"},
       {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep, --tolerance or --optimize"},
       {{"--optimize", "B2", "--vary", "B2=0.05:0.5"}, "no allowable stress is given"},
       {{"--optimize", "B2", "--allow", "section=1e8"}, "no input to vary is given"},
@@ -264,6 +265,7 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
     const RunResult run = Calc(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_THAT(run.err, MatchesRegex("firtree-calc: [^\n]+\n"));  // one message, one line
     EXPECT_EQ(run.out, "");
   }
   // A text that is no number in the design is the design's failure, naming its input.

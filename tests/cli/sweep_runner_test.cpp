@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::Not;
 
 using Table = std::vector<std::vector<std::string>>;
@@ -152,8 +153,8 @@ TEST_F(SweepTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--sweep", "Foo=1:8:3"}, "unknown input name \"Foo\""},
       {{"--sweep", "Nz=1:8:3", "Nz=4"}, "input \"Nz\" is both swept and given"},
       {{"--sweep", "Nz=1:8:3", "--format", "text"}, "a batch writes csv or json"},
-      {{"--sweep", "Nz=1:8:3", "--csv", "-"}, "excludes"},
-      {{"--sweep", "Nz=1:8:3", "--report", "r.html"}, "excludes"},
+      {{"--sweep", "Nz=1:8:3", "--csv", "-"}, "cannot be given with"},
+      {{"--sweep", "Nz=1:8:3", "--report", "r.html"}, "cannot be given with"},
       {{"--plot", "p.svg"}, "--plot needs --sweep"},
       {{"--sweep", "Nz=1:8:10001", "--plot", "p.svg"}, "--plot takes a sweep of at most 10000"},
       {{"--decimal-mark", ":", "--sweep", "Nz=1:8:3"}, "decimal mark ':'"},
@@ -165,6 +166,7 @@ TEST_F(SweepTest, UsageErrorsExitTwoNamingTheProblem) {
     const RunResult run = Run(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr(c.message));
+    EXPECT_THAT(run.err, MatchesRegex("firtree-calc: [^\n]+\n"));  // one message, one line
     EXPECT_EQ(run.out, "");
   }
 }

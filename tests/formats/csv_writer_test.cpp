@@ -57,5 +57,43 @@ TEST(CsvWriterTest, WhatItWritesReadsBackCellForCell) {
   }
 }
 
+// With another separator a comma is an ordinary byte and the separator is
+// what gets a cell quoted; empty cells are separated by it as well.
+TEST(CsvWriterTest, WritesWithTheSeparatorItIsGiven) {
+  const struct {
+    const char* name;
+    char separator;
+    std::vector<std::string> cells;
+    std::string text;
+  } cases[] = {
+      {"decimal commas plain", ';', {"0,15", "x"}, "0,15;x\n"},
+      {"the separator quoted", ';', {"a;b", "c"}, "\"a;b\";c\n"},
+      {"quotes still doubled", ';', {"say \"hi\""}, "\"say \"\"hi\"\"\"\n"},
+      {"a tab", '\t', {"0,15", "a\tb", ""}, "0,15\t\"a\tb\"\t\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    CsvRecord record(text, c.separator);
+    for (const std::string& cell : c.cells) record.Cell(cell);
+    record.End();
+    EXPECT_EQ(text, c.text);
+    std::istringstream in(text);
+    CsvReader reader(in, c.separator);
+    std::vector<std::string> back;
+    ASSERT_TRUE(reader.Next(back));
+    EXPECT_EQ(back, c.cells);
+  }
+  std::string empties;
+  CsvRecord record(empties, ';');
+  record.PlainCell("1,5");
+  record.EmptyCells(3);
+  record.End();
+  EXPECT_EQ(empties, "1,5;;;\n");
+  EXPECT_TRUE(IsPlainCsvByte(',', ';'));
+  EXPECT_FALSE(IsPlainCsvByte(';', ';'));
+  EXPECT_FALSE(IsPlainCsvByte(',', ','));
+}
+
 }  // namespace
 }  // namespace firtree::cli

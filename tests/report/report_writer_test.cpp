@@ -126,7 +126,7 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     std::vector<std::string> args{"--decimal-mark", "."};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
-    EXPECT_EQ(last_.err, std::string(c.message) + " at step " + std::to_string(c.failedStep) +
+    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " + std::to_string(c.failedStep) +
                              " (" + c.quantity + ")\n");
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
@@ -149,7 +149,7 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
 
 TEST_F(ReportTest, InputThatIsNoNumberIsNamedAndTheCalculationDoesNotStart) {
   const std::string html = Report({"--decimal-mark", ".", "e1=abc"}, 1);
-  EXPECT_EQ(last_.err, "input e1: 'abc' is not a valid floating point value\n");
+  EXPECT_EQ(last_.err, "firtree-calc: input e1: 'abc' is not a valid floating point value\n");
   EXPECT_THAT(html,
               HasSubstr("The calculation did not start: the text of input <b>e1</b> (input 17)"));
   EXPECT_THAT(html, HasSubstr("<tr class=\"failed\"><td>17</td><td>e1</td>"));
