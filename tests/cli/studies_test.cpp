@@ -257,8 +257,8 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
        "the range of Nz holds no whole number"},
       {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--starts", "1001"},
        "the starts must lie between 0 and 1000"},
-      {{"--vary", "B2=0.05:0.5"}, "--vary requires --optimize"},
-      {{"--optimize", "B2", "--maximize", "--minimize"}, "--maximize excludes --minimize"},
+      {{"--vary", "B2=0.05:0.5"}, "--vary needs --optimize"},
+      {{"--optimize", "B2", "--maximize", "--minimize"}, "--maximize cannot be given with --minimize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
