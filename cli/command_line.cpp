@@ -103,8 +103,11 @@ written on N threads (default: one per online processor); the output is the
 same, row for row and byte for byte, with any N.
 
 CSV input (--separator C, default ","; ";" is what spreadsheets write where
-the decimal mark is ","): a first line "sep=C" sets the separator; header
-names are trimmed of blanks. Output CSV always separates with ",".
+the decimal mark is ","): a first line "sep=C" sets the separator; without
+either, a header of input names joined by ";" or by tabs sets it (said on
+standard error). Header names are trimmed of blanks. Output CSV is separated
+as the input is. When every row fails on a number that the other decimal mark
+reads, standard error says which --decimal-mark the file seems to use.
 
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error, after the input whose

@@ -11,6 +11,7 @@ code scales from a laptop to a cluster:
 
 from __future__ import annotations
 
+import logging
 import sys
 
 import dask.dataframe as dd
@@ -42,7 +43,10 @@ def main(address: str | None, partitions: int, rows: int) -> None:
     from dask.distributed import Client, LocalCluster
 
     address = address or None
-    cluster = LocalCluster(processes=True, dashboard_address=None) if address is None else None
+    # Its workers say only what went wrong (not, on a busy machine, that their
+    # event loop was slow to answer).
+    cluster = (LocalCluster(processes=True, dashboard_address=None, silence_logs=logging.ERROR)
+               if address is None else None)
     with Client(address or cluster) as client:
         results = study(partitions, rows)
         over = (results["ToothBending"] > 1e8).sum()
