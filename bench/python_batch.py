@@ -1,15 +1,21 @@
 """firtree.calculate_many on numpy arrays against the same nine stresses
-written as numpy float64 formulas, on the same arrays in the same run.
+written as numpy formulas, in float64 and in longdouble, on the same arrays in
+the same run.
 
-The formulas are the 34 steps in double precision, without the extended
-intermediate values and without any check for division by zero or overflow:
-what a notebook would write by hand. calculate_many does the exact
-calculation with every check, on its default number of worker threads.
+The formulas are the 34 steps without any check for division by zero or
+overflow: what a notebook would write by hand. In float64 they also lack the
+extended intermediate values; numpy's longdouble is the x87 extended type, the
+peer of the same precision (it stores no step as a double, so its results
+differ in the last bits too). calculate_many does the exact calculation with
+every check, on its default number of worker threads.
 
-    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_batch.py [ROWS] [REPEATS]
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_batch.py [ROWS] [REPEATS] [COLUMNS]
 
-Prints designs per second of each (the best of REPEATS runs), their ratio, and
-how far the float64 formulas stray from the exact results.
+COLUMNS: "all" (default: every input within 1 % of its default) or "8" (Rho,
+n, Cl, B2, Alpha, e1, Nz and d within 1 %, the rest left to their defaults:
+calculate_many gets the 8 columns, the formulas every column). Prints designs
+per second of each (the best of REPEATS runs), their ratios, and how far the
+formulas stray from the exact results.
 """
 
 from __future__ import annotations
@@ -22,17 +28,26 @@ import numpy as np
 import firtree
 
 
-def designs(rows: int, seed: int = 1) -> dict[str, np.ndarray]:
-    """Every input within 1 % of its default value."""
+EIGHT = ("Rho", "n", "Cl", "B2", "Alpha", "e1", "Nz", "d")
+
+
+def designs(rows: int, names, seed: int = 1) -> dict[str, np.ndarray]:
+    """The named inputs within 1 % of their default values."""
     rng = np.random.default_rng(seed)
-    return {name: field.value * rng.uniform(0.99, 1.01, rows) for name, field in firtree.INPUTS.items()}
+    return {name: firtree.INPUTS[name].value * rng.uniform(0.99, 1.01, rows) for name in names}
+
+
+def every_column(columns: dict[str, np.ndarray], rows: int, dtype) -> dict[str, np.ndarray]:
+    """All 23 inputs as arrays of dtype: the given columns, the rest their defaults."""
+    return {name: (columns[name] if name in columns else np.full(rows, field.value)).astype(dtype)
+            for name, field in firtree.INPUTS.items()}
 
 
 def numpy_formulas(c: dict[str, np.ndarray]) -> dict[str, np.ndarray]:
     Rho, n, Cl, Cb, Cp, Zl, Nz, Pu = (c[k] for k in ("Rho", "n", "Cl", "Cb", "Cp", "Zl", "Nz", "Pu"))
     B2, a, Rk, Alpha, S, d, L, L1 = (c[k] for k in ("B2", "a", "Rk", "Alpha", "S", "d", "L", "L1"))
     e1, e2, R, r, Gap, Ll, t = (c[k] for k in ("e1", "e2", "R", "r", "Gap", "Ll", "t"))
-    pi = np.pi
+    pi = np.pi if Rho.dtype == np.float64 else np.longdouble("3.14159265358979323846264338327950288")
     h = ((Alpha / 2) * pi) / 180
     cos_h = np.cos(h)
     angular_speed = (pi * n) / 30
@@ -82,21 +97,34 @@ def best_time(function, repeats: int) -> tuple[float, float, dict[str, np.ndarra
     return wall, cpu, result
 
 
-def main(rows: int, repeats: int) -> None:
-    columns = designs(rows)
+def main(rows: int, repeats: int, which: str) -> None:
+    names = EIGHT if which == "8" else tuple(firtree.INPUTS)
+    columns = designs(rows, names)
+    doubles = every_column(columns, rows, np.float64)
+    extended = every_column(columns, rows, np.longdouble)
     module_time, module_cpu, exact = best_time(lambda: firtree.calculate_many(columns), repeats)
-    numpy_time, numpy_cpu, approximate = best_time(lambda: numpy_formulas(columns), repeats)
+    numpy_time, numpy_cpu, approximate = best_time(lambda: numpy_formulas(doubles), repeats)
+    long_time, long_cpu, long_results = best_time(lambda: numpy_formulas(extended), repeats)
     assert (exact["error"] == "").all()
     stray = max(float(np.max(np.abs(approximate[k] / exact[k] - 1))) for k in firtree.RESULTS)
-    print(f"designs: {rows:,}, best of {repeats}; calculate_many on {firtree._core.resolve_jobs(0)} threads")
+    long_stray = max(float(np.max(np.abs(long_results[k].astype(np.float64) / exact[k] - 1)))
+                     for k in firtree.RESULTS)
+    print(f"designs: {rows:,} ({len(names)} columns given), best of {repeats}; "
+          f"calculate_many on {firtree._core.resolve_jobs(0)} threads")
     for what, wall, cpu in (("calculate_many (exact, checked)", module_time, module_cpu),
-                            ("numpy float64 formulas", numpy_time, numpy_cpu)):
+                            ("numpy float64 formulas", numpy_time, numpy_cpu),
+                            ("numpy longdouble formulas", long_time, long_cpu)):
         print(f"{what:32} {rows / wall:12,.0f} designs/s  ({wall * 1e3:7.1f} ms wall, "
               f"{cpu / rows * 1e9:6.0f} ns processor time a design)")
-    print(f"calculate_many / numpy: {module_time / numpy_time:.2f}x the wall time "
+    print(f"calculate_many / numpy float64: {module_time / numpy_time:.2f}x the wall time "
           f"(at least as fast when <= 1), {module_cpu / numpy_cpu:.2f}x the processor time; "
           f"the float64 formulas stray up to {stray:.1e} relative")
+    print(f"numpy longdouble / calculate_many: {long_time / module_time:.2f}x the wall time, "
+          f"{long_cpu / module_cpu:.2f}x the processor time; the longdouble formulas stray "
+          f"up to {long_stray:.1e} relative")
 
 
 if __name__ == "__main__":
-    main(int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000, int(sys.argv[2]) if len(sys.argv) > 2 else 5)
+    main(int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000,
+         int(sys.argv[2]) if len(sys.argv) > 2 else 5,
+         sys.argv[3] if len(sys.argv) > 3 else "all")

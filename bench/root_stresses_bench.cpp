@@ -1,10 +1,12 @@
 // CalculateRootStresses against the same 34 steps in plain long double with no
 // failure checks, on the default design: the price of the checks and of
-// storing each step as a double.
+// storing each step as a double; and against itself built with glibc's sine
+// and cosine, the price of the argument reduction.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "bench/glibc_sine_cosine.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 
@@ -70,6 +72,15 @@ void BM_CalculateRootStresses(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculateRootStresses);
+
+// The same calculation with glibc's sincosl for its sines and cosines.
+void BM_CalculateRootStressesGlibcTrig(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::bench::GlibcCalculateRootStresses(in));
+  }
+}
+BENCHMARK(BM_CalculateRootStressesGlibcTrig);
 
 // The same with the record of every step, as reports and the batch engine ask.
 void BM_CalculateRootStressesRecorded(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calc/errors.h"
+#include "calc/sine_cosine.h"
 
 namespace firtree {
 
@@ -30,13 +31,6 @@ inline X Divide(X dividend, X divisor) {
   return dividend / divisor;
 }
 
-// Sine and cosine give exactly 0 from a magnitude of 2^63 on, where the
-// extended unit gives up reducing the argument. glibc would reduce it
-// properly, so that range needs its own branch.
-constexpr X kTrigLimit = 0x1p63L;
-X Sine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : sinl(x); }
-X Cosine(X x) { return std::fabs(x) >= kTrigLimit ? X(0) : cosl(x); }
-
 // The 34 steps. With kRecording, each step's value goes into the record as it
 // is stored and completedSteps counts it, so a failure leaves the record at
 // the step that failed; without, nothing but the stresses is kept.
@@ -54,9 +48,11 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
       L1{in.L1}, e1{in.e1}, e2{in.e2}, R{in.R}, r{in.r}, Gap{in.Gap}, Ll{in.Ll}, t{in.t};
   const X pi = kPi;
 
-  // The half-angle argument and its cosine, the same value in steps 21, 22, 27.
+  // The half-angle argument, its sine and its cosine: the same cosine in steps
+  // 21, 22 and 27.
   const X h = ((Alpha / 2) * pi) / 180;
-  const X cosH = Cosine(h);
+  const SineCosine trigH = SineAndCosine(h);
+  const X cosH = trigH.cosine;
 
   // Each step's result is stored as a double (steps 15 and 21 stay extended);
   // a step counts as completed once its result is stored. (record is used
@@ -91,22 +87,16 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record) {
   // though the arctangent of an unbounded quotient would exist.
   const X ToothAngle = kept((atan2l(Divide(d, X(ThicknessDifference)), X(1)) * 180) / pi);
   double ToothAngleTangent;
-  {  // 16: the sine is taken first and held while the cosine is computed.
-    const X w = (ToothAngle * pi) / 180;
-    const X sine = Sine(w);
-    const X cosine = Cosine(w);
-    ToothAngleTangent = stored(Divide(sine, cosine));
+  {  // 16: the sine and the cosine come from one reduction of w.
+    const SineCosine trigW = SineAndCosine((ToothAngle * pi) / 180);
+    ToothAngleTangent = stored(Divide(trigW.sine, trigW.cosine));
   }
-  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));       // 17
-  const double ShearWidth = stored(e1 - X(ShearOffset));                          // 18
-  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);  // 19
-  const double ToothedLength = stored(((Nz - 1) * S) + e1);                       // 20
-  const X ToothedHeight = kept(cosH * X(ToothedLength));                          // 21
-  double HalfAngleTangent;
-  {  // 22: as in 16, the sine first.
-    const X sine = Sine(h);
-    HalfAngleTangent = stored(Divide(sine, cosH));
-  }
+  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));          // 17
+  const double ShearWidth = stored(e1 - X(ShearOffset));                             // 18
+  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);     // 19
+  const double ToothedLength = stored(((Nz - 1) * S) + e1);                          // 20
+  const X ToothedHeight = kept(cosH * X(ToothedLength));                             // 21
+  const double HalfAngleTangent = stored(Divide(trigH.sine, cosH));                  // 22
   const double BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));  // 23
   const double RootArea = stored(                                                    // 24
       ((((ToothedHeight * X(0.5)) * (X(BaseWidth) + a)) + X(UpperArea)) +

@@ -40,8 +40,12 @@ class CsvRowSource : public RowSource {
                             Count(static_cast<long>(cells_.size()), "cell") + ", the header has " +
                             std::to_string(columns_));
       }
-      for (std::string_view cell : cells_) chunk.AddCell(cell);
-      chunk.EndRow();
+      if (reader_.RecordIsPlain()) {
+        chunk.AddJoinedRow(reader_.RecordText(), cells_, reader_.Separator());
+      } else {
+        for (std::string_view cell : cells_) chunk.AddCell(cell);
+        chunk.EndRow();
+      }
     }
     return true;
   }

@@ -52,19 +52,31 @@ void CsvRowSink::AppendHeader(std::string& out) const {
 
 void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
   CsvRecord record(out, separator_);
-  for (std::string_view cell : row.cells) record.Cell(cell);
+  if (row.csvText && row.csvSeparator == separator_) {
+    record.JoinedCells(*row.csvText, row.cells.size());
+  } else {
+    for (std::string_view cell : row.cells) record.Cell(cell);
+  }
   if (row.outcome.Succeeded()) {
-    std::array<char, kResultTextCapacity> text;
-    for (const ResultField& field : kResultFields) {
-      const std::string_view result =
-          ResultText(row.outcome.stresses.*field.member, options_, text);
-      if (plainResults_) {
-        record.PlainCell(result);
-      } else {
-        record.Cell(result);
+    if (plainResults_) {
+      // The nine texts and the empty error cell, gathered and appended at once.
+      std::array<char, kResultFields.size() * (kResultTextCapacity + 1) + 1> line;
+      std::size_t size = 0;
+      for (const ResultField& field : kResultFields) {
+        if (size > 0) line[size++] = separator_;
+        size += ResultText(row.outcome.stresses.*field.member, options_,
+                           ResultTextBuffer(line.data() + size, kResultTextCapacity))
+                    .size();
       }
+      line[size++] = separator_;
+      record.JoinedCells(std::string_view(line.data(), size), kResultFields.size() + 1);
+    } else {
+      std::array<char, kResultTextCapacity> text;
+      for (const ResultField& field : kResultFields) {
+        record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text));
+      }
+      record.Cell("");
     }
-    record.Cell("");
     AppendMarginCells(record, &row.outcome.stresses, options_);
   } else {
     record.EmptyCells(kResultFields.size());

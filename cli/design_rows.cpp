@@ -8,22 +8,38 @@ namespace firtree::cli {
 
 void RowChunk::Clear() {
   text_.clear();
-  cellEnds_.clear();
+  cellPlaces_.clear();
+  rowTexts_.clear();
   rows_ = 0;
 }
 
 void RowChunk::AddCell(std::string_view text) {
+  const std::size_t begin = text_.size();
   text_ += text;
-  cellEnds_.push_back(text_.size());
+  cellPlaces_.push_back({begin, text_.size()});
+}
+
+void RowChunk::AddJoinedRow(std::string_view text, std::span<const std::string_view> cells,
+                            char separator) {
+  const std::size_t base = text_.size();
+  text_ += text;
+  bool csv = true;
+  for (std::string_view cell : cells) {
+    const std::size_t begin = base + static_cast<std::size_t>(cell.data() - text.data());
+    cellPlaces_.push_back({begin, begin + cell.size()});
+    csv &= cell.empty() || cell[0] != '\xEF';
+  }
+  rowTexts_.push_back(csv ? RowText{base, text_.size(), separator}
+                          : RowText{kNoText, kNoText, separator});
+  ++rows_;
 }
 
 void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t columns,
                     const RowSink& sink) {
-  cells_.resize(cellEnds_.size());
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i < cellEnds_.size(); ++i) {
-    cells_[i] = std::string_view(text_).substr(begin, cellEnds_[i] - begin);
-    begin = cellEnds_[i];
+  cells_.resize(cellPlaces_.size());
+  for (std::size_t i = 0; i < cellPlaces_.size(); ++i) {
+    cells_[i] = std::string_view(text_.data() + cellPlaces_[i].begin,
+                                 cellPlaces_[i].end - cellPlaces_[i].begin);
   }
   outcomes_.resize(rows_);
   output_.clear();
@@ -31,7 +47,12 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
     const std::span<const std::string_view> cells = Row(row, columns);
     outcomes_[row] = calculate(cells, &message_);
     const std::string_view message = outcomes_[row].Succeeded() ? std::string_view() : message_;
-    sink.AppendRow({cells, outcomes_[row], message}, output_);
+    DesignRow designRow{cells, outcomes_[row], message};
+    if (const RowText& text = rowTexts_[row]; text.begin != kNoText) {
+      designRow.csvText = std::string_view(text_.data() + text.begin, text.end - text.begin);
+      designRow.csvSeparator = text.separator;
+    }
+    sink.AppendRow(designRow, output_);
   }
 }
 

@@ -32,7 +32,15 @@ class RowChunk {
 
   void Clear();
   void AddCell(std::string_view text);
-  void EndRow() { ++rows_; }
+  void EndRow() {
+    rowTexts_.push_back({kNoText, kNoText, ','});
+    ++rows_;
+  }
+  // A whole row whose cells lie in text one after the other, one separator
+  // byte between each two (a CSV record none of whose cells was quoted): text
+  // is copied at once. When no cell starts like a byte order mark, text is
+  // also the row's cells as CSV output with that separator writes them.
+  void AddJoinedRow(std::string_view text, std::span<const std::string_view> cells, char separator);
   // Whether a source should start another row in this chunk.
   bool HasRoom() const { return rows_ < kMaxRows && text_.size() < kMaxBytes; }
 
@@ -48,8 +56,18 @@ class RowChunk {
   void Work(const analysis::TextRowCalculator& calculate, std::size_t columns, const RowSink& sink);
 
  private:
-  std::string text_;                   // the cells' texts, one after the other
-  std::vector<std::size_t> cellEnds_;  // where each cell ends in text_
+  struct TextPlace {
+    std::size_t begin, end;
+  };
+  static constexpr std::size_t kNoText = static_cast<std::size_t>(-1);
+
+  std::string text_;                   // the cells' texts
+  std::vector<TextPlace> cellPlaces_;  // where each cell is in text_
+  struct RowText {
+    std::size_t begin, end;  // in text_, or kNoText
+    char separator;
+  };
+  std::vector<RowText> rowTexts_;  // each row's CSV text
   std::size_t rows_ = 0;
   std::vector<std::string_view> cells_;
   std::vector<analysis::DesignOutcome> outcomes_;

@@ -1,6 +1,7 @@
 #include "cli/json_row_sink.h"
 
 #include <array>
+#include <cstring>
 
 #include "calc/calculation_steps.h"
 #include "calc/fields.h"
@@ -56,31 +57,55 @@ void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std
 }
 
 void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) const {
-  std::array<char, kResultTextCapacity> text;
-  out += ",\"results\":{";
-  for (const ResultField& field : kResultFields) {
-    if (&field != kResultFields.data()) out += ',';
-    out += '"';
-    out += field.name;
-    out += "\":";
-    const std::string_view result = ResultText(stresses.*field.member, options_, text);
-    if (plainResults_) {
+  if (!plainResults_) {  // a mark that needs escaping: rare, string by string
+    std::array<char, kResultTextCapacity> text;
+    out += ",\"results\":{";
+    for (const ResultField& field : kResultFields) {
+      if (&field != kResultFields.data()) out += ',';
       out += '"';
-      out += result;
-      out += '"';
-    } else {
-      AppendJsonString(out, result);
+      out += field.name;
+      out += "\":";
+      AppendJsonString(out, ResultText(stresses.*field.member, options_, text));
     }
+    out += '}';
+  } else {
+    // Both objects are gathered in one buffer and appended at once.
+    std::array<char, 2048> line;
+    char* p = line.data();
+    const auto put = [&p](std::string_view text) {
+      std::memcpy(p, text.data(), text.size());
+      p += text.size();
+    };
+    put(",\"results\":{");
+    for (const ResultField& field : kResultFields) {
+      if (&field != kResultFields.data()) *p++ = ',';
+      *p++ = '"';
+      put(field.name);
+      put("\":\"");
+      const std::string_view text =
+          ResultText(stresses.*field.member, options_, ResultTextBuffer(p, kResultTextCapacity));
+      p += text.size();
+      *p++ = '"';
+    }
+    *p++ = '}';
+    out.append(line.data(), static_cast<std::size_t>(p - line.data()));
   }
-  out += "},\"values\":{";
+  std::array<char, 2048> line;
+  char* p = line.data();
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  put(",\"values\":{");
   for (const ResultField& field : kResultFields) {
-    if (&field != kResultFields.data()) out += ',';
-    out += '"';
-    out += field.name;
-    out += "\":";
-    AppendJsonNumber(out, stresses.*field.member);
+    if (&field != kResultFields.data()) *p++ = ',';
+    *p++ = '"';
+    put(field.name);
+    put("\":");
+    p = WriteJsonNumber(p, stresses.*field.member);
   }
-  out += '}';
+  *p++ = '}';
+  out.append(line.data(), static_cast<std::size_t>(p - line.data()));
 }
 
 void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& out) const {

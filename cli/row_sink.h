@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ struct DesignRow {
   std::span<const std::string_view> cells;  // the input texts, one per column
   const analysis::DesignOutcome& outcome;
   std::string_view message;  // the failure's message; "" on success
+  // When the source has it: the input texts as they were read, csvSeparator
+  // between them, none quoted and none starting like a byte order mark
+  // ("7850;3000;0,15"): CSV output with that separator writes them so.
+  std::optional<std::string_view> csvText = std::nullopt;
+  char csvSeparator = ',';
 };
 
 class RowSink {

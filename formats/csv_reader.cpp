@@ -1,5 +1,7 @@
 #include "formats/csv_reader.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,15 +11,31 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The first byte from i on that is the separator, a quote, a carriage return
+// or a line feed, or end when none comes before it. Loads 16 bytes at a time
+// from data + i, where at least 16 bytes can be read even when i is end.
+inline std::size_t NextSpecial(const char* data, std::size_t i, std::size_t end,
+                               __m128i separator) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, separator), _mm_cmpeq_epi8(bytes, quote)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, lineFeed)));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (bits != 0) return std::min(end, i + static_cast<std::size_t>(__builtin_ctz(bits)));
+    i += 16;
+    if (i >= end) return end;
+  }
+}
+
 }  // namespace
 
 CsvReader::CsvReader(std::istream& in, char separator) : in_(in) { SetSeparator(separator); }
 
-void CsvReader::SetSeparator(char separator) {
-  special_[static_cast<unsigned char>(separator_)] = false;
-  separator_ = separator;
-  for (unsigned char c : {separator_, '"', '\r', '\n'}) special_[c] = true;
-}
+void CsvReader::SetSeparator(char separator) { separator_ = separator; }
 
 // Keeps the bytes from position_ on, moved to the front (the buffer doubles
 // when they fill it), and reads more after them.
@@ -28,8 +46,8 @@ bool CsvReader::Fill() {
     size_ -= position_;
     position_ = 0;
   }
-  if (size_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  in_.read(buffer_.data() + size_, static_cast<std::streamsize>(buffer_.size() - size_));
+  if (size_ == Capacity()) buffer_.resize(Capacity() * 2 + kScanPadding);
+  in_.read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
   if (in_.bad()) throw std::ios_base::failure("the input cannot be read");
   const auto read = static_cast<std::size_t>(in_.gcount());
   size_ += read;
@@ -103,21 +121,26 @@ CsvReader::Parse CsvReader::ParseRecord() {
   std::size_t i = position_;
   std::size_t lineStart = position_;
   long lines = 0;
+  bool plain = true;
+  const __m128i separator = _mm_set1_epi8(separator_);
   for (;;) {
     if (i < end && data[i] == '"') {
+      plain = false;
       const std::size_t quote = i;
       const long quoteLine = line_ + lines;
       const std::size_t quoteLineStart = lineStart;
       std::size_t begin = ++i;
       std::size_t scratchBegin = std::string::npos;
       for (;;) {
-        while (i < end && data[i] != '"') {
-          if (data[i] == '\n') {
-            ++lines;
-            lineStart = i + 1;
-          }
-          ++i;
+        const void* closing = std::memchr(data + i, '"', end - i);
+        const std::size_t stop =
+            closing != nullptr ? static_cast<std::size_t>(static_cast<const char*>(closing) - data)
+                               : end;
+        for (const void* lineFeed; (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
+          ++lines;
+          i = lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
         }
+        i = stop;
         if (i == end || (i + 1 == end && !atEnd_)) {
           if (!atEnd_) return Parse::kNeedMore;
           Fail("quoted cell is not closed before the end of the input", quoteLine, quote,
@@ -144,7 +167,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
       }
     } else {
       const std::size_t begin = i;
-      while (i < end && !special_[static_cast<unsigned char>(data[i])]) ++i;
+      i = NextSpecial(data, i, end, separator);
       if (i < end && data[i] == '"') {
         Fail("quote inside an unquoted cell", line_ + lines, i, lineStart);
       }
@@ -153,12 +176,14 @@ CsvReader::Parse CsvReader::ParseRecord() {
     // At the separator, a line end or the end of the bytes read.
     if (i == end) {
       if (!atEnd_) return Parse::kNeedMore;
+      recordEnd_ = i;
       break;
     }
     if (data[i] == separator_) {
       ++i;
       continue;
     }
+    recordEnd_ = i;
     if (data[i] == '\r') {
       if (i + 1 == end && !atEnd_) return Parse::kNeedMore;
       if (i + 1 == end || data[i + 1] != '\n') {
@@ -170,6 +195,8 @@ CsvReader::Parse CsvReader::ParseRecord() {
     ++lines;
     break;
   }
+  recordBegin_ = position_;
+  recordPlain_ = plain;
   parsedEnd_ = i;
   parsedLines_ = lines;
   return Parse::kRecord;

@@ -15,7 +15,9 @@
 // the end of the input (named by its opening quote).
 //
 // Cells are views into the reader's buffer (a quoted cell with doubled quotes
-// into a scratch buffer of the record), valid until the next call.
+// into a scratch buffer of the record), valid until the next call. Unquoted
+// cells are found by scanning 16 bytes at a time for the separator, a quote or
+// a line end; a quoted cell by searching for its closing quote.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,7 @@ class CsvReader {
   explicit CsvReader(std::istream& in, char separator = ',');
 
   void SetSeparator(char separator);
+  char Separator() const noexcept { return separator_; }
 
   // The spreadsheet convention: when the input's first line (after a byte
   // order mark) is "sep=C", takes it and returns C. Call before the first
@@ -50,6 +53,15 @@ class CsvReader {
   // The line on which the record last returned by Next begins (1-based).
   long RecordLine() const noexcept { return recordLine_; }
 
+  // Whether no cell of the record last returned by Next was quoted; its cells
+  // then lie one after the other in RecordText, one separator between each two.
+  bool RecordIsPlain() const noexcept { return recordPlain_; }
+  // The bytes of the record last returned by Next, without its line end; valid
+  // as its cells are.
+  std::string_view RecordText() const noexcept {
+    return std::string_view(buffer_.data() + recordBegin_, recordEnd_ - recordBegin_);
+  }
+
  private:
   struct CellPlace {
     bool scratch;  // in scratch_ rather than in buffer_
@@ -62,8 +74,14 @@ class CsvReader {
   Parse ParseRecord();
   [[noreturn]] void Fail(const char* problem, long line, std::size_t at, std::size_t lineStart);
 
+  // A block scan may load this many bytes past the data: the buffer holds
+  // them beyond the bytes it reads into.
+  static constexpr std::size_t kScanPadding = 16;
+
+  std::size_t Capacity() const noexcept { return buffer_.size() - kScanPadding; }
+
   std::istream& in_;
-  std::vector<char> buffer_ = std::vector<char>(65536);
+  std::vector<char> buffer_ = std::vector<char>(65536 + kScanPadding);
   std::size_t position_ = 0;  // next byte to read
   std::size_t size_ = 0;      // bytes in buffer_
   bool atEnd_ = false;        // the stream has nothing more
@@ -71,11 +89,12 @@ class CsvReader {
   long line_ = 1;
   long recordLine_ = 0;
   char separator_ = ',';
-  bool special_[256] = {};  // bytes that end an unquoted run
   std::vector<CellPlace> places_;
   std::string scratch_;
   std::size_t parsedEnd_ = 0;
   long parsedLines_ = 0;
+  std::size_t recordBegin_ = 0, recordEnd_ = 0;  // RecordText
+  bool recordPlain_ = false;
 };
 
 }  // namespace firtree::cli

@@ -54,6 +54,14 @@ void CsvRecord::PlainCell(std::string_view text) {
   out_ += text;
 }
 
+void CsvRecord::JoinedCells(std::string_view text, std::size_t count) {
+  if (count == 0) return;
+  if (cells_ > 0) out_ += separator_;
+  out_ += text;
+  cells_ += count;
+  lastCellEmpty_ = text.empty() || text.back() == separator_;
+}
+
 void CsvRecord::EmptyCells(std::size_t n) {
   if (n == 0) return;
   out_.append(cells_ > 0 ? n : n - 1, separator_);

@@ -29,6 +29,9 @@ class CsvRecord {
   void PlainCell(std::string_view text);
   // n empty cells.
   void EmptyCells(std::size_t n);
+  // count cells already written as CSV text, the separator between them
+  // ("a,b,c"), copied as they are.
+  void JoinedCells(std::string_view text, std::size_t count);
   void End();
 
  private:

@@ -1,13 +1,18 @@
-// Pieces of JSON appended to a caller's buffer, byte for byte as
-// nlohmann::json's dump writes them (the batch writers format rows without
-// building a JSON value per row; single designs use the library directly):
+// Pieces of JSON appended to a caller's buffer, laid out as nlohmann::json's
+// dump writes them (the batch writers format rows without building a JSON
+// value per row; single designs use the library directly):
 //
 //   AppendJsonString: "7850" -> "\"7850\"", control characters escaped,
-//     bytes that are not UTF-8 replaced by U+FFFD
+//     bytes that are not UTF-8 replaced by U+FFFD; the same bytes as dump
 //   AppendJsonNumber: 19400000 -> "19400000.0", 6.1515612587010100e7 ->
-//     "61515612.5870101" (reads back as the same double), inf/NaN -> "null"
+//     "61515612.5870101", inf/NaN -> "null": the shortest digits that read
+//     back as the same double (std::to_chars), laid out as dump lays out
+//     its own. Dump's digits (Grisu2) are one longer, or differ in the last
+//     digit, for about 1 double in 700: 4.1752050594835004e+78 is written
+//     4.1752050594835e+78. Both read back as the same double.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +20,12 @@ namespace firtree::cli {
 
 void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonNumber(std::string& out, double value);
+
+// The longest number text ("-2.2250738585072014e-308" is 24 bytes).
+inline constexpr std::size_t kJsonNumberCapacity = 32;
+
+// AppendJsonNumber's text written at out (room for kJsonNumberCapacity
+// bytes); returns its end.
+char* WriteJsonNumber(char* out, double value);
 
 }  // namespace firtree::cli

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The checks beyond the test suite; .ci/run calls this after scripts/test.sh.
 #
-#   scripts/check.sh [asan] [fuzz] [install]     # default: all three, in this order
+#   scripts/check.sh [accuracy] [asan] [fuzz] [install]  # default: all four, in this order
 #
+#   accuracy the extended sine and cosine against mpmath on 1,000,000 random
+#            arguments and every hard case (the test suite runs 200,000), and
+#            its constants against a new fit (scripts/fit_sine_cosine.sh)
 #   asan     every test under AddressSanitizer + UndefinedBehaviorSanitizer
 #            (the `asan` preset; any report ends the test that made it)
 #   fuzz     every fuzz target built with clang (the `fuzz` preset) and run
@@ -19,7 +22,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(asan fuzz install)
+[ ${#steps[@]} -gt 0 ] || steps=(accuracy asan fuzz install)
 
 bash scripts/bootstrap.sh
 
@@ -57,6 +60,14 @@ check_python_module() {  # check_python_module ROOT: firtree installed under ROO
     'import firtree, sys; assert firtree.__file__.startswith(sys.argv[1]), firtree.__file__
 print(firtree.calculate()["ToothBending"])' "$site") || fail "/usr/bin/python3 cannot import firtree from $site"
   [ "$value" = 95682507.51044165 ] || fail "firtree from $site calculated ToothBending $value"
+}
+
+run_accuracy() {
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev --target sine_cosine_values
+  /usr/bin/python3 tests/calc/sine_cosine_accuracy.py build/dev/tests/calc/sine_cosine_values \
+    --samples 1000000
+  bash scripts/fit_sine_cosine.sh --check
 }
 
 run_asan() {
@@ -146,9 +157,10 @@ run_install() {
 
 for step in "${steps[@]}"; do
   case $step in
+    accuracy) timed "the sine and cosine accuracy" run_accuracy ;;
     asan) timed "the sanitizer run" run_asan ;;
     fuzz) timed "the fuzz runs" run_fuzz ;;
     install) timed "the install and package checks" run_install ;;
-    *) echo "check: unknown step $step (asan, fuzz, install)" >&2; exit 2 ;;
+    *) echo "check: unknown step $step (accuracy, asan, fuzz, install)" >&2; exit 2 ;;
   esac
 done

@@ -580,6 +580,43 @@ TEST_F(FirtreeCalcTest, ASpreadsheetFileRunsAsItIsUnderACommaLocale) {
 
 // Inputs not given are the default values, whatever the mark: no run fails on
 // a default text the user never typed.
+// Rows without quoted cells are echoed as they were read when that is what
+// the output needs; otherwise cell by cell, quoted where the output needs it.
+// The output separates cells as the input did.
+TEST_F(FirtreeCalcTest, BatchEchoesEachInputCellAsCsvNeedsIt) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string echoed;  // the second output line up to its first result
+  } cases[] = {
+      {"plain row", {}, "Rho,e1\n7850,0.01\n", "7850,0.01,"},
+      {"quoted cells that need no quotes", {}, "Rho,e1\n\"7850\",\" 0.01\"\n", "7850, 0.01,"},
+      {"a semicolon file", {"--separator", ";"}, "Rho;e1\n7850;0,01\n", "7850;0,01;"},
+      {"a semicolon file with a cell that starts like a byte order mark",
+       {"--separator", ";"},
+       "Rho;e1\n\xEF\xBB\xBF"
+       "7850;0,01\n",
+       "\"\xEF\xBB\xBF"
+       "7850\";0,01;"},
+      {"a cell that starts like a byte order mark",
+       {},
+       "Rho,e1\n\xEF\xBB\xBF"
+       "7850,0.01\n",
+       "\"\xEF\xBB\xBF"
+       "7850\",0.01,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = Run(args, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::size_t row = run.out.find('\n') + 1;
+    EXPECT_EQ(run.out.substr(row, c.echoed.size()), c.echoed);
+  }
+}
+
 TEST_F(FirtreeCalcTest, InputsNotGivenTakeTheirDefaultValuesWithAnyMark) {
   const struct {
     const char* name;

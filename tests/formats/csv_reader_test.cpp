@@ -51,6 +51,9 @@ const QuotingCase kQuotingCases[] = {
     {"blank lines skipped", "\na\n\n\r\nb\n\n", {{"a"}, {"b"}}},
     {"one empty quoted cell is a record", "a\n\"\"\n", {{"a"}, {""}}},
     {"bytes kept as they are", "\xD0\xB0,\x01\t\n", {{"\xD0\xB0", "\x01\t"}}},
+    {"cells longer than a 16-byte scan",
+     "abcdefghijklmnopqrstuvwxyz,0123456789abcdefghij\n,x\n",
+     {{"abcdefghijklmnopqrstuvwxyz", "0123456789abcdefghij"}, {"", "x"}}},
     {"empty input", "", {}},
     {"BOM only", "\xEF\xBB\xBF", {}},
 };
@@ -93,6 +96,8 @@ const MalformedCase kMalformedCases[] = {
     {"unterminated quote at the end", "a\n\"", 2, 1,
      "quoted cell is not closed before the end of the input"},
     {"quote inside an unquoted cell", "a,b\n1,2\"x\"\n", 2, 4, "quote inside an unquoted cell"},
+    {"quote after a long unquoted run", "a\nabcdefghijklmnopqrstu\"\n", 2, 22,
+     "quote inside an unquoted cell"},
     {"character after a closing quote", "a\n\"1\"5\n", 2, 4,
      "unexpected character after the closing quote of a cell"},
     {"blank after a closing quote", "\"a\" ,b\n", 1, 4,
@@ -117,6 +122,44 @@ TEST(CsvReaderTest, RejectsMalformedInputNamingLineAndColumn) {
       EXPECT_EQ(error.Line(), c.line);
       EXPECT_EQ(error.Column(), c.column);
       EXPECT_STREQ(error.what(), c.problem);
+    }
+  }
+}
+
+// A record none of whose cells is quoted is handed out whole as well: its
+// cells lie in it one after the other, a separator between each two.
+TEST(CsvReaderTest, GivesTheTextOfARecordWithoutQuotedCells) {
+  const struct {
+    const char* name;
+    std::string text;
+    char separator;
+    bool plain;
+    const char* record;  // when plain
+  } cases[] = {
+      {"LF", "7850,3000,0.15\n", ',', true, "7850,3000,0.15"},
+      {"CRLF", "7850,3000\r\n", ',', true, "7850,3000"},
+      {"no line end", "7850,,", ',', true, "7850,,"},
+      {"semicolons", "0,15;7850\n", ';', true, "0,15;7850"},
+      {"a quoted cell", "7850,\"0.15\"\n", ',', false, ""},
+      {"a long record", std::string(100, 'x') + "," + std::string(40, 'y') + "\n", ',', true,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    CsvReader reader(in, c.separator);
+    std::vector<std::string_view> cells;
+    ASSERT_TRUE(reader.Next(cells));
+    EXPECT_EQ(reader.RecordIsPlain(), c.plain);
+    if (!c.plain) continue;
+    std::string joined;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) joined += c.separator;
+      joined += cells[i];
+    }
+    EXPECT_EQ(reader.RecordText(), joined);
+    if (c.record != nullptr) {
+      EXPECT_EQ(reader.RecordText(), c.record);
     }
   }
 }

@@ -45,6 +45,30 @@ TEST(CsvWriterTest, QuotesOnlyWhatNeedsQuoting) {
   }
 }
 
+TEST(CsvWriterTest, JoinedCellsCountAsTheCellsTheyHold) {
+  const struct {
+    const char* name;
+    std::string_view joined;
+    std::size_t count;
+    const char* after;  // a cell written after them, or nullptr
+    std::string text;
+  } cases[] = {
+      {"then a cell", "a,b", 2, "c", "a,b,c\n"},
+      {"after nothing", "a,,", 3, nullptr, "a,,\n"},
+      {"none", "", 0, "x", "x\n"},
+      {"one empty cell is not a blank line", "", 1, nullptr, "\"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    CsvRecord record(out);
+    record.JoinedCells(c.joined, c.count);
+    if (c.after != nullptr) record.Cell(c.after);
+    record.End();
+    EXPECT_EQ(out, c.text);
+  }
+}
+
 TEST(CsvWriterTest, WhatItWritesReadsBackCellForCell) {
   for (const WriterCase& c : kWriterCases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // The batch's JSON pieces are the bytes nlohmann::json's dump writes.
 #include "formats/json_text.h"
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -39,7 +40,7 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
   }
 }
 
-TEST(JsonTextTest, NumbersAreWrittenAsTheLibraryWritesThem) {
+TEST(JsonTextTest, NumbersAreLaidOutAsTheLibraryLaysThemOut) {
   const double values[] = {0.0,
                            -0.0,
                            19400000,
@@ -57,6 +58,25 @@ TEST(JsonTextTest, NumbersAreWrittenAsTheLibraryWritesThem) {
     std::string out;
     AppendJsonNumber(out, value);
     EXPECT_EQ(out, Dumped(value));
+  }
+  // Where the library's digits are not the shortest, or not the nearest, the
+  // shortest nearest are written in its layout; both read back the same.
+  const struct {
+    double value;
+    const char* text;
+    const char* library;
+  } shorter[] = {
+      {4.1752050594835004e+78, "4.1752050594835e+78", "4.1752050594835004e+78"},
+      {-8.4816206987030405e+18, "-8.48162069870304e+18", "-8.481620698703041e+18"},
+      {1316436775194682.2, "1.3164367751946822e+15", "1.3164367751946823e+15"},
+  };
+  for (const auto& c : shorter) {
+    SCOPED_TRACE(c.text);
+    std::string out;
+    AppendJsonNumber(out, c.value);
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(Dumped(c.value), c.library);
+    EXPECT_EQ(std::strtod(out.c_str(), nullptr), c.value);
   }
   for (double value :
        {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
