@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/optimize.h"
 #include "analysis/sensitivity.h"
 #include "analysis/solve.h"
 #include "analysis/study_types.h"
@@ -531,6 +532,140 @@ py::dict Solve(const Numbers& numbers, const Texts& texts, const std::string& ma
   return out;
 }
 
+// The figures of a design in the optimisation's output, keyed as
+// firtree-calc --optimize --format json writes them.
+py::dict OptimizedDesign(const analysis::OptimizeSettings& settings, const RootInputs& inputs,
+                         const analysis::DesignFigures& figures, char mark) {
+  py::dict out;
+  py::dict texts;
+  for (const InputField& field : kInputFields) {
+    texts[py::str(std::string(field.name))] = FormatResultValue(inputs.*field.member, mark);
+  }
+  out["inputs"] = texts;
+  const bool calculated = figures.outcome.Succeeded();
+  out["holds"] = figures.feasible;
+  out["objective"] = calculated ? py::object(py::float_(figures.objective)) : py::none();
+  out["root_force"] = calculated ? py::object(py::float_(figures.rootForce)) : py::none();
+  out["margin"] = calculated && std::isfinite(figures.margin)
+                      ? py::object(py::float_(figures.margin))
+                      : py::none();
+  py::dict stresses;
+  py::dict margins;
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    const double stress = calculated ? analysis::StressOf(figures.outcome.stresses, s) : 0;
+    stresses[py::str(ResultName(s))] = calculated ? py::object(py::float_(stress)) : py::none();
+    if (settings.allowable[s]) {
+      margins[py::str(ResultName(s))] =
+          calculated && stress != 0
+              ? py::object(py::float_(*settings.allowable[s] / std::fabs(stress)))
+              : py::none();
+    }
+  }
+  out["stresses"] = stresses;
+  out["margins"] = margins;
+  if (calculated) {
+    out["failure"] = py::none();
+  } else {
+    py::dict failure;
+    failure["class"] = std::string(analysis::FailureClassName(figures.outcome.failure));
+    failure["message"] = std::string(analysis::CalculationFailureMessage(figures.outcome.failure));
+    failure["step"] = static_cast<int>(figures.outcome.failedStep);
+    out["failure"] = failure;
+  }
+  return out;
+}
+
+const char* PositionName(analysis::RangePosition position) {
+  switch (position) {
+    case analysis::RangePosition::kAtFrom: return "from";
+    case analysis::RangePosition::kAtTo: return "to";
+    case analysis::RangePosition::kInside: return "inside";
+  }
+  return "";
+}
+
+py::dict Optimize(const Numbers& numbers, const Texts& texts, const std::string& mark,
+                  const std::string& objective, const std::string& sense,
+                  const std::vector<std::tuple<std::size_t, double, double>>& vary,
+                  const std::vector<std::pair<std::size_t, double>>& allowables, long starts,
+                  std::uint64_t seed, unsigned jobs) {
+  const char decimalMark = MarkOf(mark);
+  const RootInputs design = DesignOf(numbers, texts, decimalMark);
+  analysis::OptimizeSettings settings;
+  const auto found = analysis::FindObjective(objective);
+  if (!found) {
+    throw py::value_error("unknown objective '" + objective +
+                          "': " + analysis::ObjectiveNamesText());
+  }
+  settings.objective = found->kind;
+  settings.objectiveInput = found->input;
+  settings.sense = sense == "maximize"   ? analysis::Sense::kMaximize
+                   : sense == "minimize" ? analysis::Sense::kMinimize
+                                         : analysis::NaturalSense(found->kind);
+  for (const auto& [input, from, to] : vary) {
+    FieldAt(input);
+    settings.vary.push_back({input, from, to});
+  }
+  settings.allowable = LimitsOf(allowables);
+  settings.starts = starts;
+  settings.seed = seed;
+  settings.jobs = jobs;
+  try {
+    analysis::ValidateOptimizeSettings(settings);
+  } catch (const std::invalid_argument& e) {
+    throw py::value_error(e.what());
+  }
+  analysis::OptimizeResult result;
+  {
+    py::gil_scoped_release released;
+    result = analysis::Optimize(design, settings);
+  }
+  py::dict out;
+  out["objective"] = std::string(analysis::ObjectiveNameOf(settings));
+  out["sense"] = std::string(analysis::SenseName(settings.sense));
+  out["found"] = result.found;
+  py::list ranges;
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const analysis::VariableRange& range = settings.vary[v];
+    py::dict one;
+    one["input"] = InputName(range.input);
+    one["range"] = py::make_tuple(range.from, range.to);
+    one["start"] = analysis::InputOf(result.start, range.input);
+    one["optimum"] = analysis::InputOf(result.optimum, range.input);
+    one["position"] = PositionName(result.position[v]);
+    ranges.append(one);
+  }
+  out["vary"] = ranges;
+  py::list active;
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    if (result.activeStress[s]) active.append(ResultName(s));
+  }
+  out["active_allowables"] = active;
+  out["start"] = OptimizedDesign(settings, result.start, result.startFigures, decimalMark);
+  out["optimum"] = OptimizedDesign(settings, result.optimum, result.figures, decimalMark);
+  out["designs"] = result.designs;
+  out["runs"] = result.runs.size();
+  out["feasible_runs"] = result.feasibleRuns;
+  out["disagreeing_runs"] = result.disagreeingRuns;
+  out["display_steps"] = result.displaySteps;
+  py::list history;
+  for (const analysis::OptimizeStep& step : result.history) {
+    py::dict one;
+    one["evaluation"] = step.evaluation;
+    one["objective"] = step.calculated ? py::object(py::float_(step.objective)) : py::none();
+    one["margin"] = step.calculated && std::isfinite(step.margin)
+                        ? py::object(py::float_(step.margin))
+                        : py::none();
+    one["holds"] = step.feasible;
+    history.append(one);
+  }
+  out["history"] = history;
+  py::list notes;
+  for (const std::string& note : analysis::OptimizeNotes(settings, result)) notes.append(note);
+  out["notes"] = notes;
+  return out;
+}
+
 double ParseValue(const std::string& text, const std::string& mark) {
   try {
     RootInputs inputs{};
@@ -600,4 +735,8 @@ PYBIND11_MODULE(_core, m) {
   m.def("solve", &Solve, py::arg("numbers"), py::arg("texts"), py::arg("mark"), py::arg("input"),
         py::arg("lo"), py::arg("hi"), py::arg("allowables"), py::arg("jobs"),
         "The intervals of one input within [lo, hi] where every allowable holds.");
+  m.def("optimize", &Optimize, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
+        py::arg("objective"), py::arg("sense"), py::arg("vary"), py::arg("allowables"),
+        py::arg("starts"), py::arg("seed"), py::arg("jobs"),
+        "The design within the ranges with the best objective that holds every allowable.");
 }
