@@ -24,6 +24,14 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
+  bool plain = true;  // the usual cell: checked at once, copied at once
+  for (char c : text) plain &= kPlain[static_cast<unsigned char>(c)];
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   out += '"';
   std::size_t run = 0;  // the start of the plain bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
