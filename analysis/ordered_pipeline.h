@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -26,6 +27,7 @@
 
 #include "analysis/calculation_mode.h"
 #include "analysis/design_batch.h"
+#include "analysis/stop_check.h"
 
 namespace firtree::analysis {
 
@@ -35,6 +37,7 @@ template <class Chunk, class Fill, class Work, class Drain>
 void RunInOrderAlone(Fill& fill, Work& work, Drain& drain) {
   Chunk chunk;
   for (bool more = true; more;) {
+    CheckForStop();
     more = fill(chunk);
     {
       const CalculationMode mode;
@@ -61,9 +64,11 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
   std::size_t filled = 0;            // chunks filled so far (sequence numbers)
   std::size_t taken = 0;             // chunks taken by workers
   bool stop = false;
+  std::atomic<bool> stopping = false;  // set when the run ends: chunks in hand are not wanted
 
   auto worker = [&] {
     const CalculationMode mode;
+    const WorkerOfRun of(stopping);
     std::unique_lock lock(mutex);
     for (;;) {
       queued.wait(lock, [&] { return stop || taken < filled; });
@@ -86,14 +91,17 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
     std::mutex& mutex;
     std::condition_variable& queued;
     bool& stop;
+    std::atomic<bool>& stopping;
     ~Crew() {
+      // Reached with chunks in hand only when an exception ends the run.
+      stopping = true;
       {
         const std::lock_guard lock(mutex);
         stop = true;
       }
       queued.notify_all();
     }
-  } crew{{}, mutex, queued, stop};
+  } crew{{}, mutex, queued, stop, stopping};
   crew.threads.reserve(threads);
   for (unsigned t = 0; t < threads; ++t) crew.threads.emplace_back(worker);
 
@@ -101,6 +109,7 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
   bool more = true;
   for (;;) {
     while (more && filled - drained < slots) {
+      CheckForStop();
       Slot& slot = ring[filled % slots];
       slot.done = false;
       slot.error = nullptr;
@@ -113,9 +122,11 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
     }
     if (drained == filled) return;
     Slot& slot = ring[drained % slots];
-    {
-      std::unique_lock lock(mutex);
-      finished.wait(lock, [&] { return slot.done; });
+    for (std::unique_lock lock(mutex);
+         !finished.wait_for(lock, kStopCheckInterval, [&] { return slot.done; });) {
+      lock.unlock();
+      CheckForStop();
+      lock.lock();
     }
     if (slot.error) std::rethrow_exception(slot.error);
     drain(slot.chunk);
@@ -153,7 +164,10 @@ void ForEachIndex(unsigned jobs, std::size_t count, std::size_t perChunk, Each&&
         return next < count;
       },
       [&](Range& range) {
-        for (std::size_t i = range.begin; i < range.end; ++i) each(i);
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+          if ((i - range.begin) % kStopPointEvery == kStopPointEvery - 1 && StopPoint()) return;
+          each(i);
+        }
       },
       [](Range&) {});
 }

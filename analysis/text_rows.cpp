@@ -149,25 +149,10 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
     throw std::invalid_argument("CalculateTextRows: cells or bases do not match the outcomes");
   }
   constexpr std::size_t kRowsPerChunk = 1024;
-  struct Range {
-    std::size_t begin = 0, end = 0;
-  };
   const TextRowCalculator calculate(map, mark);
-  std::size_t next = 0;
-  RunInOrder<Range>(
-      jobs,
-      [&](Range& range) {
-        range.begin = next;
-        range.end = std::min(outcomes.size(), next + kRowsPerChunk);
-        next = range.end;
-        return next < outcomes.size();
-      },
-      [&](Range& range) {
-        for (std::size_t i = range.begin; i < range.end; ++i) {
-          outcomes[i] = calculate(cells.subspan(i * map.columns, map.columns), bases[i]);
-        }
-      },
-      [](Range&) {});
+  ForEachIndex(jobs, outcomes.size(), kRowsPerChunk, [&](std::size_t i) {
+    outcomes[i] = calculate(cells.subspan(i * map.columns, map.columns), bases[i]);
+  });
 }
 
 }  // namespace firtree::analysis

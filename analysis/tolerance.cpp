@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
+#include "analysis/ordered_pipeline.h"
 #include "analysis/sample_random.h"
+#include "analysis/stop_check.h"
 
 namespace firtree::analysis {
 
@@ -129,7 +130,6 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
   const long succeeded = result.samples - result.failed;
   if (succeeded == 0) return result;
   result.stresses.emplace();
-  // Each stress summarised on a thread of its own.
   auto summarise = [&](std::size_t s) {
     std::vector<double>& values = result.values[s];
     StressDistribution& d = (*result.stresses)[s];
@@ -137,6 +137,7 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
     d.minimum = *lowest;
     d.maximum = *highest;
     for (std::size_t q = 0; q < kToleranceQuantiles.size(); ++q) {
+      if (StopPoint()) return;  // a run being stopped wants no summary
       d.quantiles[q] = Quantile(values, kToleranceQuantiles[q]);
     }
     if (settings.allowable[s]) {
@@ -146,16 +147,11 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
       d.exceedance = WilsonInterval(over, succeeded);
     }
   };
-  const std::size_t threads = std::min<std::size_t>(ResolveJobs(settings.jobs), kStressCount);
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        for (std::size_t s = t; s < kStressCount; s += threads) summarise(s);
-      });
-    }
-    for (std::size_t s = 0; s < kStressCount; s += threads) summarise(s);
-  }
+  // One stress a chunk, through the engine: the caller's stop check is asked
+  // between them as in the sampling above, and within one between its passes.
+  const auto threads =
+      static_cast<unsigned>(std::min<std::size_t>(ResolveJobs(settings.jobs), kStressCount));
+  ForEachIndex(threads, kStressCount, 1, summarise);
   return result;
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -18,6 +16,7 @@
 #include "cli/json_row_sink.h"
 #include "cli/message.h"
 #include "cli/result_text.h"
+#include "cli/whole_file.h"
 #include "data_files/data_files.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
@@ -123,11 +122,10 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
   } else {
     data.drawingNote = "The drawing 1.bmp was not found.";
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteReport(data, file);
-  file.close();
-  if (!file) {
-    WriteMessage(err, path + ": the report cannot be written: " + std::strerror(errno));
+  if (const std::string problem =
+          WriteWholeFile(path, [&](std::ostream& file) { WriteReport(data, file); });
+      !problem.empty()) {
+    WriteMessage(err, path + ": the report cannot be written: " + problem);
     return false;
   }
   return true;

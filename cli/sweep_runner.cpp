@@ -1,10 +1,7 @@
 #include "cli/sweep_runner.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +10,7 @@
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
+#include "cli/whole_file.h"
 #include "formats/visible_text.h"
 #include "report/sweep_chart.h"
 
@@ -136,12 +134,11 @@ int WriteChart(const analysis::SweepRange& range,
   for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }
-  std::ofstream file(plotPath, std::ios::binary | std::ios::trunc);
-  if (file) WriteSweepChart(chart, file);
-  file.close();
-  if (!file) {
+  if (const std::string problem =
+          WriteWholeFile(plotPath, [&](std::ostream& file) { WriteSweepChart(chart, file); });
+      !problem.empty()) {
     out.flush();
-    WriteMessage(err, plotPath + ": the chart cannot be written: " + std::strerror(errno));
+    WriteMessage(err, plotPath + ": the chart cannot be written: " + problem);
     return kUsageError;
   }
   return kSuccess;

@@ -1,10 +1,7 @@
 #include "cli/tolerance_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -16,6 +13,7 @@
 #include "cli/result_text.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "cli/whole_file.h"
 #include "formats/csv_writer.h"
 #include "report/tolerance_chart.h"
 
@@ -483,11 +481,10 @@ int RunTolerance(const ToleranceRequest& request,
     case OutputFormat::Json: WriteToleranceJson(study, out); break;
   }
   if (plotPath) {
-    std::ofstream file(*plotPath, std::ios::binary | std::ios::trunc);
-    if (file) WriteToleranceChart(study, options.mark, file);
-    file.close();
-    if (!file) {
-      WriteMessage(err, *plotPath + ": the chart cannot be written: " + std::strerror(errno));
+    if (const std::string problem = WriteWholeFile(
+            *plotPath, [&](std::ostream& file) { WriteToleranceChart(study, options.mark, file); });
+        !problem.empty()) {
+      WriteMessage(err, *plotPath + ": the chart cannot be written: " + problem);
       return kStudyUsageError;
     }
   }

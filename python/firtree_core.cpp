@@ -11,6 +11,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "analysis/optimize.h"
 #include "analysis/sensitivity.h"
 #include "analysis/solve.h"
+#include "analysis/stop_check.h"
 #include "analysis/study_types.h"
 #include "analysis/text_rows.h"
 #include "analysis/tolerance.h"
@@ -83,6 +85,27 @@ std::string_view Utf8Of(PyObject* text, const InputField& field, std::size_t row
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
   if (data == nullptr) throw py::error_already_set();
   return {data, static_cast<std::size_t>(size)};
+}
+
+// Ctrl-C while a long call runs without the interpreter: the engine calls
+// this check between chunks on the calling thread. On the main thread, the
+// one Python runs signal handlers on, it takes the interpreter back briefly,
+// at most every kStopCheckInterval, and runs the pending handlers; the
+// exception of one (KeyboardInterrupt) stops the run, the workers are joined
+// and the exception is raised in the caller. Elsewhere it does nothing.
+// Construct it with the interpreter held.
+analysis::StopCheck PendingSignalsStop() {
+  const py::object mainThread = py::module_::import("threading").attr("main_thread")();
+  if (py::int_(mainThread.attr("ident")).cast<unsigned long>() != PyThread_get_thread_ident()) {
+    return analysis::StopCheck(nullptr);
+  }
+  return analysis::StopCheck([last = std::chrono::steady_clock::time_point()]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < analysis::kStopCheckInterval) return;
+    last = now;
+    const py::gil_scoped_acquire held;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  });
 }
 
 py::tuple StressesTuple(const RootStresses& stresses) {
@@ -166,14 +189,30 @@ py::tuple CalculateMany(
   std::vector<TextColumn> textColumns;
   for (const auto& [index, sequence] : texts) {
     const InputField& field = FieldAt(index);
-    TextColumn column{&field, py::tuple(sequence), {}};
-    if (column.owner.size() != rows) {
-      throw py::value_error("input '" + std::string(field.name) + "' is not a column of " +
-                            std::to_string(rows) + " texts");
-    }
+    // The cells are taken into a tuple of our own a slice at a time, each
+    // read as UTF-8 on the way, with pending signals run between slices.
+    auto notAColumn = [&] {
+      return py::value_error("input '" + std::string(field.name) + "' is not a column of " +
+                             std::to_string(rows) + " texts");
+    };
+    const auto given = py::reinterpret_steal<py::object>(
+        PySequence_Fast(sequence.ptr(), "a column of texts must be a sequence"));
+    if (!given) throw py::error_already_set();
+    if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(given.ptr())) != rows) throw notAColumn();
+    TextColumn column{&field, py::tuple(rows), {}};
     column.cells.reserve(rows);
-    for (std::size_t row = 0; row < rows; ++row) {
-      column.cells.push_back(Utf8Of(PyTuple_GET_ITEM(column.owner.ptr(), row), field, row));
+    for (std::size_t begin = 0; begin < rows; begin += kChunkRows) {
+      // A signal handler may have changed a list between slices.
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(given.ptr())) != rows) {
+        throw notAColumn();
+      }
+      PyObject** items = PySequence_Fast_ITEMS(given.ptr());
+      for (std::size_t row = begin; row < std::min(rows, begin + kChunkRows); ++row) {
+        column.cells.push_back(Utf8Of(items[row], field, row));
+        Py_INCREF(items[row]);
+        PyTuple_SET_ITEM(column.owner.ptr(), row, items[row]);
+      }
     }
     textColumns.push_back(std::move(column));
   }
@@ -194,6 +233,7 @@ py::tuple CalculateMany(
 
   std::vector<std::pair<std::size_t, std::string>> failed;  // (row, message), in row order
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     const RootInputs defaults = DefaultRootInputs();
     const std::size_t chunk = std::min(rows, kChunkRows);
@@ -298,6 +338,7 @@ py::dict Sensitivity(const Numbers& numbers, const Texts& texts, const std::stri
   const RootInputs design = DesignOf(numbers, texts, MarkOf(mark));
   analysis::SensitivityTable table;
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     table = analysis::CalculateSensitivity(design, {step, jobs});
   }
@@ -387,6 +428,7 @@ py::dict Tolerance(
   settings.jobs = jobs;
   analysis::ToleranceResult result;
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     result = analysis::CalculateTolerance(design, settings);
   }
@@ -512,6 +554,7 @@ py::dict Solve(const Numbers& numbers, const Texts& texts, const std::string& ma
   settings.jobs = jobs;
   analysis::SolveResult result;
   {
+    const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
     result = analysis::SolveForInput(design, settings);
   }

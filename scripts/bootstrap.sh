@@ -40,6 +40,8 @@ packages=(
   # the Python module, its tests, the Dask example and the chart of its notebook
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
   python3-dask python3-distributed python3-matplotlib
+  # the module's property tests and the type check of its examples
+  python3-hypothesis mypy
   # the sine and cosine: reference values in the accuracy test (mpmath) and the
   # fit of the kernels' coefficients (scripts/fit_sine_cosine.sh)
   python3-mpmath sollya

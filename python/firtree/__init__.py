@@ -15,7 +15,8 @@ firtree.EZeroDivide: Floating point division by zero
 
 Inputs are given by name (``firtree.INPUTS``), as texts read exactly as the
 window reads its field, or as numbers used as the doubles they are; inputs not
-given keep their default values.
+given keep their default values. A long call (many designs, a study) stops
+on Ctrl-C with KeyboardInterrupt, its worker threads ended.
 """
 
 from __future__ import annotations
@@ -27,6 +28,7 @@ from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _columns, _core, _studies
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
@@ -111,7 +113,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None) -> dict[str, np.ndarray]:
+                   jobs: int | None = None) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -121,7 +123,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
             (a sequence of ``str``, read as the window reads its field).
             Inputs without a column keep their default values.
         mark: the decimal mark of the texts.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -137,7 +139,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     rows, numbers, texts = _columns.columns_of(columns)
     mark = _columns.check_mark(mark)
     results, failures = _core.calculate_many(rows, numbers, texts, mark, _columns.check_jobs(jobs))
-    out: dict[str, np.ndarray] = dict(zip(_RESULT_NAMES, results))
+    out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
     errors = np.full(rows, "", dtype=object)
     for row, message in failures:
         errors[row] = message
@@ -249,7 +251,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
             the half-width as 3 standard deviations, cut there.
         allowables: result name -> allowable stress in Pa, for the share of
             samples over it.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         A dict: ``"tolerances"`` (input, nominal, half_width each);
@@ -301,7 +303,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
         lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
         allowables: result name -> allowable stress in Pa; at least one.
         inputs, named, mark: the other inputs, as for ``calculate``.
-        jobs: worker threads; None for one per processor.
+        jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
         A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and

@@ -13,6 +13,7 @@ from collections.abc import Mapping
 from typing import Any
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _core
 
@@ -30,15 +31,21 @@ def check_mark(mark: Any) -> str:
     return mark
 
 
+#: The most worker threads a call may ask for, as firtree-calc's --jobs.
+MAX_JOBS = 1024
+
+
 def check_jobs(jobs: Any) -> int:
-    """The worker threads asked for: None (every processor) or a positive int."""
+    """The worker threads asked for: None (every processor) or 1 to MAX_JOBS."""
     if jobs is None:
         return 0
     if isinstance(jobs, bool) or not isinstance(jobs, numbers.Integral):
         raise TypeError(f"jobs must be None or an int, not {type(jobs).__name__}")
-    if jobs < 1:
-        raise ValueError(f"jobs must be at least 1 (or None for every processor), not {jobs}")
-    return int(jobs)
+    count = int(jobs)
+    if not 1 <= count <= MAX_JOBS:
+        raise ValueError(f"jobs must be from 1 to {MAX_JOBS:,} (or None for every processor), "
+                         f"not {count:,}")
+    return count
 
 
 def input_index(name: Any) -> int:
@@ -81,16 +88,22 @@ def split_values(values: Mapping[str, Any]) -> tuple[list[tuple[int, float]], li
     return numbers_, texts
 
 
-def _finite_column(name: str, values: np.ndarray) -> np.ndarray:
-    finite = np.isfinite(values)
-    if not finite.all():
-        row = int(np.argmin(finite))
-        raise ValueError(f"{_where(name, row)}: {values[row]} is no value a design can have "
-                         f"(give a finite number)")
+# Rows checked at a time: a Ctrl-C waits for one slice at most, not for a
+# whole column of millions.
+_SLICE = 1 << 20
+
+
+def _finite_column(name: str, values: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
+    for start in range(0, len(values), _SLICE):
+        finite = np.isfinite(values[start:start + _SLICE])
+        if not finite.all():
+            row = start + int(np.argmin(finite))
+            raise ValueError(f"{_where(name, row)}: {values[row]} is no value a design can have "
+                             f"(give a finite number)")
     return values
 
 
-def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
+def column(name: str, cells: Any) -> npt.NDArray[np.float64] | list[str] | tuple[str, ...]:
     """A column of one input: a float64 array of finite numbers, or a sequence of str."""
     if isinstance(cells, (str, bytes)) or not hasattr(cells, "__len__"):
         raise TypeError(f"input {name!r}: expected a column (a sequence or an array), "
@@ -105,7 +118,8 @@ def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
         if kind in "iuf":
             return _finite_column(name, np.ascontiguousarray(cells, dtype=np.float64))
         if kind == "U":
-            return cells.tolist()
+            texts: list[str] = cells.tolist()
+            return texts
         if kind != "O":
             raise TypeError(f"input {name!r}: expected numbers or str, got an array of {cells.dtype}")
         cells = cells.tolist()
@@ -125,7 +139,7 @@ def column(name: str, cells: Any) -> np.ndarray | list[str] | tuple[str, ...]:
     return np.array([number(name, cell, row) for row, cell in enumerate(cells)], dtype=np.float64)
 
 
-def columns_of(columns: Any) -> tuple[int, list[tuple[int, np.ndarray]], list[tuple[int, Any]]]:
+def columns_of(columns: Any) -> tuple[int, list[tuple[int, npt.NDArray[np.float64]]], list[tuple[int, Any]]]:
     """The columns of many designs, by read-order index: (rows, numbers, texts)."""
     if not hasattr(columns, "keys") or not hasattr(columns, "__getitem__"):
         raise TypeError(f"expected a mapping of input names to columns (a dict or a pandas "
@@ -133,7 +147,7 @@ def columns_of(columns: Any) -> tuple[int, list[tuple[int, np.ndarray]], list[tu
     names = list(columns.keys())
     if not names:
         raise ValueError("no input columns given: name at least one input")
-    numbers_: list[tuple[int, np.ndarray]] = []
+    numbers_: list[tuple[int, npt.NDArray[np.float64]]] = []
     texts: list[tuple[int, Any]] = []
     lengths: dict[str, int] = {}
     for name in names:

@@ -77,7 +77,7 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
                         f"not {type(tolerances).__name__}")
     if not tolerances:
         raise ValueError("no tolerances given: name at least one input, e.g. {'e1': 0.00002}")
-    given = []
+    given: list[tuple[int, float | None, str | None]] = []
     for name, width in tolerances.items():
         index = _columns.input_index(name)
         if isinstance(width, str):
@@ -97,6 +97,7 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
 def whole_number(what: str, value: Any, low: int, high: int) -> int:
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{what} must be an int, not {type(value).__name__}")
-    if not low <= value <= high:
-        raise ValueError(f"{what} must be from {low:,} to {high:,}, not {value:,}")
-    return int(value)
+    number = int(value)
+    if not low <= number <= high:
+        raise ValueError(f"{what} must be from {low:,} to {high:,}, not {number:,}")
+    return number

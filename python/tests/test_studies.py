@@ -201,7 +201,7 @@ BAD_ARGUMENTS = [
     (lambda: firtree.solve("b2", 0.05, 0.5, allowables={"SectionTotal": 1e8}), ValueError,
      "unknown input 'b2'"),
     (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, jobs=0), ValueError,
-     "jobs must be at least 1"),
+     "jobs must be from 1 to 1,024"),
 ]
 
 

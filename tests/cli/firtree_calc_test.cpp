@@ -1,6 +1,10 @@
 // Runs the built firtree-calc as a user would and checks what it prints and
 // the exit status.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -277,6 +281,100 @@ const char* const kBatchInput =
     "0,7850\r\n"
     "\"0,15\",7850\r\n"
     "0.01,\"1e305\"\r\n";
+
+// Lowers this process's file-size limit (the children it starts inherit it)
+// and ignores SIGXFSZ, as a disk that fills up: a write beyond the limit
+// fails with EFBIG. Both are put back at the end of the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit lowered{bytes, saved_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+// Every file firtree-calc writes is written whole or not at all: when the
+// disk fills half way (a file-size limit of 4 KiB) or the folder is a file,
+// the file that was there is byte for byte as it was, no temporary file is
+// left, and the message names the file and the reason, with status 2.
+TEST_F(FirtreeCalcTest, FilesAreWrittenWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* file;  // in the test's folder
+    bool full;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the report, disk full",
+       {"--report", Path("/r.html")},
+       "/r.html",
+       true,
+       "the report cannot be written: File too large"},
+      {"the sweep chart, disk full",
+       {"--sweep", "Nz=1:2:2", "--plot", Path("/s.svg")},
+       "/s.svg",
+       true,
+       "the chart cannot be written: File too large"},
+      {"the tolerance chart, disk full",
+       {"--tolerance", "e1=0.00002", "--samples", "10", "--format", "csv", "--plot",
+        Path("/t.svg")},
+       "/t.svg",
+       true,
+       "the chart cannot be written: File too large"},
+      {"the report, into a file",
+       {"--report", Path("/r.html/r.html")},
+       "/r.html/r.html",
+       false,
+       "the report cannot be written: Not a directory"},
+  };
+  const std::string old = "<p>The report of yesterday, kept.</p>\n";
+  for (const char* file : {"/in", "/out", "/err"}) WriteFile(Path(file), "");  // Run's own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("/r.html"), old);
+    WriteFile(Path("/s.svg"), old);
+    WriteFile(Path("/t.svg"), old);
+    std::vector<std::string> before;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      before.push_back(entry.path().filename().string());
+    }
+    std::vector<std::string> args{"--decimal-mark", "."};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run;
+    if (c.full) {
+      const FileSizeLimit limit(4096);
+      run = Run(args);
+    } else {
+      run = Run(args);
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "firtree-calc: " + Path(c.file) + ": " + c.message + "\n");
+    for (const char* file : {"/r.html", "/s.svg", "/t.svg"}) EXPECT_EQ(ReadFile(Path(file)), old);
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      after.push_back(entry.path().filename().string());
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+  // Without the limit the same runs replace the files.
+  EXPECT_EQ(Run({"--decimal-mark", ".", "--report", Path("/r.html")}).status, 0);
+  EXPECT_NE(ReadFile(Path("/r.html")), old);
+}
 
 TEST_F(FirtreeCalcTest, BatchCsvReportsEachRowsResultsOrFailure) {
   const RunResult run = Run({"--decimal-mark", ".", "--csv", "-"}, kBatchInput);

@@ -1,0 +1,78 @@
+"""Ctrl-C during a long call: a real SIGINT sent to a Python process that runs
+it raises KeyboardInterrupt within 0.2 s, leaves no thread behind, and the
+interpreter calculates on as before."""
+
+from __future__ import annotations
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+# Each call would run for many seconds; the work is made before "ready", so
+# that the signal finds the call itself running.
+CHILD = r"""
+import json, os, sys, threading, time
+import numpy as np
+import firtree
+
+call = sys.argv[1]
+if call == "calculate_many":
+    column = np.full(30_000_000, 0.15)
+    run = lambda: firtree.calculate_many({"B2": column})
+elif call == "calculate_many, one job":
+    column = np.full(30_000_000, 0.15)
+    run = lambda: firtree.calculate_many({"B2": column}, jobs=1)
+elif call == "calculate_many of texts":
+    column, teeth = ["0.15"] * 2_000_000, np.full(2_000_000, 4.0)
+    run = lambda: firtree.calculate_many({"B2": column, "Nz": teeth})
+elif call == "tolerance":
+    run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%", "B2": 0.0005}, samples=1_000_000)
+elif call == "tolerance, one job":
+    run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
+threads = len(os.listdir("/proc/self/task"))
+print("ready", flush=True)
+try:
+    run()
+    print(json.dumps({"finished": True}))
+except KeyboardInterrupt:
+    at = time.monotonic()
+    print(json.dumps({
+        "at": at,
+        "threads_before": threads,
+        "threads_after": len(os.listdir("/proc/self/task")),
+        "python_threads": threading.active_count(),
+        "after": firtree.calculate()["ToothBending"],
+        "many_after": float(firtree.calculate_many({"B2": [0.15, 0.16]})["ToothBending"][0]),
+    }))
+"""
+
+CALLS = ["calculate_many", "calculate_many, one job", "calculate_many of texts", "tolerance",
+         "tolerance, one job"]
+
+
+@pytest.mark.parametrize("call", CALLS)
+def test_sigint_stops_the_call_within_0_2_s(call):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, call], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    try:
+        assert child.stdout.readline() == "ready\n", child.stderr.read()
+        time.sleep(0.5)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert child.returncode == 0, err
+    report = json.loads(out)
+    assert "finished" not in report, "the call ended before the signal came"
+    latency = report["at"] - sent
+    print(f"{call}: KeyboardInterrupt {latency * 1000:.0f} ms after SIGINT")
+    assert latency < 0.2
+    assert report["threads_after"] == report["threads_before"]
+    assert report["python_threads"] == 1
+    assert report["after"] == report["many_after"] == 95682507.51044165
