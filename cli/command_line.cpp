@@ -256,15 +256,18 @@ void AddOptions(CLI::App& app, Arguments& a) {
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
-  // Each study is a kind of run of its own: none goes with --csv, --report or another.
+  // Each study is a kind of run of its own: none goes with --csv or another,
+  // and only those that report a design go with --report.
   std::vector<CLI::Option*> chosenBy;
   for (const std::unique_ptr<StudyCommand>& study : a.studies) {
-    CLI::Option* option = study->AddOptions(app)->excludes(csvOption)->excludes(reportOption);
+    CLI::Option* option = study->AddOptions(app)->excludes(csvOption);
+    if (!study->TakesReport()) option->excludes(reportOption);
     for (CLI::Option* other : chosenBy) option->excludes(other);
     chosenBy.push_back(option);
   }
   app.add_option("--plot", a.plotPath,
-                 "With --sweep or --tolerance: write the chart of the stresses to this SVG file")
+                 "With --sweep or --tolerance: write the chart of the stresses to this SVG file; "
+                 "with --optimize, the chart of the optimizer's run")
       ->type_name("FILE.svg");
   app.add_option("--allow", a.allowTexts,
                  "Allowable stress in Pa of a stress, by its name (ToothBending) or its group "
@@ -393,7 +396,7 @@ std::string Validate(const Arguments& a, CommonRun& run) {
   if (a.separatorText) options.separator = (*a.separatorText)[0];
   StudyCommand* study = a.ChosenStudy();
   if (a.plotPath && (study == nullptr || !study->TakesPlot())) {
-    return "--plot needs --sweep or --tolerance";
+    return "--plot needs --sweep, --tolerance or --optimize";
   }
   if (a.plotPath) {
     if (std::string problem = CheckFileKind(
@@ -412,6 +415,7 @@ std::string Validate(const Arguments& a, CommonRun& run) {
     }
   }
   run.plotPath = a.plotPath;
+  run.reportPath = a.reportPath;
   const bool batch = a.csvPath || (study != nullptr && study->WritesRows());
   if (a.formatText == "json") {
     options.format = OutputFormat::Json;

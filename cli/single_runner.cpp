@@ -197,6 +197,15 @@ int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
 
 }  // namespace
 
+bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
+                       const OutputOptions& options, const std::string& path,
+                       std::optional<OptimizeReport> optimization, std::ostream& err) {
+  RootStresses stresses{};
+  ReportData report = Calculate(assignments, options, stresses);
+  report.optimization = std::move(optimization);
+  return WriteReportFile(path, report, err);
+}
+
 int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
                     const OutputOptions& options, std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath) {

@@ -8,6 +8,7 @@
 
 #include "analysis/study_types.h"
 #include "cli/output_options.h"
+#include "report/report_optimize.h"
 
 namespace firtree::cli {
 
@@ -20,5 +21,13 @@ namespace firtree::cli {
 int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
                     const OutputOptions& options, std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath = std::nullopt);
+
+// Writes the calculation report of the design of the assignments to path (a
+// failed design's too), with the sensitivity section and, when given, the
+// optimisation section; false, with the reason on err, when the file cannot be
+// written.
+bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
+                       const OutputOptions& options, const std::string& path,
+                       std::optional<OptimizeReport> optimization, std::ostream& err);
 
 }  // namespace firtree::cli

@@ -8,6 +8,7 @@ std::vector<std::unique_ptr<StudyCommand>> MakeStudyCommands() {
   commands.push_back(MakeSensitivityCommand());
   commands.push_back(MakeToleranceCommand());
   commands.push_back(MakeSolveCommand());
+  commands.push_back(MakeOptimizeCommand());
   return commands;
 }
 

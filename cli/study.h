@@ -34,6 +34,7 @@ struct CommonRun {
   OutputOptions options;
   std::vector<analysis::InputAssignment> assignments;  // NAME=TEXT, in the order given
   std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
+  std::optional<std::string> reportPath;  // --report, for the studies that report a design
 };
 
 class StudyCommand {
@@ -46,6 +47,8 @@ class StudyCommand {
   virtual bool Chosen() const = 0;
   // Whether the study draws a chart with --plot.
   virtual bool TakesPlot() const { return false; }
+  // Whether the study writes the calculation report of a design with --report.
+  virtual bool TakesReport() const { return false; }
   // Whether the study writes one row per design, as a batch does (csv by
   // default, no text table); the others write text unless told otherwise.
   virtual bool WritesRows() const { return false; }
@@ -65,5 +68,6 @@ std::unique_ptr<StudyCommand> MakeSweepCommand();
 std::unique_ptr<StudyCommand> MakeSensitivityCommand();
 std::unique_ptr<StudyCommand> MakeToleranceCommand();
 std::unique_ptr<StudyCommand> MakeSolveCommand();
+std::unique_ptr<StudyCommand> MakeOptimizeCommand();
 
 }  // namespace firtree::cli

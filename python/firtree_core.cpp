@@ -25,6 +25,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/optimize.h"
 #include "analysis/sensitivity.h"
 #include "analysis/stop_check.h"
 #include "analysis/text_rows.h"

@@ -278,6 +278,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   WriteSteps(data, out);
   WriteResults(data, out);
   if (data.sensitivity) WriteSensitivitySection(*data.sensitivity, data.allowable, data.mark, out);
+  if (data.optimization) WriteOptimizeSection(*data.optimization, data.mark, out);
   out << "</body>\n</html>\n";
 }
 

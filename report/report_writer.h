@@ -17,6 +17,7 @@
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "report/allowable_stresses.h"
+#include "report/report_optimize.h"
 
 namespace firtree::cli {
 
@@ -45,6 +46,7 @@ struct ReportData {
   std::optional<std::string> drawing;                     // the bytes of "1.bmp"
   std::string drawingNote;                                // why there is no drawing
   std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
+  std::optional<OptimizeReport> optimization;             // the design is its optimum
 };
 
 void WriteReport(const ReportData& data, std::ostream& out);

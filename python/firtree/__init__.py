@@ -42,7 +42,7 @@ __version__: str = _core.__version__
 __all__ = [
     "INPUTS", "RESULTS", "Input", "Result",
     "calculate", "calculate_many", "calculate_frame",
-    "sensitivity", "tolerance", "solve",
+    "sensitivity", "tolerance", "solve", "optimize",
     "parse_input_value", "format_result_value",
     "Error", "EConvertError", "EMathError", "EZeroDivide", "EInvalidOp", "EOverflow",
 ]
@@ -315,3 +315,61 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     bounds = [bound if isinstance(bound, str) else _columns.number(name, bound) for bound in (lo, hi)]
     return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
                        _studies.allowables_of(allowables), jobs)
+
+
+def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
+             allowables: Mapping[str, float], maximize: bool | None = None,
+             starts: int = 8, seed: int = 1, inputs: Mapping[str, str | float] | None = None,
+             mark: str = ".", jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+    """The design within ranges with the best objective that holds every
+    allowable: the lightest root, the narrowest, or the largest margin.
+
+    The counts Nz and Zl take every whole number within their ranges; the
+    other inputs go to NLopt's SLSQP from the given design and ``starts``
+    seeded Latin-hypercube points. Every varied input of the optimum is its
+    15-digit display value, checked by the exact calculation.
+
+    Args:
+        objective: ``"root-force"`` (minimized), ``"margin"`` (the smallest
+            allowable / |stress|, maximized) or an input's name (minimized; it
+            must be varied).
+        vary: input name -> (lo, hi), numbers or texts read with ``mark``.
+        allowables: result name -> allowable stress in Pa; at least one.
+        maximize: True or False to say the sense; None for the objective's own.
+        starts, seed: the Latin-hypercube starts (0 to 1000) and their seed.
+        inputs, named, mark: the design, the first start, as for ``calculate``.
+        jobs: worker threads; None for one per processor.
+
+    Returns:
+        The dict firtree-calc ``--optimize --format json`` writes (ranges as
+        tuples): ``objective``, ``sense``, ``found``, ``vary``,
+        ``active_allowables``, ``start`` and ``optimum`` (``inputs`` as texts,
+        ``holds``, ``objective``, ``root_force``, ``margin``, ``stresses``,
+        ``margins``, ``failure``), ``designs``, ``runs``, ``feasible_runs``,
+        ``disagreeing_runs``, ``display_steps``, ``history`` and ``notes``.
+
+    >>> firtree.optimize("B2", vary={"B2": (0.05, 0.5)}, allowables={"SectionTotal": 100e6})["optimum"]["inputs"]["B2"]
+    '0.114651728519598'
+    """
+    values = _studies.design_values("optimize", inputs, named)
+    numbers_, texts = _columns.split_values(values)
+    if not isinstance(vary, Mapping) or not vary:
+        raise ValueError("vary needs at least one input, e.g. vary={'B2': (0.1, 0.2)}")
+    ranges = []
+    for name, bounds in vary.items():
+        index = _columns.input_index(name)
+        if not isinstance(bounds, (tuple, list)) or len(bounds) != 2:
+            raise TypeError(f"the range of {name!r} must be a pair (lo, hi), not {bounds!r}")
+        pair = []
+        for bound in bounds:
+            if isinstance(bound, str):
+                try:
+                    bound = _core.parse_input_value(bound, mark)
+                except Error as failure:
+                    failure.input = name
+                    raise
+            pair.append(_columns.number(name, bound))
+        ranges.append((index, pair[0], pair[1]))
+    sense = "" if maximize is None else ("maximize" if maximize else "minimize")
+    return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
+                          _studies.allowables_of(allowables), starts, seed, jobs)

@@ -1,25 +1,40 @@
-# The types of the compiled part firtree._core (python/firtree_core.cpp), for
-# type checkers; the public module checks every argument before it calls here.
+# The types of the compiled part firtree._core (python/firtree_core.cpp and
+# core_*.cpp), for type checkers. The public module converts the caller's
+# values; this part checks them with the studies' own rules and limits.
 from typing import Any
 
 import numpy as np
 import numpy.typing as npt
 
+__version__: str
 INPUT_FIELDS: tuple[tuple[str, str, str, str, float], ...]
-RESULT_FIELDS: tuple[tuple[str, str], ...]
+RESULT_FIELDS: tuple[tuple[str, str, str], ...]
+MAX_JOBS: int
+MIN_SAMPLES: int
+MAX_SAMPLES: int
+DEFAULT_SAMPLES: int
+DEFAULT_SEED: int
+MAX_SEED: int
+DEFAULT_STEP: float
+DISTRIBUTIONS: tuple[str, ...]
+QUANTILE_NAMES: tuple[str, ...]
 
 def calculate(numbers: list[tuple[int, float]], texts: list[tuple[int, str]],
-              mark: str) -> tuple[float, ...]: ...
+              mark: Any) -> tuple[float, ...]: ...
 def calculate_many(rows: int, numbers: list[tuple[int, npt.NDArray[np.float64]]],
-                   texts: list[tuple[int, Any]], mark: str,
-                   jobs: int) -> tuple[tuple[npt.NDArray[np.float64], ...], list[tuple[int, str]]]: ...
-def parse_input_value(text: str, mark: str) -> float: ...
-def format_result_value(value: float, mark: str) -> str: ...
-def resolve_jobs(jobs: int) -> int: ...
-def sensitivity(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: str,
-                step: float, jobs: int) -> dict[str, Any]: ...
-def tolerance(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: str,
-              tolerances: list[tuple[int, float | None, str | None]], samples: int, seed: int,
-              distribution: str, allowables: list[tuple[int, float]], jobs: int) -> dict[str, Any]: ...
-def solve(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: str, input: int,
-          lo: float, hi: float, allowables: list[tuple[int, float]], jobs: int) -> dict[str, Any]: ...
+                   texts: list[tuple[int, Any]], mark: Any,
+                   jobs: Any) -> tuple[tuple[npt.NDArray[np.float64], ...], list[tuple[int, str]]]: ...
+def parse_input_value(text: str, mark: Any) -> float: ...
+def format_result_value(value: float, mark: Any) -> str: ...
+def sensitivity(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: Any,
+                step: Any, jobs: Any) -> dict[str, Any]: ...
+def tolerance(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: Any,
+              tolerances: list[tuple[int, float | None, str | None]], samples: Any, seed: Any,
+              distribution: Any, allowables: list[tuple[Any, Any]], jobs: Any) -> dict[str, Any]: ...
+def solve(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: Any, name: Any,
+          lo: str | float, hi: str | float, allowables: list[tuple[Any, Any]],
+          jobs: Any) -> dict[str, Any]: ...
+def optimize(numbers: list[tuple[int, float]], texts: list[tuple[int, str]], mark: Any,
+             objective: str, sense: str, vary: list[tuple[int, float, float]],
+             allowables: list[tuple[Any, Any]], starts: Any, seed: Any,
+             jobs: Any) -> dict[str, Any]: ...

@@ -221,3 +221,56 @@ def test_studies_reject_bad_arguments(call, error, message):
 def test_a_study_leaves_the_interpreter_to_other_threads():
     assert runs_beside_other_threads(
         lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1))
+
+
+# The optimum of the same study through firtree-calc and through the module:
+# the same dict, figures to the last bit (JSON arrays are the module's tuples).
+OPTIMIZE_CASES = [
+    ("root-force", {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)},
+     {"SectionTotal": 89e6, "ToothBending": 105e6}, None),
+    ("margin", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
+     {"SectionTotal": 89e6, "ToothCrushing": 47e6}, None),
+    ("e1", {"e1": (0.005, 0.0099)}, {"ToothShear": 40e6}, True),
+]
+
+
+def as_json(value):
+    return json.loads(json.dumps(value))
+
+
+@pytest.mark.parametrize("objective, vary, allowables, maximize", OPTIMIZE_CASES)
+def test_optimize_equals_firtree_calc(firtree_calc, objective, vary, allowables, maximize):
+    arguments = ["--optimize", objective, *allow_options(allowables, ".")]
+    for name, (lo, hi) in vary.items():
+        arguments.append(f"--vary={name}={lo!r}:{hi!r}")
+    if maximize is not None:
+        arguments.append("--maximize" if maximize else "--minimize")
+    cli = cli_json(firtree_calc, ".", {}, *arguments)
+    got = firtree.optimize(objective, vary=vary, allowables=allowables, maximize=maximize)
+    assert got["vary"][0]["range"] == tuple(vary[got["vary"][0]["input"]])
+    assert as_json(got) == cli
+    assert got["found"]
+    # The optimum's texts, calculated again, hold every allowable.
+    again = firtree.calculate(got["optimum"]["inputs"])
+    assert again == got["optimum"]["stresses"]
+    assert all(abs(again[name]) <= limit for name, limit in allowables.items())
+
+
+def test_optimize_rejects_bad_arguments():
+    with pytest.raises(ValueError, match="the objective a is not among the inputs varied"):
+        firtree.optimize("a", vary={"B2": (0.1, 0.2)}, allowables={"SectionTotal": 1e8})
+    with pytest.raises(ValueError, match="unknown objective 'mass'"):
+        firtree.optimize("mass", vary={"B2": (0.1, 0.2)}, allowables={"SectionTotal": 1e8})
+    with pytest.raises(ValueError, match="allowables are needed"):
+        firtree.optimize("B2", vary={"B2": (0.1, 0.2)}, allowables={})
+    with pytest.raises(ValueError, match="the range of B2: FROM must be less than TO"):
+        firtree.optimize("B2", vary={"B2": (0.2, 0.1)}, allowables={"SectionTotal": 1e8})
+    with pytest.raises(TypeError, match="must be a pair"):
+        firtree.optimize("B2", vary={"B2": 0.1}, allowables={"SectionTotal": 1e8})
+
+
+def test_optimize_leaves_the_interpreter_to_other_threads():
+    assert runs_beside_other_threads(
+        lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
+                                                     "Zl": (40, 140)},
+                                 allowables={"SectionTotal": 89e6}, starts=40, jobs=1))

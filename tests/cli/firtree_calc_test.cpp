@@ -207,7 +207,7 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--tolerance", "e1=1", "--distribution", "even"},
        "--distribution takes uniform or normal, got \"even\""},
       {{"--sweep", "Nz"}, "expected NAME=FROM:TO:COUNT for --sweep, got \"Nz\""},
-      {{"--plot", "x.svg"}, "--plot needs --sweep or --tolerance"},
+      {{"--plot", "x.svg"}, "--plot needs --sweep, --tolerance or --optimize"},
       {{"--sweep", "Nz=1:3:3", "--plot", "x.png"},
        "--plot x.png: charts are written as SVG, not PNG (name the file .svg; an SVG tool such as "
        "rsvg-convert turns it into PNG or PDF)"},

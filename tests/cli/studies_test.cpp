@@ -240,7 +240,26 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--solve", "Zz=0:1", "--allow", "section=1e8"}, "unknown input name \"Zz\""},
       {{"B2=0.1", "--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, "both solved for and given"},
       {{"--sensitivity", "--solve", "B2=0.05:0.5"}, "--sensitivity cannot be given with --solve"},
-      {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep or --tolerance"},
+      {{"--plot", "p.svg", "--sensitivity"}, "--plot needs --sweep, --tolerance or --optimize"},
+      {{"--optimize", "B2", "--vary", "B2=0.05:0.5"}, "no allowable stress is given"},
+      {{"--optimize", "B2", "--allow", "section=1e8"}, "no input to vary is given"},
+      {{"--optimize", "B3", "--vary", "B2=0.05:0.5"}, "unknown objective \"B3\""},
+      {{"--optimize", "a", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
+       "the objective a is not among the inputs varied"},
+      {{"--optimize", "margin", "--minimize", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
+       "the margin can only be maximised"},
+      {{"--optimize", "B2", "--vary", "B2=0.5:0.05", "--allow", "section=1e8"},
+       "the range of B2: FROM must be less than TO"},
+      {{"--optimize", "B2", "--vary", "B2=0.05", "--allow", "section=1e8"},
+       "expected NAME=FROM:TO"},
+      {{"--optimize", "B2", "--vary", "B2=x:0.5", "--allow", "section=1e8"},
+       "FROM: 'x' is not a valid floating point value"},
+      {{"--optimize", "root-force", "--vary", "Nz=4.2:4.8", "--allow", "section=1e8"},
+       "the range of Nz holds no whole number"},
+      {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--starts", "1001"},
+       "the starts must lie between 0 and 1000"},
+      {{"--vary", "B2=0.05:0.5"}, "--vary needs --optimize"},
+      {{"--optimize", "B2", "--maximize", "--minimize"}, "--maximize cannot be given with --minimize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -254,6 +273,89 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
   const RunResult bad = Calc({"--sensitivity", "B2=0,15"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "firtree-calc: input B2: '0,15' is not a valid floating point value\n");
+}
+
+// The lightest root of four dimensions and the teeth's count: the optimum's
+// texts, typed back as a design, hold every allowable and give the stresses
+// the study reports, to the last bit.
+TEST_F(StudiesTest, OptimizeGivesADesignToTypeBack) {
+  const std::vector<std::string> study = {"--optimize", "root-force",
+                                          "--vary",     "B2=0.105:0.195",
+                                          "--vary",     "a=0.028:0.052",
+                                          "--vary",     "e1=0.007:0.013",
+                                          "--vary",     "d=0.007:0.013",
+                                          "--vary",     "Nz=2.8:5.2",
+                                          "--allow",    "section=89007173.8457111",
+                                          "--allow",    "tooth-bending=105250758.261486",
+                                          "--allow",    "tooth-crushing=46934563.3273069"};
+  std::vector<std::string> args = study;
+  args.insert(args.end(), {"--format", "json"});
+  const RunResult json = Calc(args);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object["objective"], "root-force");
+  EXPECT_EQ(object["sense"], "minimize");
+  EXPECT_TRUE(object["found"].get<bool>());
+  EXPECT_LT(object["optimum"]["objective"].get<double>(),
+            object["start"]["objective"].get<double>());
+  EXPECT_EQ(object["vary"].size(), 5u);
+  EXPECT_EQ(object["vary"][4]["input"], "Nz");
+  EXPECT_FALSE(object["active_allowables"].empty());
+  EXPECT_FALSE(object["history"].empty());
+
+  std::vector<std::string> typed = {"--format", "json",
+                                    "--allow",  "section=89007173.8457111",
+                                    "--allow",  "tooth-bending=105250758.261486",
+                                    "--allow",  "tooth-crushing=46934563.3273069"};
+  for (const auto& [name, text] : object["optimum"]["inputs"].items()) {
+    typed.push_back(name + "=" + text.get<std::string>());
+  }
+  const RunResult design = Calc(typed);
+  ASSERT_EQ(design.status, 0) << design.err;  // 3 if a stress were over its allowable
+  const nlohmann::json row = nlohmann::json::parse(design.out);
+  for (const ResultField& field : kResultFields) {
+    SCOPED_TRACE(field.name);
+    EXPECT_EQ(row["values"][std::string(field.name)].get<double>(),
+              object["optimum"]["stresses"][std::string(field.name)].get<double>());
+  }
+
+  const RunResult text = Calc(study);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("Minimize root-force over B2, a, e1, d, Nz: 27 local runs, "));
+  EXPECT_THAT(text.out,
+              testing::ContainsRegex("\nB2 +0\\.105 +0\\.195 +0\\.15 +0\\.195  upper end\n"));
+  EXPECT_THAT(text.out,
+              testing::ContainsRegex(
+                  "\nSectionTotal +89\\.0072 +80\\.9156 +1\\.100 +89\\.0072 +1\\.000  reached\n"));
+  EXPECT_THAT(text.out, HasSubstr("\nThe optimum, to type back: Rho=7850 n=3000 "));
+
+  args = study;
+  args.insert(args.end(), {"--format", "csv"});
+  const auto rows = CsvRows(Calc(args).out);
+  ASSERT_EQ(rows.size(), 1u + 1u + 23u + 9u);
+  EXPECT_EQ(rows[1][0], "root-force");
+  EXPECT_EQ(rows[1][9], "minimize");
+  EXPECT_EQ(rows[10][0], "B2");
+  EXPECT_EQ(rows[10][9], "to");
+}
+
+TEST_F(StudiesTest, OptimizeChartReportAndStatus) {
+  const RunResult run = Calc({"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8",
+                              "--plot", "o.svg", "--report", "o.html"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string svg = ReadFile(Path("/o.svg"));
+  EXPECT_THAT(svg, HasSubstr(">Optimisation: minimize B2</text>"));
+  EXPECT_THAT(svg, HasSubstr("</svg>\n"));
+  const std::string html = ReadFile(Path("/o.html"));
+  EXPECT_THAT(html, HasSubstr("<h2>Optimisation</h2>"));
+  // The report is the optimum's: its B2 as the given text.
+  EXPECT_THAT(html, HasSubstr("<td class=\"text\">0.114651728519598</td><td>given</td>"));
+
+  // No design within the range holds: the one with the largest margin, status 3.
+  const RunResult none =
+      Calc({"--optimize", "margin", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
+  EXPECT_EQ(none.status, 3);
+  EXPECT_THAT(none.out, HasSubstr("No design within the ranges holds every allowable"));
 }
 
 TEST_F(StudiesTest, AStressOverItsAllowableHasAStatusOfItsOwn) {

@@ -1,0 +1,464 @@
+#include "cli/optimize_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "calc/errors.h"
+#include "calc/number_text.h"
+#include "cli/exit_status.h"
+#include "cli/result_text.h"
+#include "cli/single_runner.h"
+#include "cli/study.h"
+#include "cli/study_common.h"
+#include "formats/csv_writer.h"
+#include "formats/visible_text.h"
+#include "report/optimize_chart.h"
+
+namespace firtree::cli {
+
+namespace {
+
+std::string_view PositionName(analysis::RangePosition position) {
+  switch (position) {
+    case analysis::RangePosition::kAtFrom: return "from";
+    case analysis::RangePosition::kAtTo: return "to";
+    case analysis::RangePosition::kInside: return "inside";
+  }
+  return "";
+}
+
+// NAME=FROM:TO of --vary, read with the decimal mark.
+std::string ParseVary(std::string_view argument, char mark, analysis::VariableRange& range) {
+  const InputField* field = nullptr;
+  std::string_view rest;
+  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
+      !problem.empty()) {
+    return "--vary: " + problem;
+  }
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
+    return "--vary takes NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
+  }
+  const std::string_view texts[2] = {rest.substr(0, colon), rest.substr(colon + 1)};
+  double bounds[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    try {
+      RootInputs scratch{};
+      AssignInputValue(scratch, *field, texts[k], mark);
+      bounds[k] = scratch.*field->member;
+    } catch (const Exception& failure) {
+      return "--vary " + VisibleText(argument) + ": " + (k == 0 ? "FROM" : "TO") + ": " +
+             VisibleText(failure.Message());
+    }
+  }
+  range = {IndexOf(*field), bounds[0], bounds[1]};
+  return {};
+}
+
+// Columns of text: the first left-aligned, the others right-aligned.
+void WriteColumns(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string pad(widths[c] - row[c].size(), ' ');
+      if (c > 0) line += "  ";
+      line += c == 0 ? row[c] + pad : pad + row[c];
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << '\n';
+  }
+}
+
+std::string PositionText(analysis::RangePosition position) {
+  switch (position) {
+    case analysis::RangePosition::kAtFrom: return "lower end";
+    case analysis::RangePosition::kAtTo: return "upper end";
+    case analysis::RangePosition::kInside: return "";
+  }
+  return "";
+}
+
+std::string MarginOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
+                     std::size_t s, char mark) {
+  if (!allowable || !figures.outcome.Succeeded()) return "";
+  return MarginDisplayText(
+      CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable), mark);
+}
+
+std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s, char mark) {
+  if (!figures.outcome.Succeeded()) return "fails";
+  return Significant(analysis::StressOf(figures.outcome.stresses, s) / 1e6, 6, mark);
+}
+
+}  // namespace
+
+void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out) {
+  const analysis::OptimizeSettings& settings = study.settings;
+  const analysis::OptimizeResult& result = study.result;
+  const std::string objective(analysis::ObjectiveNameOf(settings));
+  std::string names;
+  for (const analysis::VariableRange& range : settings.vary) {
+    names += (names.empty() ? "" : ", ") + std::string(kInputFields[range.input].name);
+  }
+  const char* sense = settings.sense == analysis::Sense::kMaximize ? "Maximize" : "Minimize";
+  out << sense << ' ' << objective << " over " << names << ": "
+      << Count(static_cast<long>(result.runs.size()), "local run") << ", "
+      << Count(result.designs, "design") << " calculated.\n";
+  if (!result.found) {
+    out << "No design within the ranges holds every allowable; the design with the largest "
+           "margin found:\n";
+  }
+  const std::string unit = settings.objective == analysis::ObjectiveKind::kRootForce ? " N"
+                           : settings.objective == analysis::ObjectiveKind::kInput
+                               ? " " + std::string(kInputFields[settings.objectiveInput].unit)
+                               : "";
+  if (result.figures.outcome.Succeeded()) {
+    out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
+        << " at the optimum";
+    if (result.startFigures.outcome.Succeeded()) {
+      const double start = result.startFigures.objective;
+      out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
+      if (start != 0 && std::isfinite(start)) {
+        const double change = 100 * (result.figures.objective - start) / std::fabs(start);
+        out << " (" << (change > 0 ? "+" : "") << Significant(change, 3, mark) << " %)";
+      }
+    }
+    out << ".\n";
+  }
+  out << '\n';
+
+  std::vector<std::vector<std::string>> inputs{{"Input", "From", "To", "Start", "Optimum", ""}};
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const analysis::VariableRange& range = settings.vary[v];
+    inputs.push_back({std::string(kInputFields[range.input].name),
+                      FormatResultValue(range.from, mark), FormatResultValue(range.to, mark),
+                      FormatResultValue(analysis::InputOf(result.start, range.input), mark),
+                      FormatResultValue(analysis::InputOf(result.optimum, range.input), mark),
+                      PositionText(result.position[v])});
+  }
+  WriteColumns(inputs, out);
+  out << '\n';
+
+  std::vector<std::vector<std::string>> stresses{
+      {"Stress, MPa", "Allowable", "Start", "Margin", "Optimum", "Margin", ""}};
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    const std::optional<double>& allowable = settings.allowable[s];
+    stresses.push_back(
+        {std::string(kResultFields[s].name),
+         allowable ? Significant(*allowable / 1e6, 6, mark) : "",
+         MegapascalText(result.startFigures, s, mark),
+         MarginOf(result.startFigures, allowable, s, mark), MegapascalText(result.figures, s, mark),
+         MarginOf(result.figures, allowable, s, mark), result.activeStress[s] ? "reached" : ""});
+  }
+  WriteColumns(stresses, out);
+  out << "\nThe optimum, to type back:";
+  for (const InputField& field : kInputFields) {
+    out << ' ' << field.name << '=' << FormatResultValue(result.optimum.*field.member, mark);
+  }
+  out << '\n';
+  for (const std::string& note : analysis::OptimizeNotes(settings, result)) {
+    out << "Note: " << note << ".\n";
+  }
+}
+
+void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out) {
+  const analysis::OptimizeSettings& settings = study.settings;
+  const analysis::OptimizeResult& result = study.result;
+  CsvWriter writer(out);
+  for (const char* head : {"name", "kind", "from", "to", "allowable", "start", "optimum",
+                           "start_margin", "optimum_margin", "at"}) {
+    writer.Cell(head);
+  }
+  writer.EndRecord();
+  auto number = [&](double value) { return ResultText(value, options); };
+  auto margin = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
+    if (!settings.allowable[s] || !figures.outcome.Succeeded()) return "";
+    const double stress = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
+    return stress == 0 ? "" : number(*settings.allowable[s] / stress);
+  };
+  writer.Cell(analysis::ObjectiveNameOf(settings));
+  writer.Cell("objective");
+  writer.Cell("");
+  writer.Cell("");
+  writer.Cell("");
+  writer.Cell(result.startFigures.outcome.Succeeded() ? number(result.startFigures.objective) : "");
+  writer.Cell(result.figures.outcome.Succeeded() ? number(result.figures.objective) : "");
+  writer.Cell("");
+  writer.Cell("");
+  writer.Cell(analysis::SenseName(settings.sense));
+  writer.EndRecord();
+  for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
+    const analysis::VariableRange* range = nullptr;
+    std::size_t v = 0;
+    for (; v < settings.vary.size(); ++v) {
+      if (settings.vary[v].input == i) {
+        range = &settings.vary[v];
+        break;
+      }
+    }
+    writer.Cell(kInputFields[i].name);
+    writer.Cell("input");
+    writer.Cell(range ? number(range->from) : "");
+    writer.Cell(range ? number(range->to) : "");
+    writer.Cell("");
+    writer.Cell(number(analysis::InputOf(result.start, i)));
+    writer.Cell(number(analysis::InputOf(result.optimum, i)));
+    writer.Cell("");
+    writer.Cell("");
+    writer.Cell(range ? std::string(PositionName(result.position[v])) : "");
+    writer.EndRecord();
+  }
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    writer.Cell(kResultFields[s].name);
+    writer.Cell("stress");
+    writer.Cell("");
+    writer.Cell("");
+    writer.Cell(settings.allowable[s] ? number(*settings.allowable[s]) : "");
+    writer.Cell(result.startFigures.outcome.Succeeded()
+                    ? number(analysis::StressOf(result.startFigures.outcome.stresses, s))
+                    : "");
+    writer.Cell(result.figures.outcome.Succeeded()
+                    ? number(analysis::StressOf(result.figures.outcome.stresses, s))
+                    : "");
+    writer.Cell(margin(result.startFigures, s));
+    writer.Cell(margin(result.figures, s));
+    writer.Cell(result.activeStress[s] ? "reached" : "");
+    writer.EndRecord();
+  }
+}
+
+void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out) {
+  using Json = nlohmann::ordered_json;
+  const analysis::OptimizeSettings& settings = study.settings;
+  const analysis::OptimizeResult& result = study.result;
+  auto design = [&](const RootInputs& inputs, const analysis::DesignFigures& figures) {
+    Json object;
+    Json texts = Json::object();
+    for (const InputField& field : kInputFields) {
+      texts[std::string(field.name)] = FormatResultValue(inputs.*field.member, mark);
+    }
+    object["inputs"] = texts;
+    const bool calculated = figures.outcome.Succeeded();
+    object["holds"] = figures.feasible;
+    object["objective"] = calculated ? Json(figures.objective) : Json();
+    object["root_force"] = calculated ? Json(figures.rootForce) : Json();
+    object["margin"] = calculated && std::isfinite(figures.margin) ? Json(figures.margin) : Json();
+    Json stresses = Json::object();
+    Json margins = Json::object();
+    for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+      const std::string name(kResultFields[s].name);
+      const double stress = calculated ? analysis::StressOf(figures.outcome.stresses, s) : 0;
+      stresses[name] = calculated ? Json(stress) : Json();
+      if (settings.allowable[s]) {
+        margins[name] =
+            calculated && stress != 0 ? Json(*settings.allowable[s] / std::fabs(stress)) : Json();
+      }
+    }
+    object["stresses"] = stresses;
+    object["margins"] = margins;
+    if (calculated) {
+      object["failure"] = Json();
+    } else {
+      object["failure"] = {
+          {"class", analysis::FailureClassName(figures.outcome.failure)},
+          {"message", analysis::CalculationFailureMessage(figures.outcome.failure)},
+          {"step", figures.outcome.failedStep}};
+    }
+    return object;
+  };
+  Json object;
+  object["objective"] = analysis::ObjectiveNameOf(settings);
+  object["sense"] = analysis::SenseName(settings.sense);
+  object["found"] = result.found;
+  Json vary = Json::array();
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const analysis::VariableRange& range = settings.vary[v];
+    vary.push_back({{"input", kInputFields[range.input].name},
+                    {"range", {range.from, range.to}},
+                    {"start", analysis::InputOf(result.start, range.input)},
+                    {"optimum", analysis::InputOf(result.optimum, range.input)},
+                    {"position", PositionName(result.position[v])}});
+  }
+  object["vary"] = vary;
+  Json active = Json::array();
+  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
+    if (result.activeStress[s]) active.push_back(kResultFields[s].name);
+  }
+  object["active_allowables"] = active;
+  object["start"] = design(result.start, result.startFigures);
+  object["optimum"] = design(result.optimum, result.figures);
+  object["designs"] = result.designs;
+  object["runs"] = result.runs.size();
+  object["feasible_runs"] = result.feasibleRuns;
+  object["disagreeing_runs"] = result.disagreeingRuns;
+  object["display_steps"] = result.displaySteps;
+  Json history = Json::array();
+  for (const analysis::OptimizeStep& step : result.history) {
+    history.push_back(
+        {{"evaluation", step.evaluation},
+         {"objective", step.calculated ? Json(step.objective) : Json()},
+         {"margin", step.calculated && std::isfinite(step.margin) ? Json(step.margin) : Json()},
+         {"holds", step.feasible}});
+  }
+  object["history"] = history;
+  object["notes"] = analysis::OptimizeNotes(settings, result);
+  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+std::string CheckVarySyntax(std::string_view argument) {
+  const InputField* field = nullptr;
+  std::string_view rest;
+  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
+      !problem.empty()) {
+    return problem;
+  }
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
+    return "expected NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
+  }
+  return {};
+}
+
+CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
+  CLI::Option* optimize =
+      app.add_option("--optimize", request.objective,
+                     "Find the design within the --vary ranges with the best OBJECTIVE that "
+                     "holds every --allow allowable: root-force (the root's own centrifugal "
+                     "force, minimized), margin (the smallest allowable/stress, maximized) or "
+                     "an input's name (minimized)")
+          ->type_name("OBJECTIVE")
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                if (analysis::FindObjective(text)) return {};
+                return "unknown objective \"" + VisibleText(text) +
+                       "\": " + analysis::ObjectiveNamesText();
+              },
+              "", "Objective"));
+  CLI::Option* maximize =
+      app.add_flag("--maximize", request.maximize, "With --optimize: maximize the objective")
+          ->needs(optimize);
+  app.add_flag("--minimize", request.minimize, "With --optimize: minimize the objective")
+      ->needs(optimize)
+      ->excludes(maximize);
+  app.add_option("--vary", request.vary,
+                 "With --optimize: an input the optimizer may move, within FROM..TO (Nz and Zl: "
+                 "every whole number within); repeat for more inputs")
+      ->type_name("NAME=FROM:TO")
+      ->allow_extra_args(false)
+      ->check(CLI::Validator([](std::string& text) { return CheckVarySyntax(text); }, "", "Vary"))
+      ->needs(optimize);
+  app.add_option("--starts", request.starts,
+                 "With --optimize: seeded Latin-hypercube starts besides the given design "
+                 "(0 to " +
+                     std::to_string(analysis::kMaxOptimizeStarts) + ", default " +
+                     std::to_string(analysis::kDefaultOptimizeStarts) + ")")
+      ->type_name("N")
+      ->needs(optimize);
+  return optimize;
+}
+
+std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
+                               analysis::OptimizeSettings& settings) {
+  const auto objective = analysis::FindObjective(*request.objective);
+  if (!objective) return "unknown objective \"" + VisibleText(*request.objective) + "\"";
+  settings.objective = objective->kind;
+  settings.objectiveInput = objective->input;
+  settings.sense = request.maximize   ? analysis::Sense::kMaximize
+                   : request.minimize ? analysis::Sense::kMinimize
+                                      : analysis::NaturalSense(objective->kind);
+  for (const std::string& text : request.vary) {
+    analysis::VariableRange range;
+    if (std::string problem = ParseVary(text, options.mark, range); !problem.empty()) {
+      return problem;
+    }
+    settings.vary.push_back(range);
+  }
+  settings.allowable = options.allowable;
+  settings.starts = request.starts;
+  settings.seed = request.seed;
+  settings.jobs = options.jobs;
+  try {
+    analysis::ValidateOptimizeSettings(settings);
+  } catch (const std::invalid_argument& problem) {
+    return "--optimize: " + std::string(problem.what());
+  }
+  return {};
+}
+
+namespace {
+
+bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) WriteOptimizeChart(study.settings, study.result, mark, file);
+  file.close();
+  if (!file) {
+    err << "firtree-calc: " << path << ": the chart cannot be written: " << std::strerror(errno)
+        << '\n';
+  }
+  return static_cast<bool>(file);
+}
+
+// The optimum as assignments: every input as its display text.
+std::vector<analysis::InputAssignment> OptimumAssignments(const OptimizeStudy& study, char mark) {
+  std::vector<analysis::InputAssignment> assignments;
+  for (const InputField& field : kInputFields) {
+    assignments.push_back({&field, FormatResultValue(study.result.optimum.*field.member, mark)});
+  }
+  return assignments;
+}
+
+// --optimize OBJECTIVE --vary NAME=FROM:TO ... as a study of the command line.
+class OptimizeCommand : public StudyCommand {
+ public:
+  CLI::Option* AddOptions(CLI::App& app) override { return AddOptimizeOptions(app, request_); }
+  bool Chosen() const override { return request_.Requested(); }
+  bool TakesPlot() const override { return true; }
+  bool TakesReport() const override { return true; }
+  std::string Validate(const CommonRun& run) override {
+    study_.settings = {};
+    return OptimizeSettingsOf(request_, run.options, study_.settings);
+  }
+  int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
+    const std::optional<RootInputs> design = StudyDesign(run.assignments, run.options.mark, err);
+    if (!design) return kDesignFailed;
+    study_.result = analysis::Optimize(*design, study_.settings);
+    switch (run.options.format) {
+      case OutputFormat::Text: WriteOptimizeText(study_, run.options.mark, out); break;
+      case OutputFormat::Csv: WriteOptimizeCsv(study_, run.options, out); break;
+      case OutputFormat::Json: WriteOptimizeJson(study_, run.options.mark, out); break;
+    }
+    if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options.mark, err)) {
+      return kUsageError;
+    }
+    if (run.reportPath &&
+        !WriteDesignReport(OptimumAssignments(study_, run.options.mark), run.options,
+                           *run.reportPath, OptimizeReport{study_.settings, study_.result}, err)) {
+      return kUsageError;
+    }
+    return study_.result.found ? kSuccess : kOverAllowable;
+  }
+
+ private:
+  OptimizeRequest request_;
+  OptimizeStudy study_;
+};
+
+}  // namespace
+
+std::unique_ptr<StudyCommand> MakeOptimizeCommand() { return std::make_unique<OptimizeCommand>(); }
+
+}  // namespace firtree::cli

@@ -1,0 +1,20 @@
+// The chart of an optimisation: the objective and the worst margin of each
+// design the optimiser asked for in the run that found the optimum, in the
+// order it asked, with the optimum's objective and the margin 1 (an allowable
+// reached) as dashed lines. One self-contained SVG file.
+#pragma once
+
+#include <ostream>
+
+#include "analysis/optimize.h"
+
+namespace firtree::cli {
+
+// The chart as a file of its own (with the XML declaration), or as an <svg>
+// element to place in a page.
+void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
+                        const analysis::OptimizeResult& result, char mark, std::ostream& out);
+void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
+                      const analysis::OptimizeResult& result, char mark, std::ostream& out);
+
+}  // namespace firtree::cli

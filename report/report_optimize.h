@@ -1,0 +1,20 @@
+// The report's "Optimisation" section, in the report of an optimum: the
+// starting and the optimal design side by side (the varied inputs with their
+// ranges, the objective, every stress with its allowable and margins), what
+// holds the optimum where it is, and the chart of the optimiser's run.
+#pragma once
+
+#include <ostream>
+
+#include "analysis/optimize.h"
+
+namespace firtree::cli {
+
+struct OptimizeReport {
+  analysis::OptimizeSettings settings;
+  analysis::OptimizeResult result;
+};
+
+void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream& out);
+
+}  // namespace firtree::cli
