@@ -116,8 +116,8 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
   }
   const char* sense = settings.sense == analysis::Sense::kMaximize ? "Maximize" : "Minimize";
   out << sense << ' ' << objective << " over " << names << ": "
-      << Count(static_cast<long>(result.runs.size()), "local run") << ", "
-      << Count(result.designs, "design") << " calculated.\n";
+      << CountText(static_cast<long>(result.runs.size()), "local run") << ", "
+      << CountText(result.designs, "design") << " calculated.\n";
   if (!result.found) {
     out << "No design within the ranges holds every allowable; the design with the largest "
            "margin found:\n";
@@ -433,9 +433,9 @@ class OptimizeCommand : public StudyCommand {
     return OptimizeSettingsOf(request_, run.options, study_.settings);
   }
   int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
-    const std::optional<RootInputs> design = StudyDesign(run.assignments, run.options.mark, err);
-    if (!design) return kDesignFailed;
-    study_.result = analysis::Optimize(*design, study_.settings);
+    const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);
+    if (!design.Converted()) return ReportTextFailure(*design.failure, err);
+    study_.result = analysis::Optimize(design.inputs, study_.settings);
     switch (run.options.format) {
       case OutputFormat::Text: WriteOptimizeText(study_, run.options.mark, out); break;
       case OutputFormat::Csv: WriteOptimizeCsv(study_, run.options, out); break;

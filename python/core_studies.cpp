@@ -18,6 +18,8 @@
 #include "analysis/solve.h"
 #include "analysis/stop_check.h"
 #include "analysis/tolerance.h"
+#include "calc/fields.h"
+#include "calc/number_text.h"
 #include "python/core_arguments.h"
 #include "python/core_results.h"
 

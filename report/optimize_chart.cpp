@@ -127,7 +127,7 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
                       objective)
       << "</text>\n<text x=\"" << SvgNumber(kLeft) << "\" y=\"50\" fill=\"#444\">"
       << EscapeMarkup("The run that found the optimum: " +
-                      Count(static_cast<long>(result.history.size()), "evaluation") +
+                      CountText(static_cast<long>(result.history.size()), "evaluation") +
                       ". Filled: every allowable holds; hollow: one does not.")
       << "</text>\n";
   const double last = result.history.empty()

@@ -85,8 +85,8 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
         << Text(result.startFigures.objective, mark) << " at the starting design";
   }
   out << ", with every stress at or below its allowable. "
-      << EscapeMarkup(Count(result.designs, "design")) << " calculated in "
-      << EscapeMarkup(Count(static_cast<long>(result.runs.size()), "local run")) << ".</p>\n";
+      << EscapeMarkup(CountText(result.designs, "design")) << " calculated in "
+      << EscapeMarkup(CountText(static_cast<long>(result.runs.size()), "local run")) << ".</p>\n";
   WriteInputs(report, mark, out);
   WriteStresses(report, mark, out);
   for (const std::string& note : analysis::OptimizeNotes(settings, result)) {
