@@ -154,10 +154,12 @@ def assert_same_as_firtree_calc(firtree_calc: str, inputs: dict[str, object], ma
     error = expected.get("error")
     assert error, f"firtree-calc calculated {expected} where the module raised {got!r}"
     assert type(got).__name__ == error["class"]
+    # The module quotes the text it names as firtree-calc does on standard
+    # error; a batch's error cell keeps the text as it was.
     if "visible_message" in error:
-        assert visible(got.message) == error["visible_message"]
+        assert got.message == error["visible_message"]
     else:
-        assert got.message == error["message"]
+        assert got.message == visible(error["message"])
     assert (got.input, got.step) == (error.get("input"), error.get("step"))
 
 
@@ -217,7 +219,7 @@ def test_calculate_many_equals_calculate_row_by_row(design):
             assert many["error"][row] == ""
             assert [many[name][row].hex() for name in RESULTS] == [got[name].hex() for name in RESULTS]
         else:
-            assert many["error"][row] == got.message, row
+            assert visible(many["error"][row]) == got.message, row
             assert all(math.isnan(many[name][row]) for name in RESULTS)
 
 

@@ -234,7 +234,7 @@ OPTIMIZE_CASES = [
 ]
 
 
-def as_json(value):
+def plain_json(value):
     return json.loads(json.dumps(value))
 
 
@@ -248,7 +248,7 @@ def test_optimize_equals_firtree_calc(firtree_calc, objective, vary, allowables,
     cli = cli_json(firtree_calc, ".", {}, *arguments)
     got = firtree.optimize(objective, vary=vary, allowables=allowables, maximize=maximize)
     assert got["vary"][0]["range"] == tuple(vary[got["vary"][0]["input"]])
-    assert as_json(got) == cli
+    assert plain_json(got) == cli
     assert got["found"]
     # The optimum's texts, calculated again, hold every allowable.
     again = firtree.calculate(got["optimum"]["inputs"])
@@ -261,7 +261,7 @@ def test_optimize_rejects_bad_arguments():
         firtree.optimize("a", vary={"B2": (0.1, 0.2)}, allowables={"SectionTotal": 1e8})
     with pytest.raises(ValueError, match="unknown objective 'mass'"):
         firtree.optimize("mass", vary={"B2": (0.1, 0.2)}, allowables={"SectionTotal": 1e8})
-    with pytest.raises(ValueError, match="allowables are needed"):
+    with pytest.raises(ValueError, match="no allowable stress is given"):
         firtree.optimize("B2", vary={"B2": (0.1, 0.2)}, allowables={})
     with pytest.raises(ValueError, match="the range of B2: FROM must be less than TO"):
         firtree.optimize("B2", vary={"B2": (0.2, 0.1)}, allowables={"SectionTotal": 1e8})
