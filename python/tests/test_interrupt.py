@@ -82,6 +82,11 @@ def interrupted_run(call: str) -> tuple[float, dict]:
 # when one of three tries meets it. Every try must stop cleanly.
 TRIES = 3
 
+# Under the address sanitizer every access is checked and a chunk takes
+# several times as long: there the call must still stop cleanly, but the
+# bound is the unsanitized build's to meet.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+
 
 @pytest.mark.parametrize("call", CALLS)
 def test_sigint_stops_the_call_within_0_2_s(call):
@@ -93,4 +98,5 @@ def test_sigint_stops_the_call_within_0_2_s(call):
             break
     print(f"{call}: KeyboardInterrupt " +
           ", ".join(f"{latency * 1000:.0f} ms" for latency in latencies) + " after SIGINT")
-    assert min(latencies) < 0.2, latencies
+    if not SANITIZED:
+        assert min(latencies) < 0.2, latencies
