@@ -319,20 +319,6 @@ void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out)
   out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-std::string CheckVarySyntax(std::string_view argument) {
-  const InputField* field = nullptr;
-  std::string_view rest;
-  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
-      !problem.empty()) {
-    return problem;
-  }
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "expected NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
-  }
-  return {};
-}
-
 CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
   CLI::Option* optimize =
       app.add_option("--optimize", request.objective,
@@ -359,7 +345,8 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
                  "every whole number within); repeat for more inputs")
       ->type_name("NAME=FROM:TO")
       ->allow_extra_args(false)
-      ->check(CLI::Validator([](std::string& text) { return CheckVarySyntax(text); }, "", "Vary"))
+      ->check(
+          CLI::Validator([](std::string& text) { return CheckRangeArgument(text); }, "", "Vary"))
       ->needs(optimize);
   app.add_option("--starts", request.starts,
                  "With --optimize: seeded Latin-hypercube starts besides the given design "

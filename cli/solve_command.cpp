@@ -107,20 +107,6 @@ std::string OptionOf(analysis::Setting setting, const std::string& argument) {
 
 }  // namespace
 
-std::string CheckSolveSyntax(std::string_view argument) {
-  const InputField* field = nullptr;
-  std::string_view rest;
-  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
-      !problem.empty()) {
-    return problem;
-  }
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "expected NAME=FROM:TO, got \"" + std::string(argument) + "\"";
-  }
-  return {};
-}
-
 void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
   const std::string name(run.field->name);
   const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
@@ -165,8 +151,8 @@ class SolveCommand : public StudyCommand {
         .add_option("--solve", argument_,
                     "Find where NAME within FROM..TO keeps every --allow allowable")
         ->type_name("NAME=FROM:TO")
-        ->check(
-            CLI::Validator([](std::string& text) { return CheckSolveSyntax(text); }, "", "Solve"));
+        ->check(CLI::Validator([](std::string& text) { return CheckRangeArgument(text); }, "",
+                               "Solve"));
   }
   bool Chosen() const override { return argument_.has_value(); }
 

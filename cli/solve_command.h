@@ -23,9 +23,6 @@ struct SolveRun {
   analysis::SolveResult result;
 };
 
-// Checks the form NAME=FROM:TO before the decimal mark is known.
-std::string CheckSolveSyntax(std::string_view argument);
-
 void WriteSolveText(const SolveRun& run, char mark, std::ostream& out);
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out);
 

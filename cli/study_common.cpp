@@ -33,6 +33,20 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
   return {};
 }
 
+std::string CheckRangeArgument(std::string_view argument) {
+  const InputField* field = nullptr;
+  std::string_view rest;
+  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
+      !problem.empty()) {
+    return problem;
+  }
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
+    return "expected NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
+  }
+  return {};
+}
+
 std::string UsageProblem(std::string_view option, const analysis::SettingsError& error) {
   return std::string(option) + " " + error.what();
 }

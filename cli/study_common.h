@@ -29,6 +29,10 @@ int ReportTextFailure(const analysis::InputFailure& failure, std::ostream& err);
 std::string SplitInputArgument(std::string_view argument, std::string_view form,
                                const InputField** field, std::string_view* rest);
 
+// The form NAME=FROM:TO of --solve and --vary: an input's name and one ':'.
+// Returns the problem, or an empty string.
+std::string CheckRangeArgument(std::string_view argument);
+
 // A study's settings problem as a usage problem, after the words of the
 // option it came from ("--samples", "--tolerance e1=-1:").
 std::string UsageProblem(std::string_view option, const analysis::SettingsError& error);
