@@ -14,6 +14,7 @@
 #include "analysis/sensitivity.h"
 #include "analysis/solve.h"
 #include "calc/errors.h"
+#include "calc/number_text.h"
 
 namespace firtree::analysis {
 
@@ -731,6 +732,95 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
     result.position.push_back(position);
   }
   return result;
+}
+
+std::string_view PositionName(RangePosition position) {
+  switch (position) {
+    case RangePosition::kAtFrom: return "from";
+    case RangePosition::kAtTo: return "to";
+    case RangePosition::kInside: return "inside";
+  }
+  return "";
+}
+
+namespace {
+
+Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
+                    const DesignFigures& figures, char mark) {
+  Output out = Output::Object();
+  Output& texts = out.Add("inputs", Output::Object());
+  for (const InputField& field : kInputFields) {
+    texts.Add(field.name, FormatResultValue(inputs.*field.member, mark));
+  }
+  const bool calculated = figures.outcome.Succeeded();
+  out.Add("holds", figures.feasible);
+  out.Add("objective", calculated ? Output(figures.objective) : Output());
+  out.Add("root_force", calculated ? Output(figures.rootForce) : Output());
+  out.Add("margin",
+          calculated && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
+  Output& stresses = out.Add("stresses", Output::Object());
+  Output& margins = out.Add("margins", Output::Object());
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    const std::string_view name = kResultFields[s].name;
+    const double stress = calculated ? StressOf(figures.outcome.stresses, s) : 0;
+    stresses.Add(name, calculated ? Output(stress) : Output());
+    if (settings.allowable[s]) {
+      margins.Add(name, calculated && stress != 0
+                            ? Output(*settings.allowable[s] / std::fabs(stress))
+                            : Output());
+    }
+  }
+  if (calculated) {
+    out.Add("failure", Output());
+  } else {
+    Output& failure = out.Add("failure", Output::Object());
+    failure.Add("class", FailureClassName(figures.outcome.failure));
+    failure.Add("message", CalculationFailureMessage(figures.outcome.failure));
+    failure.Add("step", static_cast<int>(figures.outcome.failedStep));
+  }
+  return out;
+}
+
+}  // namespace
+
+Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark) {
+  Output out = Output::Object();
+  out.Add("objective", ObjectiveNameOf(settings));
+  out.Add("sense", SenseName(settings.sense));
+  out.Add("found", result.found);
+  Output& vary = out.Add("vary", Output::List());
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const VariableRange& range = settings.vary[v];
+    Output& one = vary.Append(Output::Object());
+    one.Add("input", kInputFields[range.input].name);
+    one.Add("range", Output::Pair(range.from, range.to));
+    one.Add("start", InputOf(result.start, range.input));
+    one.Add("optimum", InputOf(result.optimum, range.input));
+    one.Add("position", PositionName(result.position[v]));
+  }
+  Output& active = out.Add("active_allowables", Output::List());
+  for (std::size_t s = 0; s < kStressCount; ++s) {
+    if (result.activeStress[s]) active.Append(kResultFields[s].name);
+  }
+  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark));
+  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark));
+  out.Add("designs", result.designs);
+  out.Add("runs", result.runs.size());
+  out.Add("feasible_runs", result.feasibleRuns);
+  out.Add("disagreeing_runs", result.disagreeingRuns);
+  out.Add("display_steps", result.displaySteps);
+  Output& history = out.Add("history", Output::List());
+  for (const OptimizeStep& step : result.history) {
+    Output& one = history.Append(Output::Object());
+    one.Add("evaluation", step.evaluation);
+    one.Add("objective", step.calculated ? Output(step.objective) : Output());
+    one.Add("margin",
+            step.calculated && std::isfinite(step.margin) ? Output(step.margin) : Output());
+    one.Add("holds", step.feasible);
+  }
+  Output& notes = out.Add("notes", Output::List());
+  for (const std::string& note : OptimizeNotes(settings, result)) notes.Append(note);
+  return out;
 }
 
 }  // namespace firtree::analysis

@@ -38,6 +38,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
 namespace firtree::analysis {
@@ -174,6 +175,13 @@ std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
 
 // The warnings a user should read with the result, as sentences: starts that
 // ended elsewhere, no design that holds, a starting design that fails.
+// Where a varied input ends within its range: "from", "to" or "inside".
+std::string_view PositionName(RangePosition position);
+
+// The study as firtree-calc --optimize --format json writes it and Python
+// returns it; the inputs of the start and the optimum as display texts with mark.
+Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark);
+
 std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
                                        const OptimizeResult& result);
 

@@ -17,6 +17,7 @@
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
+#include "cli/study_json.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
 #include "report/optimize_chart.h"
@@ -24,15 +25,6 @@
 namespace firtree::cli {
 
 namespace {
-
-std::string_view PositionName(analysis::RangePosition position) {
-  switch (position) {
-    case analysis::RangePosition::kAtFrom: return "from";
-    case analysis::RangePosition::kAtTo: return "to";
-    case analysis::RangePosition::kInside: return "inside";
-  }
-  return "";
-}
 
 // NAME=FROM:TO of --vary, read with the decimal mark.
 std::string ParseVary(std::string_view argument, char mark, analysis::VariableRange& range) {
@@ -219,7 +211,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
     writer.Cell(number(analysis::InputOf(result.optimum, i)));
     writer.Cell("");
     writer.Cell("");
-    writer.Cell(range ? std::string(PositionName(result.position[v])) : "");
+    writer.Cell(range ? std::string(analysis::PositionName(result.position[v])) : "");
     writer.EndRecord();
   }
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
@@ -242,81 +234,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
 }
 
 void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out) {
-  using Json = nlohmann::ordered_json;
-  const analysis::OptimizeSettings& settings = study.settings;
-  const analysis::OptimizeResult& result = study.result;
-  auto design = [&](const RootInputs& inputs, const analysis::DesignFigures& figures) {
-    Json object;
-    Json texts = Json::object();
-    for (const InputField& field : kInputFields) {
-      texts[std::string(field.name)] = FormatResultValue(inputs.*field.member, mark);
-    }
-    object["inputs"] = texts;
-    const bool calculated = figures.outcome.Succeeded();
-    object["holds"] = figures.feasible;
-    object["objective"] = calculated ? Json(figures.objective) : Json();
-    object["root_force"] = calculated ? Json(figures.rootForce) : Json();
-    object["margin"] = calculated && std::isfinite(figures.margin) ? Json(figures.margin) : Json();
-    Json stresses = Json::object();
-    Json margins = Json::object();
-    for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-      const std::string name(kResultFields[s].name);
-      const double stress = calculated ? analysis::StressOf(figures.outcome.stresses, s) : 0;
-      stresses[name] = calculated ? Json(stress) : Json();
-      if (settings.allowable[s]) {
-        margins[name] =
-            calculated && stress != 0 ? Json(*settings.allowable[s] / std::fabs(stress)) : Json();
-      }
-    }
-    object["stresses"] = stresses;
-    object["margins"] = margins;
-    if (calculated) {
-      object["failure"] = Json();
-    } else {
-      object["failure"] = {
-          {"class", analysis::FailureClassName(figures.outcome.failure)},
-          {"message", analysis::CalculationFailureMessage(figures.outcome.failure)},
-          {"step", figures.outcome.failedStep}};
-    }
-    return object;
-  };
-  Json object;
-  object["objective"] = analysis::ObjectiveNameOf(settings);
-  object["sense"] = analysis::SenseName(settings.sense);
-  object["found"] = result.found;
-  Json vary = Json::array();
-  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
-    const analysis::VariableRange& range = settings.vary[v];
-    vary.push_back({{"input", kInputFields[range.input].name},
-                    {"range", {range.from, range.to}},
-                    {"start", analysis::InputOf(result.start, range.input)},
-                    {"optimum", analysis::InputOf(result.optimum, range.input)},
-                    {"position", PositionName(result.position[v])}});
-  }
-  object["vary"] = vary;
-  Json active = Json::array();
-  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    if (result.activeStress[s]) active.push_back(kResultFields[s].name);
-  }
-  object["active_allowables"] = active;
-  object["start"] = design(result.start, result.startFigures);
-  object["optimum"] = design(result.optimum, result.figures);
-  object["designs"] = result.designs;
-  object["runs"] = result.runs.size();
-  object["feasible_runs"] = result.feasibleRuns;
-  object["disagreeing_runs"] = result.disagreeingRuns;
-  object["display_steps"] = result.displaySteps;
-  Json history = Json::array();
-  for (const analysis::OptimizeStep& step : result.history) {
-    history.push_back(
-        {{"evaluation", step.evaluation},
-         {"objective", step.calculated ? Json(step.objective) : Json()},
-         {"margin", step.calculated && std::isfinite(step.margin) ? Json(step.margin) : Json()},
-         {"holds", step.feasible}});
-  }
-  object["history"] = history;
-  object["notes"] = analysis::OptimizeNotes(settings, result);
-  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, mark), out);
 }
 
 CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {

@@ -157,65 +157,10 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   return PythonOf(analysis::SolveOutput(settings, result));
 }
 
-std::string NameOfInput(std::size_t input) { return std::string(kInputFields[input].name); }
-std::string NameOfResult(std::size_t stress) { return std::string(kResultFields[stress].name); }
-
-// The figures of a design in the optimisation's output, keyed as
-// firtree-calc --optimize --format json writes them.
-py::dict OptimizedDesign(const analysis::OptimizeSettings& settings, const RootInputs& inputs,
-                         const analysis::DesignFigures& figures, char mark) {
-  py::dict out;
-  py::dict texts;
-  for (const InputField& field : kInputFields) {
-    texts[py::str(std::string(field.name))] = FormatResultValue(inputs.*field.member, mark);
-  }
-  out["inputs"] = texts;
-  const bool calculated = figures.outcome.Succeeded();
-  out["holds"] = figures.feasible;
-  out["objective"] = calculated ? py::object(py::float_(figures.objective)) : py::none();
-  out["root_force"] = calculated ? py::object(py::float_(figures.rootForce)) : py::none();
-  out["margin"] = calculated && std::isfinite(figures.margin)
-                      ? py::object(py::float_(figures.margin))
-                      : py::none();
-  py::dict stresses;
-  py::dict margins;
-  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    const double stress = calculated ? analysis::StressOf(figures.outcome.stresses, s) : 0;
-    stresses[py::str(NameOfResult(s))] = calculated ? py::object(py::float_(stress)) : py::none();
-    if (settings.allowable[s]) {
-      margins[py::str(NameOfResult(s))] =
-          calculated && stress != 0
-              ? py::object(py::float_(*settings.allowable[s] / std::fabs(stress)))
-              : py::none();
-    }
-  }
-  out["stresses"] = stresses;
-  out["margins"] = margins;
-  if (calculated) {
-    out["failure"] = py::none();
-  } else {
-    py::dict failure;
-    failure["class"] = std::string(analysis::FailureClassName(figures.outcome.failure));
-    failure["message"] = std::string(analysis::CalculationFailureMessage(figures.outcome.failure));
-    failure["step"] = static_cast<int>(figures.outcome.failedStep);
-    out["failure"] = failure;
-  }
-  return out;
-}
-
-const char* PositionName(analysis::RangePosition position) {
-  switch (position) {
-    case analysis::RangePosition::kAtFrom: return "from";
-    case analysis::RangePosition::kAtTo: return "to";
-    case analysis::RangePosition::kInside: return "inside";
-  }
-  return "";
-}
-
-py::dict Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
-                  const std::string& objective, const std::string& sense,
-                  const std::vector<std::tuple<std::size_t, double, double>>& vary,
-                  py::handle allowables, py::handle starts, py::handle seed, py::handle jobs) {
+py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
+                    const std::string& objective, const std::string& sense,
+                    const std::vector<std::tuple<std::size_t, double, double>>& vary,
+                    py::handle allowables, py::handle starts, py::handle seed, py::handle jobs) {
   const char decimalMark = MarkArgument(mark);
   const RootInputs design = Design(numbers, texts, decimalMark);
   analysis::OptimizeSettings settings;
@@ -248,50 +193,7 @@ py::dict Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
     py::gil_scoped_release released;
     result = analysis::Optimize(design, settings);
   }
-  py::dict out;
-  out["objective"] = std::string(analysis::ObjectiveNameOf(settings));
-  out["sense"] = std::string(analysis::SenseName(settings.sense));
-  out["found"] = result.found;
-  py::list ranges;
-  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
-    const analysis::VariableRange& range = settings.vary[v];
-    py::dict one;
-    one["input"] = NameOfInput(range.input);
-    one["range"] = py::make_tuple(range.from, range.to);
-    one["start"] = analysis::InputOf(result.start, range.input);
-    one["optimum"] = analysis::InputOf(result.optimum, range.input);
-    one["position"] = PositionName(result.position[v]);
-    ranges.append(one);
-  }
-  out["vary"] = ranges;
-  py::list active;
-  for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    if (result.activeStress[s]) active.append(NameOfResult(s));
-  }
-  out["active_allowables"] = active;
-  out["start"] = OptimizedDesign(settings, result.start, result.startFigures, decimalMark);
-  out["optimum"] = OptimizedDesign(settings, result.optimum, result.figures, decimalMark);
-  out["designs"] = result.designs;
-  out["runs"] = result.runs.size();
-  out["feasible_runs"] = result.feasibleRuns;
-  out["disagreeing_runs"] = result.disagreeingRuns;
-  out["display_steps"] = result.displaySteps;
-  py::list history;
-  for (const analysis::OptimizeStep& step : result.history) {
-    py::dict one;
-    one["evaluation"] = step.evaluation;
-    one["objective"] = step.calculated ? py::object(py::float_(step.objective)) : py::none();
-    one["margin"] = step.calculated && std::isfinite(step.margin)
-                        ? py::object(py::float_(step.margin))
-                        : py::none();
-    one["holds"] = step.feasible;
-    history.append(one);
-  }
-  out["history"] = history;
-  py::list notes;
-  for (const std::string& note : analysis::OptimizeNotes(settings, result)) notes.append(note);
-  out["notes"] = notes;
-  return out;
+  return PythonOf(analysis::OptimizeOutput(settings, result, decimalMark));
 }
 
 }  // namespace
