@@ -100,7 +100,10 @@ int EstimateDecimalExponent(double value) {
   }
   const double log2_low = e + static_cast<double>(fraction) * 0x1p-52;
   constexpr double kLog10Of2 = 0.30102999566398119521;  // log10(2): decades per binary octave
-  return static_cast<int>(std::floor(log2_low * kLog10Of2)) + 1;
+  const double decades = log2_low * kLog10Of2;          // |decades| < 400
+  int floor = static_cast<int>(decades);                // towards zero
+  if (decades < floor) --floor;
+  return floor + 1;
 }
 
 // Rounds 0 <= x < 2^63 to the nearest integer, ties to even: adding 2^63 puts
@@ -113,27 +116,35 @@ std::uint64_t RoundToInteger(Extended x) {
   return significand - (std::uint64_t{1} << 63);
 }
 
-// Writes 0 <= d < 10^15 as exactly 15 digits.
-void WriteFifteenDigits(std::uint64_t d, char* out) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  std::uint32_t high = static_cast<std::uint32_t>(d / 100000000u);  // 7 digits
-  std::uint32_t low = static_cast<std::uint32_t>(d % 100000000u);   // 8 digits
-  for (int i = 14; i >= 8; i -= 2) {
-    const std::uint32_t pair = low % 100;
-    low /= 100;
-    out[i - 1] = kPairs[2 * pair];
-    out[i] = kPairs[2 * pair + 1];
-  }
-  for (int i = 6; i >= 1; i -= 2) {
-    const std::uint32_t pair = high % 100;
-    high /= 100;
-    out[i - 1] = kPairs[2 * pair];
-    out[i] = kPairs[2 * pair + 1];
-  }
-  out[0] = static_cast<char>('0' + high);
+static_assert(std::endian::native == std::endian::little);
+
+// The eight decimal digits of 0 <= d < 10^8, most significant first, one in
+// each byte of the word (as values 0..9, in memory order). The word is split
+// into lanes of four digits, each lane into two of two, each of those into
+// two of one, all lanes with one multiplication: n / 100 is n * 10486 >> 20
+// for n < 10^4, and n / 10 is n * 103 >> 10 for n < 100, and no lane's
+// product reaches into the next.
+std::uint64_t EightDigits(std::uint32_t d) {
+  const std::uint64_t fours = (d / 10000) | (std::uint64_t{d % 10000} << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | ((twos - tens * 10) << 8);
+}
+
+constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;
+
+// Writes 10^14 <= d < 10^15 as "0" and its 15 digits into text[0..16), '0'
+// into text[16..32); returns how many of the 15 digits remain without the
+// zeros at their end.
+int WriteFifteenDigits(std::uint64_t d, char (&text)[32]) {
+  const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(d / 100000000u));
+  const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(d % 100000000u));
+  const std::uint64_t words[4] = {high + kAsciiZeros, low + kAsciiZeros, kAsciiZeros, kAsciiZeros};
+  std::memcpy(text, words, sizeof words);
+  // The last byte in memory is the word's highest.
+  const int trailing_zeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
+  return 15 - trailing_zeros;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -157,52 +168,49 @@ int ReadExponent(const char*& p, const char* end) {
   return negative ? -exponent : exponent;
 }
 
+// Copies 16 bytes: the layout copies digits 16 at a time into the room
+// kResultTextCapacity leaves and moves its end by what it keeps.
+void CopySixteen(char* to, const char* from) { std::memcpy(to, from, 16); }
+
 // Writes 0.d1d2...dm x 10^k, the m significant digits at the start of the 15
-// in digit_text (zeros after the m-th), in fixed notation for 1 <= k <= 15,
-// as "0." and -k zeros then the digits for -3 <= k <= 0, else in scientific
-// notation.
+// in digit_text (zeros after the m-th, and 16 readable bytes from any digit
+// on), in fixed notation for 1 <= k <= 15, as "0." and -k zeros then the
+// digits for -3 <= k <= 0, else in scientific notation.
 std::size_t LayOut(bool negative, const char* digit_text, int m, int k, char mark,
                    std::span<char, kResultTextCapacity> out) {
   char* p = out.data();
   if (negative) *p++ = '-';
   if (k >= 1 && k <= 15) {
-    if (m <= k) {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));  // zeros beyond m
-      p += k;
-    } else {
-      std::memcpy(p, digit_text, static_cast<std::size_t>(k));
-      p += k;
-      *p++ = mark;
-      std::memcpy(p, digit_text + k, static_cast<std::size_t>(m - k));
-      p += m - k;
-    }
-  } else if (k >= -3 && k <= 0) {
-    *p++ = '0';
-    *p++ = mark;
-    for (int i = 0; i < -k; ++i) *p++ = '0';
-    std::memcpy(p, digit_text, static_cast<std::size_t>(m));
-    p += m;
-  } else {
-    *p++ = digit_text[0];
-    if (m > 1) {
-      *p++ = mark;
-      std::memcpy(p, digit_text + 1, static_cast<std::size_t>(m - 1));
-      p += m - 1;
-    }
-    *p++ = 'E';
-    int e = k - 1;
-    if (e < 0) {
-      *p++ = '-';
-      e = -e;
-    }
-    char exponent_text[4];
-    int len = 0;
-    do {
-      exponent_text[len++] = static_cast<char>('0' + e % 10);
-      e /= 10;
-    } while (e != 0);
-    while (len > 0) *p++ = exponent_text[--len];
+    CopySixteen(p, digit_text);  // zeros beyond m
+    if (m <= k) return static_cast<std::size_t>(p + k - out.data());
+    p[k] = mark;
+    CopySixteen(p + k + 1, digit_text + k);  // k <= 14 here: ends within out
+    return static_cast<std::size_t>(p + m + 1 - out.data());
   }
+  if (k >= -3 && k <= 0) {
+    std::memcpy(p, "0.000", 5);
+    p[1] = mark;
+    p += 2 - k;
+    CopySixteen(p, digit_text);
+    return static_cast<std::size_t>(p + m - out.data());
+  }
+  *p = digit_text[0];
+  if (m > 1) {
+    p[1] = mark;
+    CopySixteen(p + 2, digit_text + 1);
+    p += m + 1;
+  } else {
+    p += 1;
+  }
+  *p++ = 'E';
+  int e = k - 1;
+  if (e < 0) {
+    *p++ = '-';
+    e = -e;
+  }
+  if (e >= 100) *p++ = static_cast<char>('0' + e / 100);
+  if (e >= 10) *p++ = static_cast<char>('0' + e / 10 % 10);
+  *p++ = static_cast<char>('0' + e % 10);
   return static_cast<std::size_t>(p - out.data());
 }
 
@@ -232,7 +240,113 @@ Extended ScaleByPowerOfTen(Extended x, int n) {
   return x;
 }
 
-Extended ParseInputValue(std::string_view text, char mark) {
+namespace {
+
+// The digits of a number text, integer and fraction together, gathered in one
+// accumulator. Up to 19 digits the extended accumulator is exact, so those are
+// gathered as an integer; later digits continue in extended, one rounded
+// multiplication and one rounded addition per digit.
+class DigitAccumulator {
+ public:
+  // Takes the digits from p on; leaves p after them.
+  void Take(const char*& p, const char* end) {
+    constexpr std::uint64_t kExactLimit = 1000000000000000000u;  // 10^18
+    while (p != end && IsDigit(*p) && exact_ < kExactLimit) {
+      exact_ = exact_ * 10 + static_cast<unsigned>(*p - '0');
+      ++p;
+    }
+    if (p == end || !IsDigit(*p)) return;
+    if (!inExtended_) {
+      extended_ = static_cast<Extended>(exact_);
+      inExtended_ = true;
+    }
+    do {
+      extended_ = extended_ * 10.0L;
+      extended_ = extended_ + static_cast<Extended>(*p - '0');
+      ++p;
+    } while (p != end && IsDigit(*p));
+  }
+
+  Extended Value() const { return inExtended_ ? extended_ : static_cast<Extended>(exact_); }
+
+ private:
+  std::uint64_t exact_ = 0;
+  Extended extended_ = 0;
+  bool inExtended_ = false;
+};
+
+// Adds the digits from p on to digits, as an integer modulo 2^64; returns
+// where they end.
+const char* TakePlainDigits(const char* p, const char* end, std::uint64_t& digits) {
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    digits = digits * 10 + digit;
+  }
+  return p;
+}
+
+// Reads "E" or "e", a sign and at most two significant digits at p, adding
+// their value to exponent; false for anything else.
+bool TakeShortExponent(const char*& p, const char* end, int& exponent) {
+  if (*p != 'E' && *p != 'e') return false;
+  ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  int e = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) break;
+    e = e * 10 + static_cast<int>(digit);
+    if (e > 99) return false;
+  }
+  exponent += negative ? -e : e;
+  return true;
+}
+
+// The texts a spreadsheet or a user mostly gives: a sign, 1 to 19 digits
+// around the mark and an exponent, nothing else, with the value of the digits
+// times 10^e for |e| <= 27. The digits are then an exact integer and 10^|e| an
+// exact extended value (kUnits), so one rounded multiplication or division
+// gives the correctly rounded value, the very operation the general reading
+// ends with for such a text. False, with value untouched, for any other text.
+bool ParsePlainDecimal(std::string_view text, char mark, Extended& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const char* const first = p;
+  std::uint64_t digits = 0;
+  p = TakePlainDigits(p, end, digits);
+  std::ptrdiff_t count = p - first;
+  int exponent = 0;
+  if (p != end && *p == mark) {
+    const char* const fraction = ++p;
+    p = TakePlainDigits(p, end, digits);
+    count += p - fraction;
+    if (count > 19) return false;
+    exponent = -static_cast<int>(p - fraction);
+  }
+  if (count == 0 || count > 19) return false;
+  if (p != end && !TakeShortExponent(p, end, exponent)) return false;
+  if (p != end || exponent < -27 || exponent > 27) return false;
+
+  ParsingMode mode;
+  const Extended exact = static_cast<Extended>(digits);
+  const Extended magnitude = exponent < 0 ? exact / kUnits[-exponent] : exact * kUnits[exponent];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+}  // namespace
+
+Extended ParseInputValueGeneral(std::string_view text, char mark) {
   const char* p = text.data();
   const char* const end = p + text.size();
 
@@ -243,46 +357,17 @@ Extended ParseInputValue(std::string_view text, char mark) {
     ++p;
   }
 
-  // The digits of the number, integer and fraction together, go into one
-  // accumulator. Up to 19 digits the extended accumulator is exact, so those
-  // are gathered as an integer; later digits continue in extended, one
-  // rounded multiplication and one rounded addition per digit.
-  constexpr std::uint64_t kExactLimit = 1000000000000000000u;  // 10^18
-  std::uint64_t exact = 0;
-  Extended accumulator = 0;
-  bool in_extended = false;
-  bool took_number = false;
-  std::int64_t fraction_digits = 0;
-
   ParsingMode mode;
-
-  auto take_digits = [&](bool fraction) {
-    const char* const first = p;
-    // The integer part of the accumulator, while it stays exact.
-    while (p != end && IsDigit(*p) && exact < kExactLimit) {
-      exact = exact * 10 + static_cast<unsigned>(*p - '0');
-      ++p;
-    }
-    if (p != end && IsDigit(*p)) {
-      if (!in_extended) {
-        accumulator = static_cast<Extended>(exact);
-        in_extended = true;
-      }
-      do {
-        accumulator = accumulator * 10.0L;
-        accumulator = accumulator + static_cast<Extended>(*p - '0');
-        ++p;
-      } while (p != end && IsDigit(*p));
-    }
-    if (fraction) fraction_digits += p - first;
-    if (p != first) took_number = true;
-  };
-
-  take_digits(false);
+  DigitAccumulator digits;
+  const char* const integer = p;
+  digits.Take(p, end);
+  bool took_number = p != integer;
+  std::int64_t fraction_digits = 0;
   if (p != end && *p == mark) {
-    ++p;
+    const char* const fraction = ++p;
     took_number = true;
-    take_digits(true);
+    digits.Take(p, end);
+    fraction_digits = p - fraction;
   }
   if (!took_number) FailInvalidText(text);
 
@@ -290,7 +375,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   while (p != end && *p == ' ') ++p;
   if (p != end) FailInvalidText(text);
 
-  if (!in_extended) accumulator = static_cast<Extended>(exact);
+  const Extended accumulator = digits.Value();
   if (std::isinf(accumulator)) FailInvalidText(text);
 
   const std::int64_t decimal_exponent = exponent - fraction_digits;
@@ -298,7 +383,7 @@ Extended ParseInputValue(std::string_view text, char mark) {
   if (decimal_exponent == 0) {
     value = accumulator;
   } else if (decimal_exponent < 0 && decimal_exponent > -32) {
-    value = accumulator / kUnits[-decimal_exponent];  // the common case, inline
+    value = accumulator / kUnits[-decimal_exponent];
   } else {
     const int n =
         decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
@@ -306,6 +391,12 @@ Extended ParseInputValue(std::string_view text, char mark) {
     if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
   }
   return negative ? -value : value;
+}
+
+Extended ParseInputValue(std::string_view text, char mark) {
+  Extended value;
+  if (ParsePlainDecimal(text, mark, value)) return value;
+  return ParseInputValueGeneral(text, mark);
 }
 
 Extended ParseInputValue(std::string_view text) { return ParseInputValue(text, DecimalMark); }
@@ -333,7 +424,10 @@ std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTe
     // The estimate may miss k by one near a power of ten; N then lands a
     // factor of ten outside [10^17, 10^18] and k is moved towards it.
     for (int attempt = 0;; ++attempt) {
-      const Extended scaled = ScaleByPowerOfTen(magnitude, 18 - k);
+      const int n10 = 18 - k;  // ScaleByPowerOfTen's single step, inline
+      const Extended scaled = n10 > 0 && n10 < 32    ? magnitude * kUnits[n10]
+                              : n10 < 0 && n10 > -32 ? magnitude / kUnits[-n10]
+                                                     : ScaleByPowerOfTen(magnitude, n10);
       if (scaled > 1e18L + 0.5L && attempt < 3) {
         ++k;
       } else if (scaled < 1e17L - 0.5L && attempt < 3) {
@@ -357,12 +451,9 @@ std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTe
     digits = 100000000000000u;
     ++k;
   }
-  char digit_text[16];
-  WriteFifteenDigits(digits, digit_text);
-  int m = 15;
-  while (digit_text[m - 1] == '0') --m;
-
-  return LayOut(negative, digit_text, m, k, mark, out);
+  char digit_text[32];
+  const int m = WriteFifteenDigits(digits, digit_text);
+  return LayOut(negative, digit_text + 1, m, k, mark, out);
 }
 
 std::string FormatResultValue(double value, char mark) {

@@ -42,6 +42,12 @@ std::string_view DecimalMarkProblem(std::string_view mark);
 Extended ParseInputValue(std::string_view text, char mark);
 Extended ParseInputValue(std::string_view text);
 
+// The reading ParseInputValue falls back on, which takes any text. Plain texts
+// of up to 19 digits whose value is the digits times 10^e, |e| <= 27, take a
+// shorter road to the same value; both are declared so that tests can hold
+// them together.
+Extended ParseInputValueGeneral(std::string_view text, char mark);
+
 // Converts a result to its display text. Never fails.
 std::string FormatResultValue(double value, char mark);
 

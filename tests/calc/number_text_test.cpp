@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -200,6 +201,152 @@ TEST(ParseInputValueTest, AccumulatorRoundsEachStepBeyondNineteenDigits) {
       {"1234567890.12345678901234", '.', 0x499602D21F9ADD37p-32L},
       {"9999999999999999999.9", '.', 0x1158E460913Dp19L},  // exactly 10^19 after rounding
   });
+}
+
+// The same text through ParseInputValue and through the general reading:
+// the same value to the bit, or the same failure.
+void ExpectSameAsGeneralReading(const std::string& text) {
+  SCOPED_TRACE("text \"" + text + "\"");
+  std::optional<Extended> general;
+  std::string general_failure;
+  try {
+    general = ParseInputValueGeneral(text, '.');
+  } catch (const EConvertError& e) {
+    general_failure = e.Message();
+  }
+  try {
+    const Extended value = ParseInputValue(text, '.');
+    ASSERT_TRUE(general) << "the general reading fails: " << general_failure;
+    ExpectSameExtended(*general, value);
+  } catch (const EConvertError& e) {
+    EXPECT_FALSE(general) << "the general reading gives " << static_cast<double>(*general);
+    EXPECT_EQ(general_failure, e.Message());
+  }
+}
+
+// glibc's strtold rounds correctly to extended; read in the C locale.
+Extended CorrectlyRounded(const std::string& text) {
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+  return strtold_l(text.c_str(), nullptr, c_locale);
+}
+
+// A plain text (a sign, digits with at most one mark, an exponent) of up to
+// 19 digits whose decimal exponent is within +-27: its value is one correctly
+// rounded multiplication or division of exact numbers.
+bool WithinOneRoundedStep(const std::string& text) {
+  int digits = 0, fraction = 0, marks = 0;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  for (; i < text.size() && text[i] != 'E' && text[i] != 'e'; ++i) {
+    if (text[i] == '.') {
+      ++marks;
+    } else if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      ++digits;
+      fraction += marks;
+    } else {
+      return false;
+    }
+  }
+  int exponent = 0;
+  if (i < text.size()) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+    if (text.find_first_not_of("0123456789", j) != std::string::npos) return false;
+    exponent = std::atoi(text.c_str() + i + 1);
+  }
+  return marks <= 1 && digits >= 1 && digits <= 19 && std::abs(exponent - fraction) <= 27;
+}
+
+TEST(ParseInputValueTest, PlainTextsAgreeWithTheGeneralReadingAndCorrectRounding) {
+  // The edges of the short road: 19 digits and 20, 2^63 and 2^64 in digits,
+  // decimal exponents +-27 and +-28, exact halves between two extended values
+  // (3 * 5^27 and 3689348814741910325 * 5 are odd 65-bit integers), values
+  // far beyond and near the ends of the range, and texts the short road
+  // leaves to the general one (spaces, ".", exponents of three digits).
+  const std::vector<std::string> edges = {
+      "9999999999999999999",
+      "99999999999999999999",
+      "1000000000000000000",
+      "9223372036854775807",
+      "9223372036854775808",
+      "18446744073709551615",
+      "18446744073709551616",
+      "0.0000000000000000001",
+      "0.00000000000000000001",
+      "1E27",
+      "1E28",
+      "1E-27",
+      "1E-28",
+      "9999999999999999999E27",
+      "9999999999999999999E-27",
+      "123456789.0123456789E8",
+      "1.234567890123456789",
+      "-1.234567890123456789E-8",
+      "3E27",
+      "3E-27",
+      "3689348814741910325E1",
+      "3689348814741910325.E1",
+      "7378697629483820651E1",
+      "1E99",
+      "1E100",
+      "1E-4950",
+      "1E-4951",
+      "3.6E-4951",
+      "1.18973149535723176502E4932",
+      "1.19E4932",
+      ".5",
+      "5.",
+      ".",
+      "-.E5",
+      "+0",
+      "-0.000",
+      "0E99",
+      "0E100",
+      "1E",
+      "1E+",
+      "1e-0",
+      "1E099",
+      " 1.5",
+      "1.5 ",
+      "1.5E 2",
+      "1..5",
+      "1.5E2.0",
+      "--1",
+      "",
+      "0x10",
+      "1,5",
+  };
+  for (const auto& text : edges) {
+    ExpectSameAsGeneralReading(text);
+    if (WithinOneRoundedStep(text)) {
+      SCOPED_TRACE("text \"" + text + "\"");
+      ExpectSameExtended(CorrectlyRounded(text), ParseInputValue(text, '.'));
+    }
+  }
+
+  // Random texts of 1 to 22 digits with the mark anywhere, signs and
+  // exponents around the limits.
+  std::mt19937_64 random(18);
+  int short_road = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text += random() % 2 == 0 ? '-' : '+';
+    const int digits = 1 + static_cast<int>(random() % 22);
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text.insert(text.size() - random() % (digits + 1), ".");
+    if (random() % 2 == 0) {
+      text += random() % 2 == 0 ? 'E' : 'e';
+      text += std::to_string(static_cast<int>(random() % 81) - 40);
+    }
+    ExpectSameAsGeneralReading(text);
+    if (WithinOneRoundedStep(text)) {
+      ++short_road;
+      SCOPED_TRACE("text \"" + text + "\"");
+      ExpectSameExtended(CorrectlyRounded(text), ParseInputValue(text, '.'));
+    }
+    if (testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(short_road, 50000);  // the draw reaches both roads
 }
 
 TEST(ParseInputValueTest, AssignmentToDouble) {
