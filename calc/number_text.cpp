@@ -312,8 +312,10 @@ bool TakeShortExponent(const char*& p, const char* end, int& exponent) {
 // times 10^e for |e| <= 27. The digits are then an exact integer and 10^|e| an
 // exact extended value (kUnits), so one rounded multiplication or division
 // gives the correctly rounded value, the very operation the general reading
-// ends with for such a text. False, with value untouched, for any other text.
+// ends with for such a text. False, with value untouched, for any other text,
+// and for a mark that is a space (which the general reading skips first).
 bool ParsePlainDecimal(std::string_view text, char mark, Extended& value) {
+  if (mark == ' ') return false;
   const char* p = text.data();
   const char* const end = p + text.size();
   bool negative = false;

@@ -205,17 +205,17 @@ TEST(ParseInputValueTest, AccumulatorRoundsEachStepBeyondNineteenDigits) {
 
 // The same text through ParseInputValue and through the general reading:
 // the same value to the bit, or the same failure.
-void ExpectSameAsGeneralReading(const std::string& text) {
-  SCOPED_TRACE("text \"" + text + "\"");
+void ExpectSameAsGeneralReading(const std::string& text, char mark = '.') {
+  SCOPED_TRACE("text \"" + text + "\" mark '" + std::string(1, mark) + "'");
   std::optional<Extended> general;
   std::string general_failure;
   try {
-    general = ParseInputValueGeneral(text, '.');
+    general = ParseInputValueGeneral(text, mark);
   } catch (const EConvertError& e) {
     general_failure = e.Message();
   }
   try {
-    const Extended value = ParseInputValue(text, '.');
+    const Extended value = ParseInputValue(text, mark);
     ASSERT_TRUE(general) << "the general reading fails: " << general_failure;
     ExpectSameExtended(*general, value);
   } catch (const EConvertError& e) {
@@ -316,6 +316,12 @@ TEST(ParseInputValueTest, PlainTextsAgreeWithTheGeneralReadingAndCorrectRounding
       "0x10",
       "1,5",
   };
+  // Marks that are not the point: the sign and the spaces are read first.
+  for (const char* text : {" 5", "  5 5", "- 5", "5 ", "+,5", "5,5E2", "5E5"}) {
+    ExpectSameAsGeneralReading(text, ' ');
+    ExpectSameAsGeneralReading(text, ',');
+    ExpectSameAsGeneralReading(text, 'E');
+  }
   for (const auto& text : edges) {
     ExpectSameAsGeneralReading(text);
     if (WithinOneRoundedStep(text)) {
