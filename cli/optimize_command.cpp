@@ -149,7 +149,7 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
   WriteColumns(rows, out);
 }
 
-void WriteCsvRecord(CsvWriter& writer, std::initializer_list<std::string> cells) {
+void WriteCsvRecord(formats::CsvWriter& writer, std::initializer_list<std::string> cells) {
   for (const std::string& cell : cells) writer.Cell(cell);
   writer.EndRecord();
 }
@@ -184,7 +184,7 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
 void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
-  CsvWriter writer(out);
+  formats::CsvWriter writer(out);
   WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
                           "start_margin", "optimum_margin", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
@@ -236,7 +236,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
                 if (analysis::FindObjective(text)) return {};
-                return "unknown objective \"" + VisibleText(text) +
+                return "unknown objective \"" + formats::VisibleText(text) +
                        "\": " + analysis::ObjectiveNamesText();
               },
               "", "Objective"));
@@ -268,7 +268,7 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
                                std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
-  if (!objective) return "unknown objective \"" + VisibleText(*request.objective) + "\"";
+  if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
   settings.objective = objective->kind;
   settings.objectiveInput = objective->input;
   settings.sense = request.maximize   ? analysis::Sense::kMaximize

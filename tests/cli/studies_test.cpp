@@ -26,7 +26,7 @@ using ::testing::Not;
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::istringstream in(text);
-  CsvReader reader(in);
+  formats::CsvReader reader(in);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row;
   while (reader.Next(row)) rows.push_back(row);
