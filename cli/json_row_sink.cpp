@@ -10,6 +10,30 @@
 
 namespace firtree::cli {
 
+namespace {
+
+// Room for a bound of bytes at the end of a string, written through a
+// pointer; End cuts the string to what was written.
+class OutputRoom {
+ public:
+  OutputRoom(std::string& out, std::size_t bound) : out_(out), start_(out.size()) {
+    out.resize(start_ + bound);
+  }
+  char* Begin() { return out_.data() + start_; }
+  void End(const char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+};
+
+char* Put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+}  // namespace
+
 JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options)
     : options_(options),
       anyAllowable_(AnyAllowable(options.allowable)),
@@ -21,16 +45,22 @@ JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOp
     key += ':';
     keys_.push_back(std::move(key));
   }
+  // ,"results":{ and each key with its text, },"values":{ and each key with
+  // its number, }, and a comma before every key.
+  const std::size_t text_room =
+      plainResults_ ? kResultTextCapacity + 2 : formats::JsonStringCapacity(kResultTextCapacity);
+  resultsRoom_ = 32;
+  for (const ResultField& field : kResultFields) {
+    std::string key;
+    formats::AppendJsonString(key, field.name);
+    key += ':';
+    resultsRoom_ += 2 * (1 + key.size()) + text_room + formats::kJsonNumberCapacity;
+    resultKeys_.push_back(std::move(key));
+  }
 }
 
 void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
-  out += "{\"inputs\":{";
-  for (std::size_t column = 0; column < row.cells.size(); ++column) {
-    if (column > 0) out += ',';
-    out += keys_[column];
-    formats::AppendJsonString(out, row.cells[column]);
-  }
-  out += '}';
+  AppendInputs(row.cells, out);
   if (row.outcome.Succeeded()) {
     AppendResults(row.outcome.stresses, out);
     if (anyAllowable_) AppendAllowables(row.outcome.stresses, out);
@@ -43,6 +73,23 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     out += '}';
   }
   out += "}\n";
+}
+
+void JsonRowSink::AppendInputs(std::span<const std::string_view> cells, std::string& out) const {
+  constexpr std::string_view kOpening = "{\"inputs\":{";
+  std::size_t room = kOpening.size() + 1;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    room += 1 + keys_[column].size() + formats::JsonStringCapacity(cells[column].size());
+  }
+  OutputRoom output(out, room);
+  char* p = Put(output.Begin(), kOpening);
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (column > 0) *p++ = ',';
+    p = Put(p, keys_[column]);
+    p = formats::WriteJsonString(p, cells[column]);
+  }
+  *p++ = '}';
+  output.End(p);
 }
 
 void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out) {
@@ -59,55 +106,29 @@ void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std
 }
 
 void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) const {
-  if (!plainResults_) {  // a mark that needs escaping: rare, string by string
-    std::array<char, kResultTextCapacity> text;
-    out += ",\"results\":{";
-    for (const ResultField& field : kResultFields) {
-      if (&field != kResultFields.data()) out += ',';
-      out += '"';
-      out += field.name;
-      out += "\":";
-      formats::AppendJsonString(out, ResultText(stresses.*field.member, options_, text));
-    }
-    out += '}';
-  } else {
-    // Both objects are gathered in one buffer and appended at once.
-    std::array<char, 2048> line;
-    char* p = line.data();
-    const auto put = [&p](std::string_view text) {
-      std::memcpy(p, text.data(), text.size());
-      p += text.size();
-    };
-    put(",\"results\":{");
-    for (const ResultField& field : kResultFields) {
-      if (&field != kResultFields.data()) *p++ = ',';
+  OutputRoom output(out, resultsRoom_);
+  char* p = Put(output.Begin(), ",\"results\":{");
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (i > 0) *p++ = ',';
+    p = Put(p, resultKeys_[i]);
+    const double value = stresses.*kResultFields[i].member;
+    if (plainResults_) {  // the text written in place
       *p++ = '"';
-      put(field.name);
-      put("\":\"");
-      const std::string_view text =
-          ResultText(stresses.*field.member, options_, ResultTextBuffer(p, kResultTextCapacity));
-      p += text.size();
+      p += ResultText(value, options_, ResultTextBuffer(p, kResultTextCapacity)).size();
       *p++ = '"';
+    } else {  // a mark that needs escaping
+      std::array<char, kResultTextCapacity> text;
+      p = formats::WriteJsonString(p, ResultText(value, options_, text));
     }
-    *p++ = '}';
-    out.append(line.data(), static_cast<std::size_t>(p - line.data()));
   }
-  std::array<char, 2048> line;
-  char* p = line.data();
-  const auto put = [&p](std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-  };
-  put(",\"values\":{");
-  for (const ResultField& field : kResultFields) {
-    if (&field != kResultFields.data()) *p++ = ',';
-    *p++ = '"';
-    put(field.name);
-    put("\":");
-    p = formats::WriteJsonNumber(p, stresses.*field.member);
+  p = Put(p, "},\"values\":{");
+  for (std::size_t i = 0; i < kResultFields.size(); ++i) {
+    if (i > 0) *p++ = ',';
+    p = Put(p, resultKeys_[i]);
+    p = formats::WriteJsonNumber(p, stresses.*kResultFields[i].member);
   }
   *p++ = '}';
-  out.append(line.data(), static_cast<std::size_t>(p - line.data()));
+  output.End(p);
 }
 
 void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& out) const {

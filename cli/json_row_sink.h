@@ -11,6 +11,7 @@
 // The one-design JSON output is the line of its assignments, written here too.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,13 @@ class JsonRowSink : public RowSink {
  private:
   // "input", or "step" and "quantity", of a failed design.
   static void AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out);
+  void AppendInputs(std::span<const std::string_view> cells, std::string& out) const;
   void AppendResults(const RootStresses& stresses, std::string& out) const;
   void AppendAllowables(const RootStresses& stresses, std::string& out) const;
 
-  std::vector<std::string> keys_;  // the input names as JSON texts, with their colon
+  std::vector<std::string> keys_;        // the input names as JSON texts, with their colon
+  std::vector<std::string> resultKeys_;  // the same for the results
+  std::size_t resultsRoom_;              // the most bytes AppendResults writes
   OutputOptions options_;
   bool anyAllowable_;
   bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or

@@ -116,90 +116,110 @@ bool CsvReader::SkipBlankLines() {
 CsvReader::Parse CsvReader::ParseRecord() {
   places_.clear();
   scratch_.clear();
-  const char* data = buffer_.data();
-  const std::size_t end = size_;
-  std::size_t i = position_;
-  std::size_t lineStart = position_;
-  long lines = 0;
-  bool plain = true;
+  RecordScan scan{position_, position_, 0, true};
   const __m128i separator = _mm_set1_epi8(separator_);
   for (;;) {
-    if (i < end && data[i] == '"') {
-      plain = false;
-      const std::size_t quote = i;
-      const long quoteLine = line_ + lines;
-      const std::size_t quoteLineStart = lineStart;
-      std::size_t begin = ++i;
-      std::size_t scratchBegin = std::string::npos;
-      for (;;) {
-        const void* closing = std::memchr(data + i, '"', end - i);
-        const std::size_t stop =
-            closing != nullptr ? static_cast<std::size_t>(static_cast<const char*>(closing) - data)
-                               : end;
-        for (const void* lineFeed; (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
-          ++lines;
-          i = lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
-        }
-        i = stop;
-        if (i == end || (i + 1 == end && !atEnd_)) {
-          if (!atEnd_) return Parse::kNeedMore;
-          Fail("quoted cell is not closed before the end of the input", quoteLine, quote,
-               quoteLineStart);
-        }
-        if (i + 1 < end && data[i + 1] == '"') {  // a doubled quote stands for one
-          if (scratchBegin == std::string::npos) scratchBegin = scratch_.size();
-          scratch_.append(data + begin, i + 1 - begin);
-          i += 2;
-          begin = i;
-          continue;
-        }
-        if (scratchBegin == std::string::npos) {
-          places_.push_back({false, begin, i - begin});
-        } else {
-          scratch_.append(data + begin, i - begin);
-          places_.push_back({true, scratchBegin, scratch_.size() - scratchBegin});
-        }
-        ++i;
-        break;
-      }
-      if (i < end && data[i] != separator_ && data[i] != '\n' && data[i] != '\r') {
-        Fail("unexpected character after the closing quote of a cell", line_ + lines, i, lineStart);
-      }
+    if (scan.i < size_ && buffer_[scan.i] == '"') {
+      if (!TakeQuotedCell(scan)) return Parse::kNeedMore;
     } else {
-      const std::size_t begin = i;
-      i = NextSpecial(data, i, end, separator);
-      if (i < end && data[i] == '"') {
-        Fail("quote inside an unquoted cell", line_ + lines, i, lineStart);
-      }
-      places_.push_back({false, begin, i - begin});
+      TakeUnquotedCell(scan, separator);
     }
-    // At the separator, a line end or the end of the bytes read.
-    if (i == end) {
-      if (!atEnd_) return Parse::kNeedMore;
-      recordEnd_ = i;
-      break;
-    }
-    if (data[i] == separator_) {
-      ++i;
-      continue;
-    }
-    recordEnd_ = i;
-    if (data[i] == '\r') {
-      if (i + 1 == end && !atEnd_) return Parse::kNeedMore;
-      if (i + 1 == end || data[i + 1] != '\n') {
-        Fail("carriage return not followed by a line feed", line_ + lines, i, lineStart);
-      }
-      ++i;
-    }
-    ++i;  // the line feed
-    ++lines;
-    break;
+    const CellEnd end = TakeCellEnd(scan);
+    if (end == CellEnd::kNeedMore) return Parse::kNeedMore;
+    if (end == CellEnd::kRecordEnd) break;
   }
   recordBegin_ = position_;
-  recordPlain_ = plain;
-  parsedEnd_ = i;
-  parsedLines_ = lines;
+  recordPlain_ = scan.plain;
+  parsedEnd_ = scan.i;
+  parsedLines_ = scan.lines;
   return Parse::kRecord;
+}
+
+// The quoted cell at scan.i, up to the byte after its closing quote; false
+// when the bytes read so far end within it.
+bool CsvReader::TakeQuotedCell(RecordScan& scan) {
+  const char* data = buffer_.data();
+  const std::size_t end = size_;
+  scan.plain = false;
+  const std::size_t quote = scan.i;
+  const long quoteLine = line_ + scan.lines;
+  const std::size_t quoteLineStart = scan.lineStart;
+  std::size_t i = quote + 1;
+  std::size_t begin = i;
+  std::size_t scratchBegin = std::string::npos;
+  for (;;) {
+    const void* closing = std::memchr(data + i, '"', end - i);
+    const std::size_t stop =
+        closing != nullptr ? static_cast<std::size_t>(static_cast<const char*>(closing) - data)
+                           : end;
+    for (const void* lineFeed; (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
+      ++scan.lines;
+      i = scan.lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
+    }
+    i = stop;
+    if (i == end || (i + 1 == end && !atEnd_)) {
+      if (!atEnd_) return false;
+      Fail("quoted cell is not closed before the end of the input", quoteLine, quote,
+           quoteLineStart);
+    }
+    if (i + 1 < end && data[i + 1] == '"') {  // a doubled quote stands for one
+      if (scratchBegin == std::string::npos) scratchBegin = scratch_.size();
+      scratch_.append(data + begin, i + 1 - begin);
+      i += 2;
+      begin = i;
+      continue;
+    }
+    if (scratchBegin == std::string::npos) {
+      places_.push_back({false, begin, i - begin});
+    } else {
+      scratch_.append(data + begin, i - begin);
+      places_.push_back({true, scratchBegin, scratch_.size() - scratchBegin});
+    }
+    break;
+  }
+  scan.i = ++i;
+  if (i < end && data[i] != separator_ && data[i] != '\n' && data[i] != '\r') {
+    Fail("unexpected character after the closing quote of a cell", line_ + scan.lines, i,
+         scan.lineStart);
+  }
+  return true;
+}
+
+// The unquoted cell at scan.i, up to the separator, a line end or the end of
+// the bytes read.
+void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
+  const std::size_t begin = scan.i;
+  scan.i = NextSpecial(buffer_.data(), begin, size_, separator);
+  if (scan.i < size_ && buffer_[scan.i] == '"') {
+    Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
+  }
+  places_.push_back({false, begin, scan.i - begin});
+}
+
+// After a cell: takes the separator, or the line end that ends the record.
+CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
+  const char* data = buffer_.data();
+  std::size_t& i = scan.i;
+  if (i == size_) {
+    if (!atEnd_) return CellEnd::kNeedMore;
+    recordEnd_ = i;
+    return CellEnd::kRecordEnd;
+  }
+  if (data[i] == separator_) {
+    ++i;
+    return CellEnd::kNextCell;
+  }
+  recordEnd_ = i;
+  if (data[i] == '\r') {
+    if (i + 1 == size_ && !atEnd_) return CellEnd::kNeedMore;
+    if (i + 1 == size_ || data[i + 1] != '\n') {
+      Fail("carriage return not followed by a line feed", line_ + scan.lines, i, scan.lineStart);
+    }
+    ++i;
+  }
+  ++i;  // the line feed
+  ++scan.lines;
+  return CellEnd::kRecordEnd;
 }
 
 bool CsvReader::Next(std::vector<std::string_view>& cells) {

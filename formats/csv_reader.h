@@ -20,6 +20,8 @@
 // a line end; a quoted cell by searching for its closing quote.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <istream>
 #include <optional>
@@ -68,10 +70,21 @@ class CsvReader {
     std::size_t begin, size;
   };
   enum class Parse { kRecord, kNeedMore };
+  enum class CellEnd { kNextCell, kRecordEnd, kNeedMore };
+  // Where ParseRecord is: the next byte, the start of its line, the lines
+  // ended so far, and whether no cell was quoted.
+  struct RecordScan {
+    std::size_t i, lineStart;
+    long lines;
+    bool plain;
+  };
 
   bool Fill();
   bool SkipBlankLines();
   Parse ParseRecord();
+  bool TakeQuotedCell(RecordScan& scan);
+  void TakeUnquotedCell(RecordScan& scan, __m128i separator);
+  CellEnd TakeCellEnd(RecordScan& scan);
   [[noreturn]] void Fail(const char* problem, long line, std::size_t at, std::size_t lineStart);
 
   // A block scan may load this many bytes past the data: the buffer holds

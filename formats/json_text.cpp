@@ -1,8 +1,10 @@
 #include "formats/json_text.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -21,48 +23,150 @@ constexpr std::array<bool, 256> kPlain = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-}  // namespace
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  bool plain = true;  // the usual cell: checked at once, copied at once
-  for (char c : text) plain &= kPlain[static_cast<unsigned char>(c)];
-  if (plain) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
+// Whether a byte of w is not plain: below 0x20, beyond ASCII, the quote or
+// the backslash. (v - 1) & ~v has a byte's high bit set where v has a zero
+// byte, and somewhere whenever v has one; the same with n for a byte below n.
+bool AnyEscaped(std::uint64_t w) {
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  const std::uint64_t control = (w - kOnes * 0x20) & ~w;
+  return ((control | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | w) &
+          kHighBits) != 0;
+}
+
+std::uint64_t LoadEight(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+std::uint32_t LoadFour(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Copies text to out when no byte of it needs escaping, eight bytes at a
+// time (the last eight, or the two fours, overlapping); false, with out's
+// bytes undefined, when one might.
+bool CopyPlain(char* out, std::string_view text) {
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) {
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      const std::uint64_t w = LoadEight(p + i);
+      if (AnyEscaped(w)) return false;
+      std::memcpy(out + i, &w, 8);
+    }
+    const std::uint64_t last = LoadEight(p + size - 8);
+    if (AnyEscaped(last)) return false;
+    std::memcpy(out + size - 8, &last, 8);
+    return true;
   }
-  out += '"';
+  if (size >= 4) {
+    const std::uint32_t first = LoadFour(p), last = LoadFour(p + size - 4);
+    if (AnyEscaped(first | (std::uint64_t{last} << 32))) return false;
+    std::memcpy(out, &first, 4);
+    std::memcpy(out + size - 4, &last, 4);
+    return true;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!kPlain[static_cast<unsigned char>(p[i])]) return false;
+    out[i] = p[i];
+  }
+  return true;
+}
+
+// The escape of a byte that is not plain and not beyond ASCII.
+char* WriteEscape(char* out, unsigned char c) {
+  const char* simple = nullptr;
+  switch (c) {
+    case '"': simple = "\\\""; break;
+    case '\\': simple = "\\\\"; break;
+    case '\b': simple = "\\b"; break;
+    case '\t': simple = "\\t"; break;
+    case '\n': simple = "\\n"; break;
+    case '\f': simple = "\\f"; break;
+    case '\r': simple = "\\r"; break;
+    default: break;
+  }
+  if (simple != nullptr) {
+    std::memcpy(out, simple, 2);
+    return out + 2;
+  }
+  const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
+  std::memcpy(out, escape, sizeof escape);
+  return out + sizeof escape;
+}
+
+// The text's bytes with escapes, copying runs of plain bytes at once; from
+// the first byte beyond ASCII on, the library checks the UTF-8 and replaces
+// what is not (its decoder starts there as it would have).
+char* WriteEscaped(char* out, std::string_view text) {
   std::size_t run = 0;  // the start of the plain bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (kPlain[c]) continue;
-    out.append(text.data() + run, i - run);
+    std::memcpy(out, text.data() + run, i - run);
+    out += i - run;
     run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
-    }
-    if (c < 0x20) {
-      const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 15]};
-      out.append(escape, sizeof escape);
+    if (c < 0x80) {
+      out = WriteEscape(out, c);
       continue;
     }
-    // From the first byte beyond ASCII on, the library checks the UTF-8 and
-    // replaces what is not (its decoder starts here as it would have).
     const std::string rest = nlohmann::json(std::string(text.substr(i)))
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    out.append(rest, 1, std::string::npos);  // without the opening quote
-    return;
+    // Without the quotes: each byte became at most 3 (U+FFFD) or stayed.
+    std::memcpy(out, rest.data() + 1, rest.size() - 2);
+    return out + rest.size() - 2;
   }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  std::memcpy(out, text.data() + run, text.size() - run);
+  return out + text.size() - run;
+}
+
+// The parts of to_chars's scientific text "-d.ddde+xx": the digits at
+// digits[0] and digits[2..count], the decimal exponent of the first.
+struct ScientificText {
+  const char* digits;
+  int count;
+  int exponent;
+};
+
+ScientificText TakeApart(const char* begin, const char* end) {
+  // The exponent has two digits or three: its 'e' is 4 or 5 bytes from the end.
+  const char* e = end[-4] == 'e' ? end - 4 : end - 5;
+  int exponent = (e[2] - '0') * 10 + (e[3] - '0');
+  if (end - e == 5) exponent = exponent * 10 + (e[4] - '0');
+  if (e[1] == '-') exponent = -exponent;
+  const int mantissa = static_cast<int>(e - begin);  // "d" or "d.ddd"
+  return {begin, mantissa == 1 ? 1 : mantissa - 1, exponent};
+}
+
+// Copies 16 bytes: the layout copies digits 16 at a time into the room the
+// capacities leave, and moves its end by what it keeps.
+void CopySixteen(char* to, const char* from) { std::memcpy(to, from, 16); }
+
+}  // namespace
+
+char* WriteJsonString(char* out, std::string_view text) {
+  *out++ = '"';
+  if (CopyPlain(out, text)) {
+    out += text.size();
+  } else {
+    out = WriteEscaped(out, text);
+  }
+  *out++ = '"';
+  return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + JsonStringCapacity(text.size()));
+  char* const end = WriteJsonString(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 char* WriteJsonNumber(char* out, double value) {
@@ -70,63 +174,42 @@ char* WriteJsonNumber(char* out, double value) {
     std::memcpy(out, "null", 4);
     return out + 4;
   }
-  // The shortest digits that read back as value, d.ddde[+-]x.
-  std::array<char, 32> scientific;
-  const char* const end = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
-                                        value, std::chars_format::scientific)
-                              .ptr;
+  // The shortest digits that read back as value, d.ddde[+-]x; 16 bytes
+  // beyond them stay readable for the layout's copies.
+  std::array<char, 48> scientific{};
   const char* p = scientific.data();
+  const char* const end =
+      std::to_chars(scientific.data(), scientific.data() + 32, value, std::chars_format::scientific)
+          .ptr;
   char* o = out;
   if (*p == '-') *o++ = *p++;
-  std::array<char, 17> digits;
-  int count = 0;
-  digits[count++] = *p++;
-  if (*p == '.') {
-    for (++p; *p != 'e'; ++p) digits[count++] = *p;
-  }
-  ++p;  // 'e'
-  const bool negativeExponent = *p++ == '-';
-  int exponent = 0;
-  while (p < end) exponent = exponent * 10 + (*p++ - '0');
-  if (negativeExponent) exponent = -exponent;
-
+  const ScientificText text = TakeApart(p, end);
   // Laid out as the library's dump does: value = 0.digits x 10^point.
-  const int point = exponent + 1;
-  const auto copy = [&o](const char* from, int n) {
-    std::memcpy(o, from, static_cast<std::size_t>(n));
-    o += n;
-  };
-  if (count <= point && point <= 15) {  // 1234e5 -> 123400000.0
-    copy(digits.data(), count);
-    std::memset(o, '0', static_cast<std::size_t>(point - count));
-    o += point - count;
-    *o++ = '.';
-    *o++ = '0';
-  } else if (0 < point && point <= 15) {  // 1234e-2 -> 12.34
-    copy(digits.data(), point);
-    *o++ = '.';
-    copy(digits.data() + point, count - point);
-  } else if (-4 < point && point <= 0) {  // 1234e-7 -> 0.0001234
-    *o++ = '0';
-    *o++ = '.';
-    std::memset(o, '0', static_cast<std::size_t>(-point));
-    o += -point;
-    copy(digits.data(), count);
-  } else {  // 1234e20 -> 1.234e+23, 1e-5 -> 1e-05
-    *o++ = digits[0];
-    if (count > 1) {
-      *o++ = '.';
-      copy(digits.data() + 1, count - 1);
+  const int count = text.count;
+  const int point = text.exponent + 1;
+  if (point <= 0 || point > 15) {
+    if (point > -4 && point <= 0) {  // 1234e-7 -> 0.0001234
+      std::memcpy(o, "0.000", 5);
+      o += 2 - point;
+      *o = text.digits[0];
+      CopySixteen(o + 1, text.digits + 2);
+      return o + count;
     }
-    *o++ = 'e';
-    int shown = point - 1;
-    *o++ = shown < 0 ? '-' : '+';
-    if (shown < 0) shown = -shown;
-    if (shown >= 100) *o++ = static_cast<char>('0' + shown / 100);
-    *o++ = static_cast<char>('0' + shown / 10 % 10);
-    *o++ = static_cast<char>('0' + shown % 10);
+    // 1234e20 -> 1.234e+23, 1e-5 -> 1e-05: the scientific text itself.
+    const auto size = static_cast<std::size_t>(end - p);
+    std::memcpy(o, p, 32);
+    return o + size;
   }
-  return o;
+  *o = text.digits[0];
+  CopySixteen(o + 1, text.digits + 2);  // the digits without the point
+  if (count <= point) {                 // 1234e5 -> 123400000.0
+    std::memset(o + count, '0', 16);
+    std::memcpy(o + point, ".0", 2);
+    return o + point + 2;
+  }
+  o[point] = '.';  // 1234e-2 -> 12.34
+  CopySixteen(o + point + 1, text.digits + point + 1);
+  return o + count + 1;
 }
 
 void AppendJsonNumber(std::string& out, double value) {

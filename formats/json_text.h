@@ -19,10 +19,20 @@
 namespace firtree::formats {
 
 void AppendJsonString(std::string& out, std::string_view text);
+
+// The most bytes AppendJsonString writes for a text of size bytes: the quotes,
+// and each byte escaped as \u00XX or replaced by U+FFFD, at most 6.
+constexpr std::size_t JsonStringCapacity(std::size_t size) { return 6 * size + 2; }
+
+// AppendJsonString's text written at out (room for JsonStringCapacity bytes);
+// returns its end.
+char* WriteJsonString(char* out, std::string_view text);
 void AppendJsonNumber(std::string& out, double value);
 
-// The longest number text ("-2.2250738585072014e-308" is 24 bytes).
-inline constexpr std::size_t kJsonNumberCapacity = 32;
+// The room WriteJsonNumber needs: the longest number text
+// ("-2.2250738585072014e-308" is 24 bytes), and bytes beyond its end it may
+// overwrite while it lays the digits out.
+inline constexpr std::size_t kJsonNumberCapacity = 48;
 
 // AppendJsonNumber's text written at out (room for kJsonNumberCapacity
 // bytes); returns its end.

@@ -3,11 +3,14 @@
 // message quotes the whole text. A text that converts to a value inside the
 // double range must come back from its display text: FormatResultValue and
 // then ParseInputValue give a value no further from the stored double than
-// the rounding to 15 significant digits allows. Anything else aborts.
+// the rounding to 15 significant digits allows. ParseInputValue's short road
+// for plain texts must give what the general reading gives, to the bit, or
+// the same failure. Anything else aborts.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -32,15 +35,29 @@ bool WithinDisplayRounding(double stored, Extended back) {
   return std::fabs(back - a) <= tolerance;
 }
 
+// The general reading's value, or nothing when it fails.
+bool ReadGenerally(std::string_view text, char mark, Extended& value) {
+  try {
+    value = firtree::ParseInputValueGeneral(text, mark);
+    return true;
+  } catch (const firtree::EConvertError&) {
+    return false;
+  }
+}
+
 void Check(std::string_view text, char mark) {
   Extended value;
+  Extended general;
+  const bool generally = ReadGenerally(text, mark, general);
   try {
     value = firtree::ParseInputValue(text, mark);
   } catch (const firtree::EConvertError& error) {
     const std::string expected = "'" + std::string(text) + "' is not a valid floating point value";
-    if (error.Message() != expected) std::abort();
+    if (error.Message() != expected || generally) std::abort();
     return;
   }
+  // The 80 bits of the value (the six bytes beyond are padding).
+  if (!generally || std::memcmp(&value, &general, 10) != 0) std::abort();
   if (std::isnan(value) || std::isinf(value)) std::abort();
 
   double stored;

@@ -1,9 +1,15 @@
 // The batch's JSON pieces are the bytes nlohmann::json's dump writes.
 #include "formats/json_text.h"
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -37,6 +43,55 @@ TEST(JsonTextTest, StringsAreEscapedAsTheLibraryEscapesThem) {
     std::string out = "x";
     AppendJsonString(out, text);
     EXPECT_EQ(out, "x" + Dumped(text));
+  }
+}
+
+TEST(JsonTextTest, StringsOfEveryLengthWithABytePutAnywhere) {
+  // Plain texts are checked and copied eight bytes at a time (four and four
+  // below eight, byte by byte below four): one byte to escape or replace at
+  // each place of each length, where the words overlap too.
+  const std::string specials[] = {"\"",   "\\",   "\n",       std::string(1, '\0'),
+                                  "\x1F", "\x7F", "\xC3\xA9", "\xFF"};
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string plain =
+        std::string("abcdefghij0123456789,.;:ABCDEFGHIJ-+*/_=").substr(0, size);
+    std::string out;
+    AppendJsonString(out, plain);
+    EXPECT_EQ(out, Dumped(plain));
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const std::string& special : specials) {
+        const std::string text = plain.substr(0, at) + special + plain.substr(at + 1);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string written = "x";
+        AppendJsonString(written, text);
+        EXPECT_EQ(written, "x" + Dumped(text));
+        std::vector<char> room(JsonStringCapacity(text.size()));
+        char* const end = WriteJsonString(room.data(), text);
+        EXPECT_EQ(std::string(room.data(), end), Dumped(text));
+      }
+    }
+  }
+}
+
+TEST(JsonTextTest, RandomNumbersReadBackAndMatchTheLibraryOrAreShorter) {
+  // Doubles of every exponent and sign: the library's text, or where its
+  // digits are not the shortest a text no longer that reads back the same.
+  std::mt19937_64 random(18);
+  for (int i = 0; i < 100000; ++i) {
+    std::uint64_t bits = random();
+    if (i % 2 == 1) bits = (bits & 0x800FFFFFFFFFFFFFu) | ((0x3F0u + bits % 0x60u) << 52);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    std::array<char, kJsonNumberCapacity> room;
+    const std::string text(room.data(), WriteJsonNumber(room.data(), value));
+    const std::string library = Dumped(value);
+    if (text != library) {
+      SCOPED_TRACE(text + " vs the library's " + library);
+      EXPECT_LE(text.size(), library.size());
+      EXPECT_EQ(std::strtod(text.c_str(), nullptr), value);
+    }
+    if (testing::Test::HasFailure()) break;
   }
 }
 
