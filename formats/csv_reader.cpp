@@ -111,6 +111,43 @@ bool CsvReader::SkipBlankLines() {
   }
 }
 
+// The unquoted cell at scan.i, up to the separator, a line end or the end of
+// the bytes read.
+inline void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
+  const std::size_t begin = scan.i;
+  scan.i = NextSpecial(buffer_.data(), begin, size_, separator);
+  if (scan.i < size_ && buffer_[scan.i] == '"') {
+    Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
+  }
+  places_.push_back({false, begin, scan.i - begin});
+}
+
+// After a cell: takes the separator, or the line end that ends the record.
+inline CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
+  const char* data = buffer_.data();
+  std::size_t& i = scan.i;
+  if (i == size_) {
+    if (!atEnd_) return CellEnd::kNeedMore;
+    recordEnd_ = i;
+    return CellEnd::kRecordEnd;
+  }
+  if (data[i] == separator_) {
+    ++i;
+    return CellEnd::kNextCell;
+  }
+  recordEnd_ = i;
+  if (data[i] == '\r') {
+    if (i + 1 == size_ && !atEnd_) return CellEnd::kNeedMore;
+    if (i + 1 == size_ || data[i + 1] != '\n') {
+      Fail("carriage return not followed by a line feed", line_ + scan.lines, i, scan.lineStart);
+    }
+    ++i;
+  }
+  ++i;  // the line feed
+  ++scan.lines;
+  return CellEnd::kRecordEnd;
+}
+
 // Parses the record at position_, cell by cell, into places_. A record that
 // runs past the bytes read so far asks for more (and is parsed again).
 CsvReader::Parse CsvReader::ParseRecord() {
@@ -183,43 +220,6 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
          scan.lineStart);
   }
   return true;
-}
-
-// The unquoted cell at scan.i, up to the separator, a line end or the end of
-// the bytes read.
-void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
-  const std::size_t begin = scan.i;
-  scan.i = NextSpecial(buffer_.data(), begin, size_, separator);
-  if (scan.i < size_ && buffer_[scan.i] == '"') {
-    Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
-  }
-  places_.push_back({false, begin, scan.i - begin});
-}
-
-// After a cell: takes the separator, or the line end that ends the record.
-CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
-  const char* data = buffer_.data();
-  std::size_t& i = scan.i;
-  if (i == size_) {
-    if (!atEnd_) return CellEnd::kNeedMore;
-    recordEnd_ = i;
-    return CellEnd::kRecordEnd;
-  }
-  if (data[i] == separator_) {
-    ++i;
-    return CellEnd::kNextCell;
-  }
-  recordEnd_ = i;
-  if (data[i] == '\r') {
-    if (i + 1 == size_ && !atEnd_) return CellEnd::kNeedMore;
-    if (i + 1 == size_ || data[i + 1] != '\n') {
-      Fail("carriage return not followed by a line feed", line_ + scan.lines, i, scan.lineStart);
-    }
-    ++i;
-  }
-  ++i;  // the line feed
-  ++scan.lines;
-  return CellEnd::kRecordEnd;
 }
 
 bool CsvReader::Next(std::vector<std::string_view>& cells) {
