@@ -32,6 +32,9 @@
 
 namespace firtree::cli {
 
+using report::AddAllowable;
+using report::CheckAllowableSyntax;
+
 namespace {
 
 std::string InputsHelp() {

@@ -16,6 +16,8 @@
 
 namespace firtree::cli {
 
+using report::CountText;
+
 using analysis::IntervalEnd;
 using analysis::LimitKind;
 

@@ -10,7 +10,9 @@
 #include "report/study_chart.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 namespace {
 
@@ -149,4 +151,4 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
   out << "</svg>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

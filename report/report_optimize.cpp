@@ -8,7 +8,9 @@
 #include "report/optimize_chart.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 namespace {
 
@@ -97,4 +99,4 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   out << "</figure>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

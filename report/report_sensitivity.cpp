@@ -8,7 +8,9 @@
 #include "report/study_text.h"
 #include "report/tornado_chart.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
                                            const Allowables& allowable) {
@@ -79,4 +81,4 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
     out << "<p class=\"note\">" << EscapeMarkup(note) << "</p>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

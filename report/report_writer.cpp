@@ -11,7 +11,11 @@
 #include "formats/markup_text.h"
 #include "report/report_sensitivity.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::Base64;
+using cli::EscapeMarkup;
+using cli::ExactText;
 
 namespace {
 
@@ -282,4 +286,4 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   out << "</body>\n</html>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

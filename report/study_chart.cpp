@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace firtree::cli {
+namespace firtree::report {
 
 std::string SvgNumber(double value) {
   char buffer[48];
@@ -42,4 +42,4 @@ std::string TickText(double value, double step, char mark) {
   return text;
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // A coordinate for SVG: at most two decimals, "." as the mark.
 std::string SvgNumber(double value);
@@ -22,4 +22,4 @@ struct LinearScale {
   double operator()(double v) const { return a + (v - from) / (to - from) * (b - a); }
 };
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -12,7 +12,9 @@
 #include "formats/markup_text.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 namespace {
 
@@ -525,4 +527,4 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
   out << "</svg>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

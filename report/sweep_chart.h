@@ -15,7 +15,7 @@
 #include "calc/root_stresses.h"
 #include "report/allowable_stresses.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // What became of one design of the sweep.
 struct PointOutcome {
@@ -44,4 +44,4 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out);
 // ten, about `target` of them, covering [lo, hi].
 std::vector<double> NiceTicks(double lo, double hi, int target);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

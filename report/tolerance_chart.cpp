@@ -11,7 +11,9 @@
 #include "report/study_chart.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 namespace {
 
@@ -187,4 +189,4 @@ void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::os
   out << "</svg>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

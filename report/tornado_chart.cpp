@@ -8,7 +8,9 @@
 #include "report/study_chart.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
+
+using cli::EscapeMarkup;
 
 namespace {
 
@@ -88,4 +90,4 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
       << "\" font-size=\"10\">input \u22121 %</text>\n</svg>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -16,8 +16,13 @@
 #include "report/allowable_stresses.h"
 #include "tests/cli/firtree_calc_fixture.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
+
+using cli::CsvReader;
+using cli::ExactText;
+using cli::FirtreeCalcTest;
+using cli::RunResult;
 
 using ::testing::HasSubstr;
 
@@ -201,4 +206,4 @@ TEST_F(AllowableFlagsTest, UsageErrorsExitTwo) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report

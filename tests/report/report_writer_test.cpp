@@ -15,8 +15,14 @@
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/worked_example.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
+
+using cli::Base64;
+using cli::EscapeMarkup;
+using cli::FirtreeCalcTest;
+using cli::ReadFile;
+using cli::RunResult;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -126,8 +132,8 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     std::vector<std::string> args{"--decimal-mark", "."};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
-    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " + std::to_string(c.failedStep) +
-                             " (" + c.quantity + ")\n");
+    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " +
+                             std::to_string(c.failedStep) + " (" + c.quantity + ")\n");
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
       EXPECT_TRUE(FindStepRow(html, n, "[A-Za-z]+").has_value()) << "step " << n;
@@ -237,4 +243,4 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenIsAUsageError) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -11,7 +11,7 @@
 #include "calc/root_stresses.h"
 #include "report/sweep_chart.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
 
 using ::testing::DoubleNear;
@@ -105,4 +105,4 @@ TEST(SweepChart, CountsItsDesignsInWords) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report
