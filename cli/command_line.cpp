@@ -173,13 +173,14 @@ std::string CheckDecimalMark(const std::string& text) {
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
-    return "\"" + VisibleText(text) +
+    return "\"" + formats::VisibleText(text) +
            "\" is neither an option nor an input NAME=TEXT (the options and input names are "
            "listed by --help)";
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + formats::VisibleText(name) +
+           "\" (input names are listed by --help)";
   }
   return {};
 }
@@ -299,7 +300,8 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
                            std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
     if (!longName && !shortName) continue;
     const std::string name(argument.substr(0, argument.find('=')));
-    if (app.get_option_no_throw(name) == nullptr) return "unknown option " + VisibleText(name);
+    if (app.get_option_no_throw(name) == nullptr)
+      return "unknown option " + formats::VisibleText(name);
   }
   return {};
 }
@@ -385,8 +387,8 @@ std::string CheckFileKind(std::string_view option, std::string_view path,
     if (extension == known) return {};
   }
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::string(option) + " " + VisibleText(path) + ": " + std::string(writtenAs) + ", not " +
-         VisibleText(extension) + " (" + std::string(whatToDo) + ")";
+  return std::string(option) + " " + formats::VisibleText(path) + ": " + std::string(writtenAs) +
+         ", not " + formats::VisibleText(extension) + " (" + std::string(whatToDo) + ")";
 }
 
 // Checks the arguments against each other; returns the usage problem, or "".
@@ -501,7 +503,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                    std::ostream& err) {
   // Messages quote what the user typed or a file held: no control character
   // of theirs reaches the terminal as it is.
-  VisibleStreamBuf visible(err.rdbuf());
+  formats::VisibleStreamBuf visible(err.rdbuf());
   std::ostream messages(&visible);
   messages.setf(std::ios::unitbuf);  // each message out at once, as on std::cerr
   const int status = Run(argc, argv, in, out, messages);

@@ -53,7 +53,7 @@ figcaption { font-size: 9pt; color: #444; }
 }
 )";
 
-std::string Esc(std::string_view text) { return EscapeMarkup(text); }
+std::string Esc(std::string_view text) { return formats::EscapeMarkup(text); }
 
 // The report writes every exponent as the window does: "E", a sign only
 // when negative, no leading zeros ("4E-5", "1.5E20"). The exact texts come
@@ -74,7 +74,7 @@ std::string WindowExponent(std::string text) {
 
 // The stored double as the shortest text that reads back as it, exponent as
 // the window writes it.
-std::string ExactColumnText(double value) { return WindowExponent(ExactText(value)); }
+std::string ExactColumnText(double value) { return WindowExponent(formats::ExactText(value)); }
 
 // The extended value of steps 15 and 21, to 21 significant digits.
 std::string ExtendedText(Extended value) {
@@ -112,7 +112,7 @@ void WriteDrawing(const ReportData& data, std::ostream& out) {
   out << "<h2>Root drawing</h2>\n";
   if (data.drawing) {
     out << "<figure><img alt=\"Drawing of the fir-tree root (1.bmp)\" src=\"data:image/bmp;base64,"
-        << Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
+        << formats::Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
         << "(1.bmp)</figcaption></figure>\n";
   } else {
     out << "<p class=\"note\">" << Esc(data.drawingNote) << "</p>\n";
