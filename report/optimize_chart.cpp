@@ -12,8 +12,6 @@
 
 namespace firtree::report {
 
-using cli::EscapeMarkup;
-
 namespace {
 
 constexpr double kWidth = 760;

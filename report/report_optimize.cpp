@@ -10,8 +10,6 @@
 
 namespace firtree::report {
 
-using cli::EscapeMarkup;
-
 namespace {
 
 using analysis::DesignFigures;

@@ -10,8 +10,6 @@
 
 namespace firtree::report {
 
-using cli::EscapeMarkup;
-
 std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
                                            const Allowables& allowable) {
   std::vector<std::size_t> governing;

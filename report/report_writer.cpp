@@ -13,10 +13,6 @@
 
 namespace firtree::report {
 
-using cli::Base64;
-using cli::EscapeMarkup;
-using cli::ExactText;
-
 namespace {
 
 const char* const kStyle = R"(

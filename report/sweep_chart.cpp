@@ -14,8 +14,6 @@
 
 namespace firtree::report {
 
-using cli::EscapeMarkup;
-
 namespace {
 
 constexpr double kWidth = 860;

@@ -13,8 +13,6 @@
 
 namespace firtree::report {
 
-using cli::EscapeMarkup;
-
 namespace {
 
 constexpr double kWidth = 1080;

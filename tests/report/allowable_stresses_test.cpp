@@ -19,8 +19,6 @@
 namespace firtree::report {
 namespace {
 
-using cli::CsvReader;
-using cli::ExactText;
 using cli::FirtreeCalcTest;
 using cli::RunResult;
 

@@ -18,8 +18,6 @@
 namespace firtree::report {
 namespace {
 
-using cli::Base64;
-using cli::EscapeMarkup;
 using cli::FirtreeCalcTest;
 using cli::ReadFile;
 using cli::RunResult;
