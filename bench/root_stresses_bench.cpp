@@ -4,7 +4,10 @@
 // and cosine, the price of the argument reduction.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "bench/glibc_sine_cosine.h"
 #include "calc/fields.h"
@@ -92,6 +95,32 @@ void BM_CalculateRootStressesRecorded(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculateRootStressesRecorded);
+
+// Designs one at a time and side by side, as the batch engine calculates
+// them: items_per_second is designs a second.
+void BM_CalculateRootStressesOneByOne(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<RootStresses, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < in.size(); ++k) out[k] = firtree::CalculateRootStresses(in[k]);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesOneByOne);
+
+void BM_CalculateRootStressesTogether(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<RootStresses, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStressesTogether(in, out));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesTogether);
 
 void BM_UncheckedLongDouble(benchmark::State& state) {
   const RootInputs in = firtree::DefaultRootInputs();
