@@ -29,7 +29,8 @@ std::string_view TrimBlanks(std::string_view text) {
 
 class CsvRowSource : public RowSource {
  public:
-  CsvRowSource(CsvReader& reader, std::size_t columns) : reader_(reader), columns_(columns) {}
+  CsvRowSource(formats::CsvReader& reader, std::size_t columns)
+      : reader_(reader), columns_(columns) {}
 
   bool Fill(RowChunk& chunk) override {
     chunk.Clear();
@@ -51,7 +52,7 @@ class CsvRowSource : public RowSource {
   }
 
  private:
-  CsvReader& reader_;
+  formats::CsvReader& reader_;
   std::size_t columns_;
   std::vector<std::string_view> cells_;
 };
@@ -61,7 +62,7 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
                               std::span<const std::string_view> names, long line) {
   const std::string place =
       "line " + std::to_string(line) + ", field " + std::to_string(check.column + 1) + ": ";
-  const std::string name = VisibleText(
+  const std::string name = formats::VisibleText(
       check.problem == analysis::HeaderProblem::kNone ? std::string_view() : names[check.column]);
   switch (check.problem) {
     case analysis::HeaderProblem::kNone: return {};
@@ -96,13 +97,13 @@ std::optional<char> SeparatorOfHeader(std::string_view cell) {
 
 // Reads the separator line and the header, and sets options.separator to the
 // separator of the file; returns the problem, or "".
-std::string ReadHeader(CsvReader& reader, const std::string& source, OutputOptions& options,
-                       std::vector<std::string>& names, analysis::ColumnMap& map,
-                       std::ostream& err) {
+std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
+                       OutputOptions& options, std::vector<std::string>& names,
+                       analysis::ColumnMap& map, std::ostream& err) {
   if (const std::optional<char> given = reader.TakeSeparatorLine()) {
     if (options.separator && *options.separator != *given) {
-      return "line 1: the file asks for the separator '" + VisibleText({&*given, 1}) +
-             "', --separator gives '" + VisibleText({&*options.separator, 1}) + "'";
+      return "line 1: the file asks for the separator '" + formats::VisibleText({&*given, 1}) +
+             "', --separator gives '" + formats::VisibleText({&*options.separator, 1}) + "'";
     }
     options.separator = given;
   }
@@ -120,7 +121,8 @@ std::string ReadHeader(CsvReader& reader, const std::string& source, OutputOptio
         begin = end + 1;
       }
       WriteMessage(err,
-                   source + ": the header is separated by '" + VisibleText({&*separator, 1}) +
+                   source + ": the header is separated by '" +
+                       formats::VisibleText({&*separator, 1}) +
                        "', so the file is read and the output written with it",
                    "--separator sets another");
     }
@@ -193,7 +195,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
   };
   try {
     OutputOptions used = options;
-    CsvReader reader(in, used.separator.value_or(','));
+    formats::CsvReader reader(in, used.separator.value_or(','));
     std::vector<std::string> names;
     analysis::ColumnMap map;
     if (std::string problem = ReadHeader(reader, source, used, names, map, err); !problem.empty()) {
@@ -212,7 +214,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
     return kSuccess;
   } catch (const RowInputError& error) {
     return fail(error.what());
-  } catch (const CsvSyntaxError& error) {
+  } catch (const formats::CsvSyntaxError& error) {
     return fail("line " + std::to_string(error.Line()) + ", character " +
                 std::to_string(error.Column()) + ": " + error.what());
   } catch (const std::ios_base::failure&) {

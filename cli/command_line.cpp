@@ -170,13 +170,14 @@ std::string CheckDecimalMark(const std::string& text) {
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
-    return "\"" + VisibleText(text) +
+    return "\"" + formats::VisibleText(text) +
            "\" is neither an option nor an input NAME=TEXT (the options and input names are "
            "listed by --help)";
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + formats::VisibleText(name) +
+           "\" (input names are listed by --help)";
   }
   return {};
 }
@@ -211,35 +212,35 @@ std::string CheckSeparator(const std::string& text) {
 }
 
 // The options of the output and of --csv; returns the --csv option.
-CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
-  app.add_option("--decimal-mark", a.markText,
+CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
+  app.add_option("--decimal-mark", arguments.markText,
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
       ->check(CLI::Validator([](std::string& text) { return CheckDecimalMark(text); }, "",
                              "DecimalMark"));
-  app.add_option("--format", a.formatText,
+  app.add_option("--format", arguments.formatText,
                  "Output: text (one design only, the default there), csv (the batch "
                  "default) or json")
       ->type_name("text|csv|json")
       ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
-  app.add_flag("--exact", a.exact,
+  app.add_flag("--exact", arguments.exact,
                "Write results as the shortest text that reads back as the same double "
                "(mark '.'), not the 15-digit display text");
-  CLI::Option* csvOption =
-      app.add_option("--csv", a.csvPath, "Run every row of this CSV file (- for standard input)")
-          ->type_name("FILE|-")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                return text == "-" ? std::string() : CLI::ExistingFile(text);
-              },
-              "", "InputFile"));
-  app.add_option("--separator", a.separatorText,
+  CLI::Option* csvOption = app.add_option("--csv", arguments.csvPath,
+                                          "Run every row of this CSV file (- for standard input)")
+                               ->type_name("FILE|-")
+                               ->check(CLI::Validator(
+                                   [](std::string& text) {
+                                     return text == "-" ? std::string() : CLI::ExistingFile(text);
+                                   },
+                                   "", "InputFile"));
+  app.add_option("--separator", arguments.separatorText,
                  "Separator of the CSV input's cells (default: \",\", or the file's sep= line)")
       ->type_name("C")
       ->check(
           CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
       ->needs(csvOption);
-  app.add_option("--jobs", a.jobs,
+  app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
                      analysis::WholeNumberText(analysis::kMaxJobs) +
                      " (default: one per online processor)")
@@ -248,28 +249,28 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& a) {
   return csvOption;
 }
 
-void AddOptions(CLI::App& app, Arguments& a) {
+void AddOptions(CLI::App& app, Arguments& arguments) {
   app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
-  CLI::Option* csvOption = AddOutputAndBatchOptions(app, a);
+  CLI::Option* csvOption = AddOutputAndBatchOptions(app, arguments);
   CLI::Option* reportOption =
-      app.add_option("--report", a.reportPath,
+      app.add_option("--report", arguments.reportPath,
                      "Also write the calculation report of the one design to this HTML file")
           ->type_name("FILE.html")
           ->excludes(csvOption);
   // Each study is a kind of run of its own: none goes with --csv or another,
   // and only those that report a design go with --report.
   std::vector<CLI::Option*> chosenBy;
-  for (const std::unique_ptr<StudyCommand>& study : a.studies) {
+  for (const std::unique_ptr<StudyCommand>& study : arguments.studies) {
     CLI::Option* option = study->AddOptions(app)->excludes(csvOption);
     if (!study->TakesReport()) option->excludes(reportOption);
     for (CLI::Option* other : chosenBy) option->excludes(other);
     chosenBy.push_back(option);
   }
-  app.add_option("--plot", a.plotPath,
+  app.add_option("--plot", arguments.plotPath,
                  "With --sweep or --tolerance: write the chart of the stresses to this SVG file; "
                  "with --optimize, the chart of the optimizer's run")
       ->type_name("FILE.svg");
-  app.add_option("--allow", a.allowTexts,
+  app.add_option("--allow", arguments.allowTexts,
                  "Allowable stress in Pa of a stress, by its name (ToothBending) or its group "
                  "(section, tooth-bending, tooth-shear, tooth-crushing, pair-bending, "
                  "pair-shear, pair-crushing); repeatable")
@@ -277,7 +278,7 @@ void AddOptions(CLI::App& app, Arguments& a) {
       ->allow_extra_args(false)
       ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
                              "Allowable"));
-  app.add_option(std::string(kAssignments), a.assignmentTexts, "Input texts of the design")
+  app.add_option(std::string(kAssignments), arguments.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(
           CLI::Validator([](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
@@ -296,14 +297,15 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
                            std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
     if (!longName && !shortName) continue;
     const std::string name(argument.substr(0, argument.find('=')));
-    if (app.get_option_no_throw(name) == nullptr) return "unknown option " + VisibleText(name);
+    if (app.get_option_no_throw(name) == nullptr)
+      return "unknown option " + formats::VisibleText(name);
   }
   return {};
 }
 
-std::string ReadAssignments(const Arguments& a,
+std::string ReadAssignments(const Arguments& arguments,
                             std::vector<analysis::InputAssignment>& assignments) {
-  for (const std::string& text : a.assignmentTexts) {
+  for (const std::string& text : arguments.assignmentTexts) {
     const std::size_t equals = text.find('=');
     const InputField* field = FindInputField(std::string_view(text).substr(0, equals));
     for (const analysis::InputAssignment& earlier : assignments) {
@@ -382,49 +384,50 @@ std::string CheckFileKind(std::string_view option, std::string_view path,
     if (extension == known) return {};
   }
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::string(option) + " " + VisibleText(path) + ": " + std::string(writtenAs) + ", not " +
-         VisibleText(extension) + " (" + std::string(whatToDo) + ")";
+  return std::string(option) + " " + formats::VisibleText(path) + ": " + std::string(writtenAs) +
+         ", not " + formats::VisibleText(extension) + " (" + std::string(whatToDo) + ")";
 }
 
 // Checks the arguments against each other; returns the usage problem, or "".
-std::string Validate(const Arguments& a, CommonRun& run) {
-  if (std::string problem = ReadAssignments(a, run.assignments); !problem.empty()) return problem;
+std::string Validate(const Arguments& arguments, CommonRun& run) {
+  if (std::string problem = ReadAssignments(arguments, run.assignments); !problem.empty())
+    return problem;
   OutputOptions& options = run.options;
-  options.mark = a.markText ? (*a.markText)[0] : LocaleDecimalMark();
-  options.exact = a.exact;
-  options.jobs = a.jobs;
-  if (a.separatorText) options.separator = (*a.separatorText)[0];
-  StudyCommand* study = a.ChosenStudy();
-  if (a.plotPath && (study == nullptr || !study->TakesPlot())) {
+  options.mark = arguments.markText ? (*arguments.markText)[0] : LocaleDecimalMark();
+  options.exact = arguments.exact;
+  options.jobs = arguments.jobs;
+  if (arguments.separatorText) options.separator = (*arguments.separatorText)[0];
+  StudyCommand* study = arguments.ChosenStudy();
+  if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
   }
-  if (a.plotPath) {
+  if (arguments.plotPath) {
     if (std::string problem = CheckFileKind(
-            "--plot", *a.plotPath, {"svg"}, "charts are written as SVG",
+            "--plot", *arguments.plotPath, {"svg"}, "charts are written as SVG",
             "name the file .svg; an SVG tool such as rsvg-convert turns it into PNG or PDF");
         !problem.empty()) {
       return problem;
     }
   }
-  if (a.reportPath) {
-    if (std::string problem = CheckFileKind("--report", *a.reportPath, {"html", "htm"},
+  if (arguments.reportPath) {
+    if (std::string problem = CheckFileKind("--report", *arguments.reportPath, {"html", "htm"},
                                             "the report is written as HTML",
                                             "name the file .html; a browser prints it to PDF");
         !problem.empty()) {
       return problem;
     }
   }
-  run.plotPath = a.plotPath;
-  run.reportPath = a.reportPath;
-  const bool batch = a.csvPath || (study != nullptr && study->WritesRows());
-  if (a.formatText == "json") {
+  run.plotPath = arguments.plotPath;
+  run.reportPath = arguments.reportPath;
+  const bool batch = arguments.csvPath || (study != nullptr && study->WritesRows());
+  if (arguments.formatText == "json") {
     options.format = OutputFormat::Json;
-  } else if (a.formatText == "csv" || (a.formatText.empty() && batch)) {
+  } else if (arguments.formatText == "csv" || (arguments.formatText.empty() && batch)) {
     options.format = OutputFormat::Csv;
   } else if (batch) {
     return "--format text is for one design; a batch writes csv or json";
   }
-  for (const std::string& text : a.allowTexts) {
+  for (const std::string& text : arguments.allowTexts) {
     if (std::string problem = AddAllowable(text, options.mark, options.allowable);
         !problem.empty()) {
       return problem;
@@ -445,11 +448,11 @@ int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in, 
 }
 
 // Runs what the arguments ask for: a batch, the chosen study, or one design.
-int Dispatch(const Arguments& a, const CommonRun& run, std::istream& in, std::ostream& out,
+int Dispatch(const Arguments& arguments, const CommonRun& run, std::istream& in, std::ostream& out,
              std::ostream& err) {
-  if (a.csvPath) return RunCsvFile(*a.csvPath, run, in, out, err);
-  if (StudyCommand* study = a.ChosenStudy()) return study->Run(run, out, err);
-  return RunSingleDesign(run.assignments, run.options, out, err, a.reportPath);
+  if (arguments.csvPath) return RunCsvFile(*arguments.csvPath, run, in, out, err);
+  if (StudyCommand* study = arguments.ChosenStudy()) return study->Run(run, out, err);
+  return RunSingleDesign(run.assignments, run.options, out, err, arguments.reportPath);
 }
 
 int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -498,7 +501,7 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
                    std::ostream& err) {
   // Messages quote what the user typed or a file held: no control character
   // of theirs reaches the terminal as it is.
-  VisibleStreamBuf visible(err.rdbuf());
+  formats::VisibleStreamBuf visible(err.rdbuf());
   std::ostream messages(&visible);
   messages.setf(std::ios::unitbuf);  // each message out at once, as on std::cerr
   const int status = Run(argc, argv, in, out, messages);

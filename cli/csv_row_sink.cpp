@@ -7,7 +7,7 @@
 
 namespace firtree::cli {
 
-void AppendMarginNames(CsvRecord& record, const Allowables& allowable) {
+void AppendMarginNames(formats::CsvRecord& record, const Allowables& allowable) {
   std::array<char, 64> name;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (!allowable[i]) continue;
@@ -20,7 +20,7 @@ void AppendMarginNames(CsvRecord& record, const Allowables& allowable) {
   }
 }
 
-void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
+void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
                        const OutputOptions& options) {
   std::array<char, kResultTextCapacity> text;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
@@ -39,10 +39,10 @@ CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOpti
     : names_(names.begin(), names.end()),
       options_(options),
       separator_(options.separator.value_or(',')),
-      plainResults_(options.exact || IsPlainCsvByte(options.mark, separator_)) {}
+      plainResults_(options.exact || formats::IsPlainCsvByte(options.mark, separator_)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
-  CsvRecord record(out, separator_);
+  formats::CsvRecord record(out, separator_);
   for (const std::string& name : names_) record.Cell(name);
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   record.Cell("error");
@@ -51,7 +51,7 @@ void CsvRowSink::AppendHeader(std::string& out) const {
 }
 
 void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
-  CsvRecord record(out, separator_);
+  formats::CsvRecord record(out, separator_);
   if (row.csvText && row.csvSeparator == separator_) {
     record.JoinedCells(*row.csvText, row.cells.size());
   } else {

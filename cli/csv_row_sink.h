@@ -22,8 +22,8 @@ namespace firtree::cli {
 
 // The margin columns' names, and their cells for stresses (nullptr: failed).
 // Also used by the one-design CSV output.
-void AppendMarginNames(CsvRecord& record, const Allowables& allowable);
-void AppendMarginCells(CsvRecord& record, const RootStresses* stresses,
+void AppendMarginNames(formats::CsvRecord& record, const Allowables& allowable);
+void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
                        const OutputOptions& options);
 
 class CsvRowSink : public RowSink {

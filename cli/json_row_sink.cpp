@@ -17,7 +17,7 @@ JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOp
                                       options.mark != '"' && options.mark != '\\')) {
   for (std::string_view name : names) {
     std::string key;
-    AppendJsonString(key, name);
+    formats::AppendJsonString(key, name);
     key += ':';
     keys_.push_back(std::move(key));
   }
@@ -28,7 +28,7 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
   for (std::size_t column = 0; column < row.cells.size(); ++column) {
     if (column > 0) out += ',';
     out += keys_[column];
-    AppendJsonString(out, row.cells[column]);
+    formats::AppendJsonString(out, row.cells[column]);
   }
   out += '}';
   if (row.outcome.Succeeded()) {
@@ -36,9 +36,9 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     if (anyAllowable_) AppendAllowables(row.outcome.stresses, out);
   } else {
     out += ",\"error\":{\"class\":";
-    AppendJsonString(out, analysis::FailureClassName(row.outcome.failure));
+    formats::AppendJsonString(out, analysis::FailureClassName(row.outcome.failure));
     out += ",\"message\":";
-    AppendJsonString(out, row.message);
+    formats::AppendJsonString(out, row.message);
     AppendFailurePlace(row.outcome, out);
     out += '}';
   }
@@ -49,10 +49,12 @@ void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std
   const int step = outcome.failedStep;
   if (outcome.failedInput >= 0) {
     out += ",\"input\":";
-    AppendJsonString(out, kInputFields[static_cast<std::size_t>(outcome.failedInput)].name);
+    formats::AppendJsonString(out,
+                              kInputFields[static_cast<std::size_t>(outcome.failedInput)].name);
   } else if (step >= 1 && step <= kCalculationSteps) {
     out += ",\"step\":" + std::to_string(step) + ",\"quantity\":";
-    AppendJsonString(out, kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity);
+    formats::AppendJsonString(out,
+                              kCalculationStepTable[static_cast<std::size_t>(step - 1)].quantity);
   }
 }
 
@@ -65,7 +67,7 @@ void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) 
       out += '"';
       out += field.name;
       out += "\":";
-      AppendJsonString(out, ResultText(stresses.*field.member, options_, text));
+      formats::AppendJsonString(out, ResultText(stresses.*field.member, options_, text));
     }
     out += '}';
   } else {
@@ -102,7 +104,7 @@ void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) 
     *p++ = '"';
     put(field.name);
     put("\":");
-    p = WriteJsonNumber(p, stresses.*field.member);
+    p = formats::WriteJsonNumber(p, stresses.*field.member);
   }
   *p++ = '}';
   out.append(line.data(), static_cast<std::size_t>(p - line.data()));
@@ -119,10 +121,10 @@ void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& ou
     out += '"';
     out += kResultFields[i].name;
     out += "\":{\"allowable\":";
-    AppendJsonNumber(out, margin.allowable);
+    formats::AppendJsonNumber(out, margin.allowable);
     out += ",\"margin\":";
     if (margin.ratio) {
-      AppendJsonNumber(out, *margin.ratio);
+      formats::AppendJsonNumber(out, *margin.ratio);
     } else {
       out += "null";
     }

@@ -36,7 +36,7 @@ std::string ParseVary(std::string_view argument, char mark, analysis::VariableRa
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "--vary takes NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
+    return "--vary takes NAME=FROM:TO, got \"" + formats::VisibleText(argument) + "\"";
   }
   const std::string_view texts[2] = {rest.substr(0, colon), rest.substr(colon + 1)};
   double bounds[2] = {0, 0};
@@ -46,8 +46,8 @@ std::string ParseVary(std::string_view argument, char mark, analysis::VariableRa
       AssignInputValue(scratch, *field, texts[k], mark);
       bounds[k] = scratch.*field->member;
     } catch (const Exception& failure) {
-      return "--vary " + VisibleText(argument) + ": " + (k == 0 ? "FROM" : "TO") + ": " +
-             VisibleText(failure.Message());
+      return "--vary " + formats::VisibleText(argument) + ": " + (k == 0 ? "FROM" : "TO") + ": " +
+             formats::VisibleText(failure.Message());
     }
   }
   range = {IndexOf(*field), bounds[0], bounds[1]};
@@ -170,7 +170,7 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
 void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
-  CsvWriter writer(out);
+  formats::CsvWriter writer(out);
   for (const char* head : {"name", "kind", "from", "to", "allowable", "start", "optimum",
                            "start_margin", "optimum_margin", "at"}) {
     writer.Cell(head);
@@ -248,7 +248,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {
                 if (analysis::FindObjective(text)) return {};
-                return "unknown objective \"" + VisibleText(text) +
+                return "unknown objective \"" + formats::VisibleText(text) +
                        "\": " + analysis::ObjectiveNamesText();
               },
               "", "Objective"));
@@ -279,7 +279,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
 std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
-  if (!objective) return "unknown objective \"" + VisibleText(*request.objective) + "\"";
+  if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
   settings.objective = objective->kind;
   settings.objectiveInput = objective->input;
   settings.sense = request.maximize   ? analysis::Sense::kMaximize

@@ -4,11 +4,11 @@
 
 namespace firtree::cli {
 
-static_assert(kResultTextCapacity == kExactTextCapacity,
+static_assert(kResultTextCapacity == formats::kExactTextCapacity,
               "a result text buffer holds an exact text");
 
 std::string_view ResultText(double value, const OutputOptions& options, ResultTextBuffer buffer) {
-  if (options.exact) return ExactText(value, buffer);
+  if (options.exact) return formats::ExactText(value, buffer);
   return std::string_view(buffer.data(), FormatResultValue(value, options.mark, buffer));
 }
 

@@ -108,7 +108,7 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
 
 void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& options,
                          std::ostream& out) {
-  CsvWriter writer(out);
+  formats::CsvWriter writer(out);
   writer.Cell("input");
   for (const ResultField& field : kResultFields) writer.Cell(field.name);
   writer.Cell("note");

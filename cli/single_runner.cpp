@@ -81,7 +81,7 @@ void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
 // The nine result names (and the margin columns), then their texts.
 void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
   std::string text;
-  CsvRecord record(text);
+  formats::CsvRecord record(text);
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   AppendMarginNames(record, options.allowable);
   record.End();
@@ -145,7 +145,7 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
 void WriteFailure(const ReportData& report, std::ostream& err) {
   if (!report.record) {
     WriteMessage(err, "input " + std::string(kInputFields[report.failedInput].name) + ": " +
-                          VisibleText(report.failure->message));
+                          formats::VisibleText(report.failure->message));
     return;
   }
   WriteMessage(

@@ -14,7 +14,7 @@ analysis::TextDesign StudyDesign(const std::vector<analysis::InputAssignment>& a
 
 int ReportTextFailure(const analysis::InputFailure& failure, std::ostream& err) {
   WriteMessage(err, "input " + std::string(kInputFields[failure.input].name) + ": " +
-                        VisibleText(failure.message));
+                        formats::VisibleText(failure.message));
   return kDesignFailed;
 }
 
@@ -22,12 +22,13 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
                                const InputField** field, std::string_view* rest) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
-    return "expected " + std::string(form) + ", got \"" + VisibleText(argument) + "\"";
+    return "expected " + std::string(form) + ", got \"" + formats::VisibleText(argument) + "\"";
   }
   const std::string_view name = argument.substr(0, equals);
   *field = FindInputField(name);
   if (*field == nullptr) {
-    return "unknown input name \"" + VisibleText(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + formats::VisibleText(name) +
+           "\" (input names are listed by --help)";
   }
   *rest = argument.substr(equals + 1);
   return {};
@@ -42,7 +43,7 @@ std::string CheckRangeArgument(std::string_view argument) {
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "expected NAME=FROM:TO, got \"" + VisibleText(argument) + "\"";
+    return "expected NAME=FROM:TO, got \"" + formats::VisibleText(argument) + "\"";
   }
   return {};
 }

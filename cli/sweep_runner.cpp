@@ -40,10 +40,11 @@ std::optional<SweepParts> Split(std::string_view argument) {
 std::string CheckSweepSyntax(std::string_view argument) {
   const std::optional<SweepParts> parts = Split(argument);
   if (!parts) {
-    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + VisibleText(argument) + "\"";
+    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + formats::VisibleText(argument) +
+           "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
-    return "unknown input name \"" + VisibleText(parts->name) +
+    return "unknown input name \"" + formats::VisibleText(parts->name) +
            "\" (input names are listed by --help)";
   }
   return {};
@@ -63,11 +64,12 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
       *FindInputField(parts.name), parts.from, parts.to, countRead ? count : 1, mark, range);
   if (failure) {
     return std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of " +
-           std::string(parts.name) + ": " + VisibleText(failure->message);
+           std::string(parts.name) + ": " + formats::VisibleText(failure->message);
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +
-           std::to_string(analysis::kMaxSweepCount) + ", got \"" + VisibleText(parts.count) + "\"";
+           std::to_string(analysis::kMaxSweepCount) + ", got \"" +
+           formats::VisibleText(parts.count) + "\"";
   }
   return {};
 }

@@ -229,7 +229,7 @@ void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions&
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
   bool anyAllowable = false;
   for (const auto& a : study.settings.allowable) anyAllowable = anyAllowable || a.has_value();
-  CsvWriter writer(out);
+  formats::CsvWriter writer(out);
   for (const char* head : {"stress", "nominal", "corner_low", "corner_low_at", "corner_high",
                            "corner_high_at", "min"}) {
     writer.Cell(head);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool CsvReader::Next(std::vector<std::string>& cells) {
   return true;
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -29,7 +29,7 @@
 
 #include "formats/csv_syntax_error.h"
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 class CsvReader {
  public:
@@ -97,4 +97,4 @@ class CsvReader {
   bool recordPlain_ = false;
 };
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 class CsvSyntaxError : public std::runtime_error {
  public:
@@ -20,4 +20,4 @@ class CsvSyntaxError : public std::runtime_error {
   long column_;
 };
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 namespace {
 
@@ -81,4 +81,4 @@ void CsvWriter::EndRecord() {
   line_.clear();
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

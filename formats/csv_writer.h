@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 // Builds records in a caller's string, appending: the batch writers format
 // thousands of rows into one buffer that is written at once.
@@ -58,4 +58,4 @@ class CsvWriter {
   CsvRecord record_{line_};
 };
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

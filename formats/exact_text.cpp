@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 std::string_view ExactText(double value, std::span<char, kExactTextCapacity> buffer) {
   const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
@@ -16,4 +16,4 @@ std::string ExactText(double value) {
   return std::string(ExactText(value, buffer));
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 // Room for every shortest double text ("-2.2250738585072014e-308" is 24).
 inline constexpr std::size_t kExactTextCapacity = 32;
@@ -19,4 +19,4 @@ std::string ExactText(double value);
 // The same written into buffer, without allocating; valid while buffer is.
 std::string_view ExactText(double value, std::span<char, kExactTextCapacity> buffer);
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 namespace {
 
@@ -135,4 +135,4 @@ void AppendJsonNumber(std::string& out, double value) {
              static_cast<std::size_t>(WriteJsonNumber(text.data(), value) - text.data()));
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

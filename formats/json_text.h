@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 void AppendJsonString(std::string& out, std::string_view text);
 void AppendJsonNumber(std::string& out, double value);
@@ -28,4 +28,4 @@ inline constexpr std::size_t kJsonNumberCapacity = 32;
 // bytes); returns its end.
 char* WriteJsonNumber(char* out, double value);
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

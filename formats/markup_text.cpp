@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string Base64(std::string_view bytes) {
   return encoded;
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 // Escapes & < > " ' and replaces each byte that is not part of a well-formed
 // UTF-8 sequence, and each control character other than tab, line feed and
@@ -18,4 +18,4 @@ std::string EscapeMarkup(std::string_view text);
 // Base64 (RFC 4648, with padding) of bytes, for data: URIs.
 std::string Base64(std::string_view bytes);
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 namespace {
 
@@ -100,4 +100,4 @@ int VisibleStreamBuf::sync() {
   return target_->pubsync();
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::formats {
 
 // text with its control characters escaped; a line break is escaped too.
 std::string VisibleText(std::string_view text);
@@ -44,4 +44,4 @@ class VisibleStreamBuf : public std::streambuf {
   unsigned char pendingLead_ = 0;  // a 0xC2 whose next byte decides (C1 control or not)
 };
 
-}  // namespace firtree::cli
+}  // namespace firtree::formats

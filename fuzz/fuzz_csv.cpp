@@ -17,7 +17,7 @@ using Records = std::vector<std::vector<std::string>>;
 
 Records ReadAll(const std::string& text) {
   std::istringstream in(text);
-  firtree::cli::CsvReader reader(in);
+  firtree::formats::CsvReader reader(in);
   Records records;
   std::vector<std::string> cells;
   while (reader.Next(cells)) records.push_back(cells);
@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Records records;
   try {
     records = ReadAll(std::string(reinterpret_cast<const char*>(data), size));
-  } catch (const firtree::cli::CsvSyntaxError& error) {
+  } catch (const firtree::formats::CsvSyntaxError& error) {
     if (error.Line() < 1 || error.Column() < 1) std::abort();
     return 0;
   }
   std::ostringstream out;
-  firtree::cli::CsvWriter writer(out);
+  firtree::formats::CsvWriter writer(out);
   for (const auto& record : records) {
     if (record.empty()) std::abort();
     for (const std::string& cell : record) writer.Cell(cell);

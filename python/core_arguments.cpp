@@ -39,7 +39,7 @@ bool IsInteger(py::handle value) {
 
 }  // namespace
 
-std::string Visible(std::string_view message) { return cli::VisibleText(message); }
+std::string Visible(std::string_view message) { return formats::VisibleText(message); }
 
 long long WholeArgument(py::handle value, std::string_view name, long long low, long long high) {
   if (!IsInteger(value)) RaiseType(name, "an int", value);

@@ -46,7 +46,7 @@ struct Panel {
 void WritePanel(const Panel& panel, const analysis::OptimizeResult& result, const LinearScale& x,
                 double y0, char mark, std::ostream& out) {
   out << "<text x=\"" << SvgNumber(kLeft) << "\" y=\"" << SvgNumber(y0 - 8)
-      << "\" font-weight=\"bold\">" << EscapeMarkup(panel.title) << "</text>\n"
+      << "\" font-weight=\"bold\">" << formats::EscapeMarkup(panel.title) << "</text>\n"
       << "<rect x=\"" << SvgNumber(kLeft) << "\" y=\"" << SvgNumber(y0) << "\" width=\""
       << SvgNumber(kPanelWidth) << "\" height=\"" << SvgNumber(kPanelHeight)
       << "\" fill=\"#fbfcfe\" stroke=\"#999\"/>\n";
@@ -63,15 +63,15 @@ void WritePanel(const Panel& panel, const analysis::OptimizeResult& result, cons
     out << "<line x1=\"" << SvgNumber(kLeft - 4) << "\" y1=\"" << SvgNumber(y(t)) << "\" x2=\""
         << SvgNumber(kLeft) << "\" y2=\"" << SvgNumber(y(t)) << "\" stroke=\"#333\"/>\n<text x=\""
         << SvgNumber(kLeft - 7) << "\" y=\"" << SvgNumber(y(t) + 4)
-        << "\" text-anchor=\"end\" font-size=\"10\">" << EscapeMarkup(TickText(t, step, mark))
-        << "</text>\n";
+        << "\" text-anchor=\"end\" font-size=\"10\">"
+        << formats::EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
   }
   out << "<line x1=\"" << SvgNumber(kLeft) << "\" y1=\"" << SvgNumber(y(panel.line)) << "\" x2=\""
       << SvgNumber(kLeft + kPanelWidth) << "\" y2=\"" << SvgNumber(y(panel.line))
       << "\" stroke=\"#c0392b\" stroke-width=\"1.5\" stroke-dasharray=\"7 4\"/>\n<text x=\""
       << SvgNumber(kLeft + kPanelWidth - 4) << "\" y=\"" << SvgNumber(y(panel.line) - 4)
       << "\" text-anchor=\"end\" font-size=\"10\" fill=\"#b00000\">"
-      << EscapeMarkup(panel.lineLabel) << "</text>\n";
+      << formats::EscapeMarkup(panel.lineLabel) << "</text>\n";
   // The designs in the order asked for, joined; filled where every allowable
   // holds, hollow where one does not.
   std::string path;
@@ -98,7 +98,7 @@ void WriteEvaluationAxis(const LinearScale& x, double y0, char mark, std::ostrea
         << "\" x2=\"" << SvgNumber(x(t)) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight + 4)
         << "\" stroke=\"#333\"/>\n<text x=\"" << SvgNumber(x(t)) << "\" y=\""
         << SvgNumber(y0 + kPanelHeight + 16) << "\" text-anchor=\"middle\" font-size=\"10\">"
-        << EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
+        << formats::EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
   }
   out << "<text x=\"" << SvgNumber(kLeft + kPanelWidth / 2) << "\" y=\""
       << SvgNumber(y0 + kPanelHeight + 34) << "\" text-anchor=\"middle\">"
@@ -123,12 +123,12 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   const std::string objective(analysis::ObjectiveNameOf(settings));
   out << "<text x=\"" << SvgNumber(kLeft) << "\" y=\"30\" font-size=\"17\" font-weight=\"bold\">"
-      << EscapeMarkup("Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " +
-                      objective)
+      << formats::EscapeMarkup("Optimisation: " + std::string(analysis::SenseName(settings.sense)) +
+                               " " + objective)
       << "</text>\n<text x=\"" << SvgNumber(kLeft) << "\" y=\"50\" fill=\"#444\">"
-      << EscapeMarkup("The run that found the optimum: " +
-                      CountText(static_cast<long>(result.history.size()), "evaluation") +
-                      ". Filled: every allowable holds; hollow: one does not.")
+      << formats::EscapeMarkup("The run that found the optimum: " +
+                               CountText(static_cast<long>(result.history.size()), "evaluation") +
+                               ". Filled: every allowable holds; hollow: one does not.")
       << "</text>\n";
   const double last = result.history.empty()
                           ? 2.0

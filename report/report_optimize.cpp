@@ -15,13 +15,15 @@ namespace {
 using analysis::DesignFigures;
 using analysis::RangePosition;
 
-std::string Text(double value, char mark) { return EscapeMarkup(FormatResultValue(value, mark)); }
+std::string Text(double value, char mark) {
+  return formats::EscapeMarkup(FormatResultValue(value, mark));
+}
 
 std::string MarginText(const DesignFigures& figures, double allowable, std::size_t s, char mark) {
   if (!figures.outcome.Succeeded()) return "–";
   const double stress = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
   if (stress == 0) return "–";
-  return EscapeMarkup(Significant(allowable / stress, 6, mark));
+  return formats::EscapeMarkup(Significant(allowable / stress, 6, mark));
 }
 
 std::string StressText(const DesignFigures& figures, std::size_t s, char mark) {
@@ -37,11 +39,11 @@ void WriteInputs(const OptimizeReport& report, char mark, std::ostream& out) {
   for (std::size_t v = 0; v < report.settings.vary.size(); ++v) {
     const analysis::VariableRange& range = report.settings.vary[v];
     const RangePosition position = result.position[v];
-    out << "<tr><td>" << EscapeMarkup(kInputFields[range.input].name) << "</td><td class=\"num\">"
-        << Text(range.from, mark) << "</td><td class=\"num\">" << Text(range.to, mark)
-        << "</td><td class=\"num\">" << Text(analysis::InputOf(result.start, range.input), mark)
-        << "</td><td class=\"num\">" << Text(analysis::InputOf(result.optimum, range.input), mark)
-        << "</td><td>"
+    out << "<tr><td>" << formats::EscapeMarkup(kInputFields[range.input].name)
+        << "</td><td class=\"num\">" << Text(range.from, mark) << "</td><td class=\"num\">"
+        << Text(range.to, mark) << "</td><td class=\"num\">"
+        << Text(analysis::InputOf(result.start, range.input), mark) << "</td><td class=\"num\">"
+        << Text(analysis::InputOf(result.optimum, range.input), mark) << "</td><td>"
         << (position == RangePosition::kAtFrom ? "lower end"
             : position == RangePosition::kAtTo ? "upper end"
                                                : "")
@@ -58,7 +60,7 @@ void WriteStresses(const OptimizeReport& report, char mark, std::ostream& out) {
          "</thead>\n<tbody>\n";
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = report.settings.allowable[s];
-    out << "<tr><td>" << EscapeMarkup(kResultFields[s].name) << "</td><td class=\"num\">"
+    out << "<tr><td>" << formats::EscapeMarkup(kResultFields[s].name) << "</td><td class=\"num\">"
         << (allowable ? Text(*allowable, mark) : "") << "</td><td class=\"num\">"
         << StressText(result.startFigures, s, mark) << "</td><td class=\"num\">"
         << (allowable ? MarginText(result.startFigures, *allowable, s, mark) : "")
@@ -77,20 +79,21 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   const analysis::OptimizeResult& result = report.result;
   const std::string objective(analysis::ObjectiveNameOf(settings));
   out << "<h2>Optimisation</h2>\n<p>This design is the "
-      << (result.found ? "optimum" : "best design found")
-      << " of the ranges below: " << EscapeMarkup(std::string(analysis::SenseName(settings.sense)))
-      << " <b>" << EscapeMarkup(objective) << "</b>";
+      << (result.found ? "optimum" : "best design found") << " of the ranges below: "
+      << formats::EscapeMarkup(std::string(analysis::SenseName(settings.sense))) << " <b>"
+      << formats::EscapeMarkup(objective) << "</b>";
   if (result.startFigures.outcome.Succeeded() && result.figures.outcome.Succeeded()) {
     out << ", " << Text(result.figures.objective, mark) << " against "
         << Text(result.startFigures.objective, mark) << " at the starting design";
   }
   out << ", with every stress at or below its allowable. "
-      << EscapeMarkup(CountText(result.designs, "design")) << " calculated in "
-      << EscapeMarkup(CountText(static_cast<long>(result.runs.size()), "local run")) << ".</p>\n";
+      << formats::EscapeMarkup(CountText(result.designs, "design")) << " calculated in "
+      << formats::EscapeMarkup(CountText(static_cast<long>(result.runs.size()), "local run"))
+      << ".</p>\n";
   WriteInputs(report, mark, out);
   WriteStresses(report, mark, out);
   for (const std::string& note : analysis::OptimizeNotes(settings, result)) {
-    out << "<p class=\"note\">" << EscapeMarkup(note) << "</p>\n";
+    out << "<p class=\"note\">" << formats::EscapeMarkup(note) << "</p>\n";
   }
   out << "<figure>\n";
   WriteOptimizeSvg(settings, result, mark, out);

@@ -49,7 +49,7 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
   }
   out << "<p>The elasticity of a stress to an input is the % change of the stress for a 1 % "
          "change of the input, (ds/s) / (dx/x), by central differences with a relative step of "
-      << EscapeMarkup(Significant(table.relativeStep, 3, mark))
+      << formats::EscapeMarkup(Significant(table.relativeStep, 3, mark))
       << ". The charts show the inputs that move each governing stress most"
       << (AnyAllowable(allowable) ? " (per group, the stress nearest its allowable)" : "")
       << ".</p>\n<figure>\n";
@@ -58,16 +58,17 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
   }
   out << "</figure>\n<table>\n<thead><tr><th>Input</th>";
   for (const ResultField& field : kResultFields)
-    out << "<th class=\"num\">" << EscapeMarkup(field.name) << "</th>";
+    out << "<th class=\"num\">" << formats::EscapeMarkup(field.name) << "</th>";
   out << "</tr></thead>\n<tbody>\n";
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
-    out << "<tr><td>" << EscapeMarkup(kInputFields[i].name) << "</td>";
+    out << "<tr><td>" << formats::EscapeMarkup(kInputFields[i].name) << "</td>";
     std::string rowNote;
     for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
       const analysis::SensitivityCell& cell = table.cells[i][s];
       out << "<td class=\"num\">"
-          << (cell.HasValue() ? EscapeMarkup(Significant(cell.value, 3, mark)) : std::string("–"))
+          << (cell.HasValue() ? formats::EscapeMarkup(Significant(cell.value, 3, mark))
+                              : std::string("–"))
           << "</td>";
       if (rowNote.empty()) rowNote = analysis::SensitivityCellNote(table, i, s);
     }
@@ -76,7 +77,7 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
   }
   out << "</tbody>\n</table>\n";
   for (const std::string& note : notes)
-    out << "<p class=\"note\">" << EscapeMarkup(note) << "</p>\n";
+    out << "<p class=\"note\">" << formats::EscapeMarkup(note) << "</p>\n";
 }
 
 }  // namespace firtree::cli

@@ -49,8 +49,6 @@ figcaption { font-size: 9pt; color: #444; }
 }
 )";
 
-std::string Esc(std::string_view text) { return EscapeMarkup(text); }
-
 // The report writes every exponent as the window does: "E", a sign only
 // when negative, no leading zeros ("4E-5", "1.5E20"). The exact texts come
 // with C's form ("4e-05", "1.5e+20") and are rewritten to it here.
@@ -70,7 +68,7 @@ std::string WindowExponent(std::string text) {
 
 // The stored double as the shortest text that reads back as it, exponent as
 // the window writes it.
-std::string ExactColumnText(double value) { return WindowExponent(ExactText(value)); }
+std::string ExactColumnText(double value) { return WindowExponent(formats::ExactText(value)); }
 
 // The extended value of steps 15 and 21, to 21 significant digits.
 std::string ExtendedText(Extended value) {
@@ -87,13 +85,15 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
     const ReportInput& input = data.inputs[i];
     const bool failed = !data.values && i == data.failedInput;
     out << "<tr" << (failed ? " class=\"failed\"" : "") << "><td>" << i + 1 << "</td><td>"
-        << Esc(input.field->name) << "</td><td>" << Esc(input.field->caption) << "</td><td>"
-        << Esc(input.field->unit) << "</td><td class=\"text\">" << Esc(input.text) << "</td><td>"
-        << (input.given ? "given" : "default") << "</td><td class=\"num\">";
+        << formats::EscapeMarkup(input.field->name) << "</td><td>"
+        << formats::EscapeMarkup(input.field->caption) << "</td><td>"
+        << formats::EscapeMarkup(input.field->unit) << "</td><td class=\"text\">"
+        << formats::EscapeMarkup(input.text) << "</td><td>" << (input.given ? "given" : "default")
+        << "</td><td class=\"num\">";
     if (data.values) {
-      out << Esc(ExactColumnText((*data.values).*input.field->member));
+      out << formats::EscapeMarkup(ExactColumnText((*data.values).*input.field->member));
     } else if (failed && data.failure) {
-      out << Esc(data.failure->message);
+      out << formats::EscapeMarkup(data.failure->message);
     } else if (i > data.failedInput) {
       out << "not converted";
     } else {
@@ -108,10 +108,10 @@ void WriteDrawing(const ReportData& data, std::ostream& out) {
   out << "<h2>Root drawing</h2>\n";
   if (data.drawing) {
     out << "<figure><img alt=\"Drawing of the fir-tree root (1.bmp)\" src=\"data:image/bmp;base64,"
-        << Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
+        << formats::Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
         << "(1.bmp)</figcaption></figure>\n";
   } else {
-    out << "<p class=\"note\">" << Esc(data.drawingNote) << "</p>\n";
+    out << "<p class=\"note\">" << formats::EscapeMarkup(data.drawingNote) << "</p>\n";
   }
 }
 
@@ -119,9 +119,10 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
   out << "<h2>Calculation, step by step</h2>\n";
   if (!data.record) {
     out << "<p class=\"failure\">The calculation did not start: the text of input <b>"
-        << Esc(data.inputs[data.failedInput].field->name) << "</b> (input " << data.failedInput + 1
-        << ") could not be converted: <b>" << Esc(data.failure ? data.failure->message : "")
-        << "</b> (" << Esc(data.failure ? data.failure->className : "") << ").</p>\n";
+        << formats::EscapeMarkup(data.inputs[data.failedInput].field->name) << "</b> (input "
+        << data.failedInput + 1 << ") could not be converted: <b>"
+        << formats::EscapeMarkup(data.failure ? data.failure->message : "") << "</b> ("
+        << formats::EscapeMarkup(data.failure ? data.failure->className : "") << ").</p>\n";
     return;
   }
   const CalculationRecord& record = *data.record;
@@ -142,17 +143,20 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
         << (failedHere    ? " class=\"failed\""
             : step.stress ? " class=\"stress\""
                           : "")
-        << "><td>" << n << "</td><td>" << Esc(step.quantity) << "</td><td class=\"formula\">"
-        << Esc(step.formula) << "</td><td>" << Esc(step.unit) << "</td>";
+        << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
+        << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << "</td><td>"
+        << formats::EscapeMarkup(step.unit) << "</td>";
     if (failedHere) {
-      out << "<td class=\"num\" colspan=\"2\">failed: " << Esc(data.failure->message)
-          << "</td></tr>\n";
+      out << "<td class=\"num\" colspan=\"2\">failed: "
+          << formats::EscapeMarkup(data.failure->message) << "</td></tr>\n";
       continue;
     }
     const Extended value = record.Value(n);
-    out << "<td class=\"num\">" << Esc(FormatResultValue(static_cast<double>(value), data.mark))
+    out << "<td class=\"num\">"
+        << formats::EscapeMarkup(FormatResultValue(static_cast<double>(value), data.mark))
         << "</td><td class=\"num\">"
-        << Esc(step.extended ? ExtendedText(value) : ExactColumnText(static_cast<double>(value)))
+        << formats::EscapeMarkup(step.extended ? ExtendedText(value)
+                                               : ExactColumnText(static_cast<double>(value)))
         << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";
@@ -160,10 +164,11 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
     const CalculationStep& step =
         kCalculationStepTable[static_cast<std::size_t>(record.completedSteps)];
     out << "<p class=\"failure\">The calculation failed at <b>step " << step.number << "</b>, "
-        << Esc(step.quantity) << " = " << Esc(step.formula) << ": <b>" << Esc(data.failure->message)
-        << "</b> (" << Esc(data.failure->className) << ").";
+        << formats::EscapeMarkup(step.quantity) << " = " << formats::EscapeMarkup(step.formula)
+        << ": <b>" << formats::EscapeMarkup(data.failure->message) << "</b> ("
+        << formats::EscapeMarkup(data.failure->className) << ").";
     if (!step.divisor.empty() && data.failure->className != "EOverflow") {
-      out << " The divisor <b>" << Esc(step.divisor) << "</b> is zero.";
+      out << " The divisor <b>" << formats::EscapeMarkup(step.divisor) << "</b> is zero.";
     } else if (data.failure->className == "EOverflow") {
       out << " The step's value lies beyond the range of a double.";
     }
@@ -182,7 +187,7 @@ void WriteResults(const ReportData& data, std::ostream& out) {
   out << "<h2>Stresses</h2>\n";
   if (!data.record || data.failure) {
     out << "<p class=\"failure\">No stresses: the design failed ("
-        << Esc(data.failure ? data.failure->message : "") << ").</p>\n";
+        << formats::EscapeMarkup(data.failure ? data.failure->message : "") << ").</p>\n";
     return;
   }
   const bool margins = AnyAllowable(data.allowable);
@@ -200,16 +205,18 @@ void WriteResults(const ReportData& data, std::ostream& out) {
     }
     const ResultField& field = kResultFields[i];
     const double value = data.record->stresses.*field.member;
-    out << "<tr><td>" << Esc(field.name) << "</td><td>" << Esc(field.caption)
-        << "</td><td class=\"num\">" << Esc(FormatResultValue(value, data.mark))
-        << "</td><td class=\"num\">" << Esc(ExactColumnText(value)) << "</td>";
+    out << "<tr><td>" << formats::EscapeMarkup(field.name) << "</td><td>"
+        << formats::EscapeMarkup(field.caption) << "</td><td class=\"num\">"
+        << formats::EscapeMarkup(FormatResultValue(value, data.mark)) << "</td><td class=\"num\">"
+        << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
     if (margins) {
       if (data.allowable[i]) {
         const Margin margin = CheckAllowable(value, *data.allowable[i]);
-        out << "<td class=\"num\">" << Esc(FormatResultValue(margin.allowable, data.mark))
-            << "</td><td class=\"num\">" << Esc(MarginDisplayText(margin, data.mark))
-            << "</td><td class=\"" << (margin.over ? "over\">OVER allowable" : "ok\">within")
-            << "</td>";
+        out << "<td class=\"num\">"
+            << formats::EscapeMarkup(FormatResultValue(margin.allowable, data.mark))
+            << "</td><td class=\"num\">"
+            << formats::EscapeMarkup(MarginDisplayText(margin, data.mark)) << "</td><td class=\""
+            << (margin.over ? "over\">OVER allowable" : "ok\">within") << "</td>";
       } else {
         out << "<td class=\"num\"></td><td class=\"num\"></td><td></td>";
       }
@@ -260,18 +267,22 @@ void WriteReport(const ReportData& data, std::ostream& out) {
     }
   }
   const std::string outcome =
-      failed ? "<b class=\"over\">the design failed</b>: " + Esc(data.failure->message)
+      failed ? "<b class=\"over\">the design failed</b>: " +
+                   formats::EscapeMarkup(data.failure->message)
       : over.empty()
           ? std::string("<b class=\"ok\">all 34 steps completed</b>") +
                 (AnyAllowable(data.allowable) ? "; every stress within its allowable" : "")
-          : "all 34 steps completed; <b class=\"over\">over the allowable: " + Esc(over) + "</b>";
+          : "all 34 steps completed; <b class=\"over\">over the allowable: " +
+                formats::EscapeMarkup(over) + "</b>";
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n"
       << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
-      << "<p class=\"meta\">Calculation report of firtree-calc, made " << Esc(data.date)
+      << "<p class=\"meta\">Calculation report of firtree-calc, made "
+      << formats::EscapeMarkup(data.date)
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
          "<b>&#8220;"
-      << Esc(std::string(1, data.mark)) << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
+      << formats::EscapeMarkup(std::string(1, data.mark))
+      << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
       << "<p class=\"meta\">Outcome: " << outcome << ".</p>\n";
   WriteInputs(data, out);
   WriteDrawing(data, out);

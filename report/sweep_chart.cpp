@@ -218,7 +218,7 @@ void WriteStart(const ChartFrame& frame, std::ostream& out) {
       << Number(height) << "\" viewBox=\"0 0 " << Number(kWidth) << ' ' << Number(height)
       << "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif\" "
          "font-size=\"12\">\n"
-      << "<title>Stresses against " << EscapeMarkup(frame.name) << "</title>\n"
+      << "<title>Stresses against " << formats::EscapeMarkup(frame.name) << "</title>\n"
       << "<defs>\n<pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
          "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fbeaea\"/>"
          "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#c0392b\" stroke-width=\"1.2\"/>"
@@ -230,22 +230,24 @@ void WriteStart(const ChartFrame& frame, std::ostream& out) {
   }
   out << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
 
-  std::string subtitle =
-      CountText(static_cast<long>(points.size()), "design") + ", " + EscapeMarkup(frame.name) +
-      " from " + EscapeMarkup(points.empty() ? "" : points.front().text) + " to " +
-      EscapeMarkup(points.empty() ? "" : points.back().text) + (frame.unit.empty() ? "" : " ") +
-      EscapeMarkup(frame.unit) + "; other inputs: ";
+  std::string subtitle = CountText(static_cast<long>(points.size()), "design") + ", " +
+                         formats::EscapeMarkup(frame.name) + " from " +
+                         formats::EscapeMarkup(points.empty() ? "" : points.front().text) + " to " +
+                         formats::EscapeMarkup(points.empty() ? "" : points.back().text) +
+                         (frame.unit.empty() ? "" : " ") + formats::EscapeMarkup(frame.unit) +
+                         "; other inputs: ";
   if (frame.chart.fixed.empty()) {
     subtitle += "defaults";
   } else {
     for (std::size_t i = 0; i < frame.chart.fixed.size(); ++i) {
-      subtitle += (i ? ", " : "") + EscapeMarkup(frame.chart.fixed[i]);
+      subtitle += (i ? ", " : "") + formats::EscapeMarkup(frame.chart.fixed[i]);
     }
     subtitle += ", the rest defaults";
   }
   out << "<text x=\"" << Number(kLeft) << "\" y=\"28\" font-size=\"17\" font-weight=\"bold\">"
-      << "Fir-tree root stresses against " << EscapeMarkup(frame.name) << "</text>\n<text x=\""
-      << Number(kLeft) << "\" y=\"48\" font-size=\"12\" fill=\"#444\">" << subtitle << "</text>\n";
+      << "Fir-tree root stresses against " << formats::EscapeMarkup(frame.name)
+      << "</text>\n<text x=\"" << Number(kLeft) << "\" y=\"48\" font-size=\"12\" fill=\"#444\">"
+      << subtitle << "</text>\n";
 }
 
 // One panel's place and y axis, in MPa, over every value and allowable in it.
@@ -314,7 +316,8 @@ void WriteAxes(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
         .Raw("\n");
   }
   svg.Text(kLeft + kPlotWidth / 2, at.bottom + 40, " text-anchor=\"middle\" font-size=\"13\"",
-           EscapeMarkup(frame.name) + (frame.unit.empty() ? "" : ", ") + EscapeMarkup(frame.unit))
+           formats::EscapeMarkup(frame.name) + (frame.unit.empty() ? "" : ", ") +
+               formats::EscapeMarkup(frame.unit))
       .Raw("\n")
       .UpText(kLeft - 64, at.top + kPanelHeight / 2, " text-anchor=\"middle\" font-size=\"13\"",
               "Stress, MPa")
@@ -332,7 +335,7 @@ void WriteGaps(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
     svg.Rect(left, at.top, width, kPanelHeight,
              " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"")
         .UpText(left + width / 2 + 4, at.bottom - 6, " font-size=\"10\" fill=\"#a0281b\"",
-                EscapeMarkup(points[gap.first].outcome.failureMessage))
+                formats::EscapeMarkup(points[gap.first].outcome.failureMessage))
         .Raw("\n");
   }
 }
@@ -476,10 +479,11 @@ void WriteGapNotes(const ChartFrame& frame, Svg& svg) {
     ny += 16;
     const SweepPoint& first = frame.chart.points[gaps[g].first];
     const SweepPoint& last = frame.chart.points[gaps[g].last];
-    std::string note = EscapeMarkup(frame.name) + " = " + EscapeMarkup(first.text);
-    if (gaps[g].last != gaps[g].first) note += " to " + EscapeMarkup(last.text);
-    note += ": " + EscapeMarkup(first.outcome.failureMessage) + " (" +
-            EscapeMarkup(first.outcome.failureClass) + ")";
+    std::string note =
+        formats::EscapeMarkup(frame.name) + " = " + formats::EscapeMarkup(first.text);
+    if (gaps[g].last != gaps[g].first) note += " to " + formats::EscapeMarkup(last.text);
+    note += ": " + formats::EscapeMarkup(first.outcome.failureMessage) + " (" +
+            formats::EscapeMarkup(first.outcome.failureClass) + ")";
     if (g == 5 && gaps.size() > 6)
       note += "; " + CountText(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
     svg.Text(kLeft, ny, " font-size=\"11\"", note).Raw("\n");

@@ -83,7 +83,7 @@ std::string WriteMarkers(const analysis::ToleranceRun& study, std::size_t s, con
         << SvgNumber(px) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight) << "\" " << style << "/>\n";
     if (!label.empty()) {
       out << "<text x=\"" << SvgNumber(px + 3) << "\" y=\"" << SvgNumber(y0 + 12)
-          << "\" font-size=\"10\" fill=\"#b00000\">" << EscapeMarkup(label) << "</text>\n";
+          << "\" font-size=\"10\" fill=\"#b00000\">" << formats::EscapeMarkup(label) << "</text>\n";
     }
   };
   if (result.corners.found[s]) {
@@ -118,7 +118,7 @@ void WriteXAxis(const LinearScale& x, double y0, char mark, std::ostream& out) {
         << "\" x2=\"" << SvgNumber(px) << "\" y2=\"" << SvgNumber(y0 + kPanelHeight + 4)
         << "\" stroke=\"#333\"/>\n<text x=\"" << SvgNumber(px) << "\" y=\""
         << SvgNumber(y0 + kPanelHeight + 16) << "\" text-anchor=\"middle\" font-size=\"10\">"
-        << EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
+        << formats::EscapeMarkup(TickText(t, step, mark)) << "</text>\n";
   }
 }
 
@@ -127,7 +127,8 @@ void WritePanel(const analysis::ToleranceRun& study, std::size_t s, double x0, d
   const analysis::ToleranceResult& result = study.result;
   const std::vector<double>& values = result.monteCarlo->values[s];
   out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 - 8)
-      << "\" font-weight=\"bold\">" << EscapeMarkup(kResultFields[s].name) << ", MPa</text>\n";
+      << "\" font-weight=\"bold\">" << formats::EscapeMarkup(kResultFields[s].name)
+      << ", MPa</text>\n";
   out << "<rect x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0) << "\" width=\""
       << SvgNumber(kPanelWidth) << "\" height=\"" << SvgNumber(kPanelHeight)
       << "\" fill=\"#fbfcfe\" stroke=\"#999\"/>\n";
@@ -144,7 +145,7 @@ void WritePanel(const analysis::ToleranceRun& study, std::size_t s, double x0, d
   WriteXAxis(x, y0, mark, out);
   if (!note.empty()) {
     out << "<text x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(y0 + kPanelHeight + 32)
-        << "\" font-size=\"10\" fill=\"#b00000\">" << EscapeMarkup(note) << "</text>\n";
+        << "\" font-size=\"10\" fill=\"#b00000\">" << formats::EscapeMarkup(note) << "</text>\n";
   }
 }
 
@@ -167,13 +168,14 @@ void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::os
   }
   out << "<text x=\"" << SvgNumber(kLeft) << "\" y=\"30\" font-size=\"17\" font-weight=\"bold\">"
       << "Fir-tree root stresses under tolerances</text>\n<text x=\"" << SvgNumber(kLeft)
-      << "\" y=\"50\" fill=\"#444\">" << EscapeMarkup(inputs) << "</text>\n";
+      << "\" y=\"50\" fill=\"#444\">" << formats::EscapeMarkup(inputs) << "</text>\n";
   const auto& mc = study.result.monteCarlo;
   out << "<text x=\"" << SvgNumber(kLeft) << "\" y=\"68\" fill=\"#444\">";
   if (mc) {
-    out << EscapeMarkup(CountText(mc->samples, "sample")) << ", "
+    out << formats::EscapeMarkup(CountText(mc->samples, "sample")) << ", "
         << (study.settings.distribution == analysis::Distribution::kNormal ? "normal" : "uniform")
-        << ", seed " << study.settings.seed << "; " << EscapeMarkup(CountText(mc->failed, "design"))
+        << ", seed " << study.settings.seed << "; "
+        << formats::EscapeMarkup(CountText(mc->failed, "design"))
         << " failed. Dotted: the corner method's extremes; dashed red: the allowable.";
   }
   out << "</text>\n";

@@ -35,8 +35,9 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
       << SvgNumber(height) << "\" viewBox=\"0 0 " << SvgNumber(kWidth) << ' ' << SvgNumber(height)
       << "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" font-size=\"11\" "
          "role=\"img\" aria-label=\"Tornado chart of "
-      << EscapeMarkup(name) << "\">\n<text x=\"0\" y=\"14\" font-weight=\"bold\" font-size=\"12\">"
-      << EscapeMarkup(name) << ": % change for a 1 % change of each input</text>\n";
+      << formats::EscapeMarkup(name)
+      << "\">\n<text x=\"0\" y=\"14\" font-weight=\"bold\" font-size=\"12\">"
+      << formats::EscapeMarkup(name) << ": % change for a 1 % change of each input</text>\n";
   if (rows.empty()) {
     out << "<text x=\"0\" y=\"" << SvgNumber(kTop + 14)
         << "\">No input moves this stress.</text>\n</svg>\n";
@@ -56,7 +57,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
     const double e = table.cells[rows[k]][stress].value;
     const double y = kTop + kRow * static_cast<double>(k);
     out << "<text x=\"" << SvgNumber(kLabelWidth - 6) << "\" y=\"" << SvgNumber(y + kRow / 2 + 4)
-        << "\" text-anchor=\"end\">" << EscapeMarkup(kInputFields[rows[k]].name) << "</text>\n";
+        << "\" text-anchor=\"end\">" << formats::EscapeMarkup(kInputFields[rows[k]].name)
+        << "</text>\n";
     // +1 % above, -1 % below.
     for (const int side : {1, -1}) {
       const double v = side * e;
@@ -68,7 +70,7 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
     }
     out << "<text x=\"" << SvgNumber(kWidth - 4) << "\" y=\"" << SvgNumber(y + kRow / 2 + 4)
         << "\" font-size=\"10\" text-anchor=\"end\" fill=\"#333\">"
-        << EscapeMarkup(Significant(e, 3, mark)) << "</text>\n";
+        << formats::EscapeMarkup(Significant(e, 3, mark)) << "</text>\n";
   }
   out << "<line x1=\"" << SvgNumber(x(0)) << "\" y1=\"" << SvgNumber(kTop - 4) << "\" x2=\""
       << SvgNumber(x(0)) << "\" y2=\"" << SvgNumber(bottom) << "\" stroke=\"#333\"/>\n";
@@ -76,8 +78,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
     out << "<line x1=\"" << SvgNumber(x(t)) << "\" y1=\"" << SvgNumber(bottom) << "\" x2=\""
         << SvgNumber(x(t)) << "\" y2=\"" << SvgNumber(bottom + 4) << "\" stroke=\"#333\"/>\n"
         << "<text x=\"" << SvgNumber(x(t)) << "\" y=\"" << SvgNumber(bottom + 16)
-        << "\" text-anchor=\"middle\" font-size=\"10\">" << EscapeMarkup(TickText(t, step, mark))
-        << " %</text>\n";
+        << "\" text-anchor=\"middle\" font-size=\"10\">"
+        << formats::EscapeMarkup(TickText(t, step, mark)) << " %</text>\n";
   }
   out << "<rect x=\"" << SvgNumber(kLabelWidth) << "\" y=\"" << SvgNumber(bottom + 22)
       << "\" width=\"10\" height=\"8\" fill=\"#2f5d9a\"/><text x=\"" << SvgNumber(kLabelWidth + 14)

@@ -36,7 +36,7 @@ inline std::string ReadFile(const std::string& path) {
 // The records of a CSV text, cell by cell, as firtree-calc's reader reads them.
 inline std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
   std::istringstream in(text);
-  CsvReader reader(in);
+  formats::CsvReader reader(in);
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> cells;
   while (reader.Next(cells)) records.push_back(cells);

@@ -26,7 +26,7 @@ using ::testing::Not;
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::istringstream in(text);
-  CsvReader reader(in);
+  formats::CsvReader reader(in);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row;
   while (reader.Next(row)) rows.push_back(row);
@@ -259,7 +259,8 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--starts", "1001"},
        "the starts must lie between 0 and 1000"},
       {{"--vary", "B2=0.05:0.5"}, "--vary needs --optimize"},
-      {{"--optimize", "B2", "--maximize", "--minimize"}, "--maximize cannot be given with --minimize"},
+      {{"--optimize", "B2", "--maximize", "--minimize"},
+       "--maximize cannot be given with --minimize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace firtree::cli {
+namespace firtree::formats {
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
@@ -175,4 +175,4 @@ TEST(CsvReaderTest, ReusesCellStorageWithoutKeepingStaleCells) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -8,7 +8,7 @@
 
 #include "formats/csv_reader.h"
 
-namespace firtree::cli {
+namespace firtree::formats {
 namespace {
 
 std::string Write(const std::vector<std::vector<std::string>>& records) {
@@ -120,4 +120,4 @@ TEST(CsvWriterTest, WritesWithTheSeparatorItIsGiven) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace firtree::cli {
+namespace firtree::formats {
 namespace {
 
 std::string Dumped(const nlohmann::json& value) {
@@ -87,4 +87,4 @@ TEST(JsonTextTest, NumbersAreLaidOutAsTheLibraryLaysThemOut) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -5,7 +5,7 @@
 
 #include "formats/markup_text.h"
 
-namespace firtree::cli {
+namespace firtree::formats {
 namespace {
 
 struct TextCase {
@@ -55,4 +55,4 @@ TEST(Base64, EncodesTheRfc4648Vectors) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::formats

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace firtree::cli {
+namespace firtree::formats {
 namespace {
 
 const struct {
@@ -63,4 +63,4 @@ TEST(VisibleText, StreamBufferEscapesWhatIsWrittenThroughIt) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::formats

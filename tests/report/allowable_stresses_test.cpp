@@ -132,14 +132,14 @@ TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
       for (const Edge& edge : edges) {
         SCOPED_TRACE(std::string(name) + ": " + edge.what);
         const double allowable = edge.allowableFor(kDefaultStress[result]);
-        const std::string argument = std::string(name) + "=" + ExactText(allowable);
+        const std::string argument = std::string(name) + "=" + formats::ExactText(allowable);
         // One design, CSV.
         const RunResult csv =
             Run({"--decimal-mark", ".", "--exact", "--format", "csv", "--allow", argument});
         // A stress over its allowable has a status of its own.
         ASSERT_EQ(csv.status, std::string(edge.over) == "yes" ? 3 : 0) << csv.err;
         std::istringstream in(csv.out);
-        CsvReader reader(in);
+        formats::CsvReader reader(in);
         std::vector<std::string> header, row;
         ASSERT_TRUE(reader.Next(header));
         ASSERT_TRUE(reader.Next(row));

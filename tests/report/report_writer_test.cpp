@@ -79,10 +79,11 @@ TEST_F(ReportTest, DefaultDesignShowsEveryStepWithTheWorkedExamplesValues) {
   // Every input with its caption, unit and text.
   for (const InputField& field : kInputFields) {
     SCOPED_TRACE(std::string(field.name));
-    EXPECT_THAT(html, HasSubstr("<td>" + EscapeMarkup(field.name) + "</td><td>" +
-                                EscapeMarkup(field.caption) + "</td><td>" +
-                                EscapeMarkup(field.unit) + "</td><td class=\"text\">" +
-                                EscapeMarkup(field.defaultText) + "</td><td>default</td>"));
+    EXPECT_THAT(html,
+                HasSubstr("<td>" + formats::EscapeMarkup(field.name) + "</td><td>" +
+                          formats::EscapeMarkup(field.caption) + "</td><td>" +
+                          formats::EscapeMarkup(field.unit) + "</td><td class=\"text\">" +
+                          formats::EscapeMarkup(field.defaultText) + "</td><td>default</td>"));
   }
   // The formulas and the decimal mark.
   EXPECT_THAT(html, HasSubstr("<td class=\"formula\">ToothMoment / ToothModulus</td>"));
@@ -126,8 +127,8 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     std::vector<std::string> args{"--decimal-mark", "."};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
-    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " + std::to_string(c.failedStep) +
-                             " (" + c.quantity + ")\n");
+    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " +
+                             std::to_string(c.failedStep) + " (" + c.quantity + ")\n");
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
       EXPECT_TRUE(FindStepRow(html, n, "[A-Za-z]+").has_value()) << "step " << n;
@@ -138,7 +139,8 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     EXPECT_THAT(html, HasSubstr("The calculation failed at <b>step " +
                                 std::to_string(c.failedStep) + "</b>"));
     if (*c.divisor != '\0') {
-      EXPECT_THAT(html, HasSubstr("The divisor <b>" + EscapeMarkup(c.divisor) + "</b> is zero."));
+      EXPECT_THAT(
+          html, HasSubstr("The divisor <b>" + formats::EscapeMarkup(c.divisor) + "</b> is zero."));
     } else {
       EXPECT_THAT(html, Not(HasSubstr("The divisor")));
     }
@@ -172,7 +174,8 @@ TEST_F(ReportTest, EmbedsTheDrawingFoundInTheCurrentDirectory) {
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << picture << " is not built here";
   std::filesystem::copy_file(picture, Path("/1.bmp"));
   const std::string html = Report({"--decimal-mark", "."}, 0);
-  EXPECT_THAT(html, HasSubstr("src=\"data:image/bmp;base64," + Base64(ReadFile(picture)) + "\""));
+  EXPECT_THAT(
+      html, HasSubstr("src=\"data:image/bmp;base64," + formats::Base64(ReadFile(picture)) + "\""));
 }
 
 // The program placed as an installation places it: <prefix>/bin/firtree-calc,
@@ -195,7 +198,8 @@ TEST_F(InstalledReportTest, FindsTheInstalledDrawingFromTheProgramsPlace) {
   if (!std::filesystem::exists(picture_)) GTEST_SKIP() << picture_ << " is not built here";
   Install(true);
   const std::string html = Report({"--decimal-mark", "."}, 0);
-  EXPECT_THAT(html, HasSubstr("src=\"data:image/bmp;base64," + Base64(ReadFile(picture_)) + "\""));
+  EXPECT_THAT(
+      html, HasSubstr("src=\"data:image/bmp;base64," + formats::Base64(ReadFile(picture_)) + "\""));
 }
 
 TEST_F(InstalledReportTest, SaysSoWhenTheDrawingIsNotFoundAndNamesNoLocalPath) {
