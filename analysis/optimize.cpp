@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <nlopt.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "analysis/calculation_mode.h"
 #include "analysis/ordered_pipeline.h"
 #include "analysis/sample_random.h"
 #include "analysis/sensitivity.h"
+#include "analysis/settings_error.h"
 #include "analysis/solve.h"
+#include "analysis/stop_check.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
 
@@ -79,6 +81,12 @@ bool Better(const DesignFigures& a, const DesignFigures& b, Sense sense) {
   if (!b.feasible) return true;
   return Minimised(a.objective, sense) < Minimised(b.objective, sense);
 }
+
+// Thrown on a worker whose run is being stopped: the rest of its local run
+// is not wanted.
+struct RunAbandoned : std::exception {
+  const char* what() const noexcept override { return "the optimisation is being stopped"; }
+};
 
 // One combination of count values: the design with those counts, and the
 // continuous variables around it.
@@ -211,6 +219,7 @@ class LocalSearch {
         (point_.gradient || !gradient)) {
       return point_;
     }
+    StopPointInCallback();
     point_.u.assign(u, u + dimension);
     point_.gradient = gradient;
     const double z = epigraph ? u[n] : 1.0;
@@ -329,7 +338,23 @@ class LocalSearch {
     } catch (const std::exception&) {
       // Round-off limits and the like end a run where it got to.
     }
+    if (stopped_) std::rethrow_exception(stopped_);
     return point_.u;
+  }
+
+  // Asks every kStopPointEvery designs whether the run is being stopped
+  // (analysis/stop_check.h). NLopt turns what a callback throws into a
+  // failure of its own, so the reason is kept, NLopt told to stop, and the
+  // reason thrown again by Minimise once NLopt has returned.
+  void StopPointInCallback() {
+    if (designs_ < nextStopPoint_) return;
+    nextStopPoint_ = designs_ + static_cast<long>(kStopPointEvery);
+    try {
+      if (StopPoint()) stopped_ = std::make_exception_ptr(RunAbandoned());
+    } catch (...) {
+      stopped_ = std::current_exception();
+    }
+    if (stopped_) throw nlopt::forced_stop();
   }
 
   // A design's continuous inputs as a point of the unit box.
@@ -370,6 +395,8 @@ class LocalSearch {
   bool seen_ = false;
   long designs_ = 0;
   long evaluations_ = 0;
+  long nextStopPoint_ = 0;
+  std::exception_ptr stopped_;  // why the run stops early, if it does
 };
 
 // The starts in the unit box: the given design's values (clamped), then a
@@ -490,13 +517,69 @@ double WholeNumbersWithin(const VariableRange& range) {
 void CheckRange(const VariableRange& range) {
   const std::string name = InputName(range.input);
   if (!std::isfinite(range.from) || !std::isfinite(range.to)) {
-    throw std::invalid_argument("the range of " + name + " must be finite");
+    throw SettingsError(Setting::kVary, "the range of " + name + " must be finite");
   }
   if (!(range.from < range.to)) {
-    throw std::invalid_argument("the range of " + name + ": FROM must be less than TO");
+    throw SettingsError(Setting::kVary, "the range of " + name + ": FROM must be less than TO");
   }
   if (IsCountInput(range.input) && WholeNumbersWithin(range) == 0) {
-    throw std::invalid_argument("the range of " + name + " holds no whole number");
+    throw SettingsError(Setting::kVary, "the range of " + name + " holds no whole number");
+  }
+}
+
+// The varied inputs: at least one, each once, each range sound, and not too
+// many combinations of the counts. Returns which inputs are varied.
+std::array<bool, kInputCount> CheckVary(const std::vector<VariableRange>& vary) {
+  if (vary.empty()) throw SettingsError(Setting::kVary, "no input to vary is given");
+  std::array<bool, kInputCount> varied{};
+  double combinations = 1;
+  for (const VariableRange& range : vary) {
+    if (range.input >= kInputCount) throw SettingsError(Setting::kVary, "no such input");
+    if (varied[range.input]) {
+      throw SettingsError(Setting::kVary, InputName(range.input) + " is varied twice");
+    }
+    varied[range.input] = true;
+    CheckRange(range);
+    if (IsCountInput(range.input)) {
+      combinations *= WholeNumbersWithin(range);
+      if (combinations > static_cast<double>(kMaxCountCombinations)) {
+        throw SettingsError(Setting::kVary, "the counts' ranges hold more than " +
+                                                std::to_string(kMaxCountCombinations) +
+                                                " combinations");
+      }
+    }
+  }
+  return varied;
+}
+
+void CheckAllowables(const Allowables& allowables) {
+  bool anyAllowable = false;
+  for (const auto& allowable : allowables) {
+    if (!allowable) continue;
+    anyAllowable = true;
+    if (!std::isfinite(*allowable) || !(*allowable > 0)) {
+      throw SettingsError(Setting::kOptimizeAllowables,
+                          "an allowable stress must be a positive number");
+    }
+  }
+  if (!anyAllowable) {
+    throw SettingsError(Setting::kOptimizeAllowables, "no allowable stress is given");
+  }
+}
+
+void CheckObjective(const OptimizeSettings& settings, const std::array<bool, kInputCount>& varied) {
+  if (settings.objective == ObjectiveKind::kInput) {
+    if (settings.objectiveInput >= kInputCount) {
+      throw SettingsError(Setting::kObjective, "no such input");
+    }
+    if (!varied[settings.objectiveInput]) {
+      throw SettingsError(Setting::kObjective, "the objective " +
+                                                   InputName(settings.objectiveInput) +
+                                                   " is not among the inputs varied");
+    }
+  }
+  if (settings.objective == ObjectiveKind::kMargin && settings.sense != Sense::kMaximize) {
+    throw SettingsError(Setting::kObjective, "the margin can only be maximised");
   }
 }
 
@@ -576,51 +659,18 @@ std::vector<double> CountValues(const VariableRange& range) {
 }
 
 void ValidateOptimizeSettings(const OptimizeSettings& settings) {
-  if (settings.vary.empty()) throw std::invalid_argument("no input to vary is given");
-  std::array<bool, kInputCount> varied{};
-  double combinations = 1;
-  for (const VariableRange& range : settings.vary) {
-    if (range.input >= kInputCount) throw std::invalid_argument("no such input");
-    if (varied[range.input]) {
-      throw std::invalid_argument(InputName(range.input) + " is varied twice");
-    }
-    varied[range.input] = true;
-    CheckRange(range);
-    if (IsCountInput(range.input)) {
-      combinations *= WholeNumbersWithin(range);
-      if (combinations > static_cast<double>(kMaxCountCombinations)) {
-        throw std::invalid_argument("the counts' ranges hold more than " +
-                                    std::to_string(kMaxCountCombinations) + " combinations");
-      }
-    }
-  }
-  bool anyAllowable = false;
-  for (const auto& allowable : settings.allowable) {
-    if (!allowable) continue;
-    anyAllowable = true;
-    if (!std::isfinite(*allowable) || !(*allowable > 0)) {
-      throw std::invalid_argument("an allowable stress must be a positive number");
-    }
-  }
-  if (!anyAllowable) throw std::invalid_argument("no allowable stress is given");
-  if (settings.objective == ObjectiveKind::kInput) {
-    if (settings.objectiveInput >= kInputCount) throw std::invalid_argument("no such input");
-    if (!varied[settings.objectiveInput]) {
-      throw std::invalid_argument("the objective " + InputName(settings.objectiveInput) +
-                                  " is not among the inputs varied");
-    }
-  }
-  if (settings.objective == ObjectiveKind::kMargin && settings.sense != Sense::kMaximize) {
-    throw std::invalid_argument("the margin can only be maximised");
-  }
+  const std::array<bool, kInputCount> varied = CheckVary(settings.vary);
+  CheckAllowables(settings.allowable);
+  CheckObjective(settings, varied);
   if (settings.starts < 0 || settings.starts > kMaxOptimizeStarts) {
-    throw std::invalid_argument("the starts must lie between 0 and " +
-                                std::to_string(kMaxOptimizeStarts));
+    throw SettingsError(Setting::kStarts,
+                        "the starts must lie between 0 and " + std::to_string(kMaxOptimizeStarts));
   }
   if (settings.localEvaluations < 1 || settings.localEvaluations > kMaxLocalEvaluations) {
-    throw std::invalid_argument("the evaluations per start must lie between 1 and " +
-                                std::to_string(kMaxLocalEvaluations));
+    throw SettingsError(Setting::kEvaluations, "the evaluations per start must lie between 1 and " +
+                                                   std::to_string(kMaxLocalEvaluations));
   }
+  ValidateJobs(settings.jobs);
 }
 
 DesignFigures EvaluateDesign(const RootInputs& design, const OptimizeSettings& settings) {
@@ -628,76 +678,95 @@ DesignFigures EvaluateDesign(const RootInputs& design, const OptimizeSettings& s
   return FiguresInCurrentMode(design, settings);
 }
 
-OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settings) {
-  ValidateOptimizeSettings(settings);
-  OptimizeResult result;
-  result.start = design;
-  result.startFigures = EvaluateDesign(design, settings);
-  result.designs = 1;
+namespace {
 
+// The local runs to make: one per combination of the counts (its box) and
+// start, run i from start i % perBox in box i / perBox.
+struct RunPlan {
   std::vector<Box> boxes;
+  std::vector<std::vector<double>> starts;
+  std::size_t perBox = 1;
+  std::size_t Runs() const { return boxes.size() * perBox; }
+};
+
+RunPlan PlanRuns(const RootInputs& design, const OptimizeSettings& settings) {
+  RunPlan plan;
   std::vector<std::size_t> continuous;
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     if (!IsCountInput(settings.vary[v].input)) continuous.push_back(v);
   }
   for (const RootInputs& base : CountCombinations(design, settings)) {
-    boxes.push_back({base, continuous});
+    plan.boxes.push_back({base, continuous});
   }
-  const auto starts = Starts(design, settings, continuous);
-  const std::size_t perBox = continuous.empty() ? 1 : starts.size();
+  plan.starts = Starts(design, settings, continuous);
+  plan.perBox = continuous.empty() ? 1 : plan.starts.size();
+  return plan;
+}
 
-  // Every (combination, start) run on the engine's workers; each writes its
-  // own slot, so the outcome does not depend on the number of threads.
-  std::vector<RunOutcome> outcomes(boxes.size() * perBox);
+// Every run of the plan on the engine's workers; each writes its own slot,
+// so the outcome does not depend on the number of threads.
+std::vector<RunOutcome> RunAll(const OptimizeSettings& settings, const RunPlan& plan) {
+  std::vector<RunOutcome> outcomes(plan.Runs());
   ForEachIndex(settings.jobs, outcomes.size(), 1, [&](std::size_t i) {
-    outcomes[i] = RunOne(settings, boxes[i / perBox], starts[i % perBox], nullptr);
+    outcomes[i] =
+        RunOne(settings, plan.boxes[i / plan.perBox], plan.starts[i % plan.perBox], nullptr);
   });
+  return outcomes;
+}
 
+void RecordRuns(const std::vector<RunOutcome>& outcomes, std::size_t perBox,
+                OptimizeResult& result) {
   result.runs.resize(outcomes.size());
-  std::vector<std::size_t> order(outcomes.size());
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     result.runs[i] = {i / perBox, i % perBox, outcomes[i].figures.feasible,
                       outcomes[i].figures.objective, outcomes[i].designs};
     result.designs += outcomes[i].designs;
-    order[i] = i;
   }
-  // Best first: runs that hold every allowable by objective, then the rest
-  // by margin; the run order breaks ties.
+}
+
+// The runs best first: those that hold every allowable by objective, then
+// the rest by margin; the run order breaks ties.
+std::vector<std::size_t> BestFirst(const std::vector<RunOutcome>& outcomes, Sense sense) {
+  std::vector<std::size_t> order(outcomes.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const DesignFigures& fa = outcomes[a].figures;
     const DesignFigures& fb = outcomes[b].figures;
     if (fa.feasible != fb.feasible) return fa.feasible;
     if (!fa.feasible) return fa.margin > fb.margin;
-    return Minimised(fa.objective, settings.sense) < Minimised(fb.objective, settings.sense);
+    return Minimised(fa.objective, sense) < Minimised(fb.objective, sense);
   });
+  return order;
+}
 
-  const CalculationMode mode;
-  std::size_t winner = order.front();
-  result.optimum = outcomes[winner].design;
-  result.figures = outcomes[winner].figures;
+// Sets the optimum: the best run whose end holds as display values; when no
+// run holds, the run with the largest margin as display values. Returns the
+// run it comes from. The caller holds the calculation's floating-point mode.
+std::size_t ChooseOptimum(const OptimizeSettings& settings, const std::vector<RunOutcome>& outcomes,
+                          OptimizeResult& result) {
+  const std::vector<std::size_t> order = BestFirst(outcomes, settings.sense);
   for (std::size_t i : order) {
     if (!outcomes[i].figures.feasible) break;
     auto held = ToDisplayValues(outcomes[i].design, settings, result.designs, result.displaySteps);
     if (!held) continue;
-    winner = i;
     result.found = true;
     std::tie(result.optimum, result.figures) = *held;
-    break;
+    return i;
   }
-  if (!result.found) {
-    // No design holds: the one with the largest margin, as display values.
-    for (const VariableRange& range : settings.vary) {
-      double& x = InputOf(result.optimum, range.input);
-      if (!IsCountInput(range.input)) x = DisplayWithin(x, range.from, range.to);
-    }
-    result.figures = FiguresInCurrentMode(result.optimum, settings);
+  const std::size_t widest = order.front();
+  result.optimum = outcomes[widest].design;
+  for (const VariableRange& range : settings.vary) {
+    double& x = InputOf(result.optimum, range.input);
+    if (!IsCountInput(range.input)) x = DisplayWithin(x, range.from, range.to);
   }
+  result.figures = FiguresInCurrentMode(result.optimum, settings);
+  return widest;
+}
 
-  // The convergence of the winning run, run again with its history kept.
-  RunOne(settings, boxes[winner / perBox], starts[winner % perBox], &result.history);
-
-  // Runs of the winner's counts that ended elsewhere.
-  const std::size_t combination = winner / perBox;
+// The runs of the optimum's counts that held every allowable, and those of
+// them that ended elsewhere.
+void CountDisagreements(const OptimizeSettings& settings, std::size_t combination,
+                        OptimizeResult& result) {
   const double best = Minimised(result.figures.objective, settings.sense);
   for (const LocalRun& run : result.runs) {
     if (run.combination != combination || !run.feasible) continue;
@@ -707,7 +776,11 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
       ++result.disagreeingRuns;
     }
   }
+}
 
+// The allowables reached at the optimum: within kActiveTolerance of the
+// allowable, or of the worst margin when the margin is maximised.
+void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result) {
   const double worst =
       settings.objective == ObjectiveKind::kMargin && result.found ? result.figures.margin : 1.0;
   for (std::size_t s = 0; s < kStressCount; ++s) {
@@ -716,20 +789,42 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
     result.activeStress[s] =
         stress != 0 && *settings.allowable[s] / stress <= worst * (1 + kActiveTolerance);
   }
+}
+
+RangePosition PositionWithin(const VariableRange& range, double x) {
+  if (IsCountInput(range.input)) {
+    const auto values = CountValues(range);
+    if (x == values.back()) return RangePosition::kAtTo;
+    if (x == values.front()) return RangePosition::kAtFrom;
+    return RangePosition::kInside;
+  }
+  const double tolerance = 1e-9 * (range.to - range.from);
+  if (x - range.from <= tolerance) return RangePosition::kAtFrom;
+  if (range.to - x <= tolerance) return RangePosition::kAtTo;
+  return RangePosition::kInside;
+}
+
+}  // namespace
+
+OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settings) {
+  ValidateOptimizeSettings(settings);
+  OptimizeResult result;
+  result.start = design;
+  result.startFigures = EvaluateDesign(design, settings);
+  result.designs = 1;
+  const RunPlan plan = PlanRuns(design, settings);
+  const std::vector<RunOutcome> outcomes = RunAll(settings, plan);
+  RecordRuns(outcomes, plan.perBox, result);
+
+  const CalculationMode mode;
+  const std::size_t winner = ChooseOptimum(settings, outcomes, result);
+  // The convergence of the winning run, run again with its history kept.
+  RunOne(settings, plan.boxes[winner / plan.perBox], plan.starts[winner % plan.perBox],
+         &result.history);
+  CountDisagreements(settings, winner / plan.perBox, result);
+  MarkActiveStresses(settings, result);
   for (const VariableRange& range : settings.vary) {
-    const double x = InputOf(result.optimum, range.input);
-    const double tolerance = 1e-9 * (range.to - range.from);
-    RangePosition position = RangePosition::kInside;
-    if (IsCountInput(range.input)) {
-      const auto values = CountValues(range);
-      if (x == values.front()) position = RangePosition::kAtFrom;
-      if (x == values.back()) position = RangePosition::kAtTo;
-    } else if (x - range.from <= tolerance) {
-      position = RangePosition::kAtFrom;
-    } else if (range.to - x <= tolerance) {
-      position = RangePosition::kAtTo;
-    }
-    result.position.push_back(position);
+    result.position.push_back(PositionWithin(range, InputOf(result.optimum, range.input)));
   }
   return result;
 }

@@ -38,6 +38,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/sample_random.h"
 #include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
@@ -86,19 +87,20 @@ struct OptimizeSettings {
   Allowables allowable{};           // at least one
   // Latin-hypercube starts besides the given design, 0..kMaxOptimizeStarts.
   long starts = kDefaultOptimizeStarts;
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kDefaultSeed;
   // Function evaluations of one local run, 1..kMaxLocalEvaluations (each
   // calculates 1 + 2 x the continuous variables designs).
   long localEvaluations = kDefaultLocalEvaluations;
   unsigned jobs = 0;  // worker threads, 0 for all cores
 };
 
-// Throws std::invalid_argument with a message for the user when the settings
-// cannot be run: no variable, an input varied twice, a range that is not
-// finite or not FROM < TO, a count range with no whole number in it or too
-// many combinations, no allowable, an allowable that is not a finite number
-// >= 0, an objective input that is not varied, a minimised margin, starts or
-// evaluations out of their ranges.
+// The one check of the settings: SettingsError, its problem a whole sentence
+// for the user, when they cannot be run: no variable, an input varied twice,
+// a range that is not finite or not FROM < TO, a count range with no whole
+// number in it or too many combinations (kVary); no allowable, an allowable
+// that is not a positive number (kOptimizeAllowables); an objective input
+// that is not varied, a minimised margin (kObjective); starts or evaluations
+// out of their ranges (kStarts, kEvaluations); too many jobs (kJobs).
 void ValidateOptimizeSettings(const OptimizeSettings& settings);
 
 // The whole numbers within a count's range, in increasing order.

@@ -12,6 +12,11 @@
 
 namespace firtree::analysis {
 
+// The seeds a user gives (the tolerance study's samples, the optimiser's
+// starts): any 64-bit number.
+inline constexpr std::uint64_t kDefaultSeed = 1;
+inline constexpr std::uint64_t kMaxSeed = UINT64_MAX;
+
 class SampleStream {
  public:
   SampleStream(std::uint64_t seed, std::uint64_t index);

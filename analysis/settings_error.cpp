@@ -6,6 +6,18 @@
 
 namespace firtree::analysis {
 
+bool IsWholeSentence(Setting setting) {
+  switch (setting) {
+    case Setting::kAllowable:
+    case Setting::kVary:
+    case Setting::kObjective:
+    case Setting::kStarts:
+    case Setting::kEvaluations:
+    case Setting::kOptimizeAllowables: return true;
+    default: return false;
+  }
+}
+
 std::string WholeNumberText(unsigned long long n) {
   std::string digits = std::to_string(n);
   for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");

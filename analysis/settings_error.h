@@ -15,6 +15,10 @@
 //   the range (kRange)             "FROM must be less than TO"     "--solve B2=1:0: FROM ...",
 //                                                                  with its own names of the ends
 //   one allowable (kAllowable)     a whole sentence                as it is
+//   the optimiser's (kVary,        a whole sentence                "--optimize: no input ...",
+//   kObjective, kStarts,           ("no input to vary is given")   as it is
+//   kEvaluations,
+//   kOptimizeAllowables)
 #pragma once
 
 #include <cstddef>
@@ -26,18 +30,27 @@
 namespace firtree::analysis {
 
 enum class Setting : std::uint8_t {
-  kInput,         // the input a study is about (solve)
-  kRange,         // FROM and TO of an input
-  kAllowables,    // the allowable stresses as a whole
-  kAllowable,     // one allowable stress
-  kTolerances,    // the half-widths; item() says which
-  kSamples,       // Monte Carlo samples
-  kSeed,          // Monte Carlo seed
-  kDistribution,  // Monte Carlo distribution
-  kStep,          // the sensitivity's relative step
-  kJobs,          // worker threads
-  kScanPoints,    // the solve's scan
+  kInput,               // the input a study is about (solve)
+  kRange,               // FROM and TO of an input
+  kAllowables,          // the allowable stresses as a whole
+  kAllowable,           // one allowable stress
+  kTolerances,          // the half-widths; item() says which
+  kSamples,             // Monte Carlo samples
+  kSeed,                // the seed of the Monte Carlo samples or the optimiser's starts
+  kDistribution,        // Monte Carlo distribution
+  kStep,                // the sensitivity's relative step
+  kJobs,                // worker threads
+  kScanPoints,          // the solve's scan
+  kVary,                // the optimiser's inputs and their ranges
+  kObjective,           // the optimiser's objective and its sense
+  kStarts,              // the optimiser's starts
+  kEvaluations,         // the optimiser's evaluations per start
+  kOptimizeAllowables,  // the optimiser's allowables as a whole
 };
+
+// Whether the problem of a setting is a whole sentence that every face writes
+// as it is (after the option's words on the command line).
+bool IsWholeSentence(Setting setting);
 
 class SettingsError : public std::invalid_argument {
  public:

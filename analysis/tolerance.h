@@ -26,6 +26,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/sample_random.h"
 #include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
@@ -35,8 +36,6 @@ inline constexpr std::size_t kMaxCornerInputs = 16;
 inline constexpr long kDefaultSamples = 100000;
 inline constexpr long kMinSamples = 0;  // 0: the corners alone
 inline constexpr long kMaxSamples = 1000000;
-inline constexpr std::uint64_t kDefaultSeed = 1;
-inline constexpr std::uint64_t kMaxSeed = UINT64_MAX;
 // Quantiles reported by the Monte Carlo method: the +-3 sigma range of a
 // normal distribution and the median; their keys and their table heads.
 inline constexpr std::array<double, 3> kToleranceQuantiles{0.00135, 0.5, 0.99865};

@@ -5,7 +5,7 @@
 //   ├── EExternal ── EMathError ── EZeroDivide, EInvalidOp, EOverflow
 //   └── EConvertError
 //
-// The picture reader adds its own classes under Exception (ui/bitmap.h).
+// The picture reader has failure classes of its own (image/bitmap_error.h).
 #pragma once
 
 #include <exception>

@@ -26,6 +26,7 @@
 #include "cli/message.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
+#include "cli/study_common.h"
 #include "cli/sweep_runner.h"
 #include "formats/visible_text.h"
 #include "report/allowable_stresses.h"
@@ -136,6 +137,9 @@ constexpr const char* kUsage =
     "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --solve NAME=FROM:TO --allow GROUP=PASCALS ... [--decimal-mark C] "
     "[--format text|csv|json] [NAME=TEXT ...]\n"
+    "  or:  firtree-calc --optimize OBJECTIVE --vary NAME=FROM:TO ... --allow GROUP=PASCALS ... "
+    "[--maximize|--minimize] [--starts N] [--seed S] [--plot FILE.svg] [--report FILE.html] "
+    "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --help | --version\n";
 
 // The name under which the option parser knows the assignments; users see
@@ -194,6 +198,7 @@ struct Arguments {
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
+  std::optional<std::string> seedText;
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
   StudyCommand* ChosenStudy() const {
@@ -270,6 +275,7 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
                  "With --sweep or --tolerance: write the chart of the stresses to this SVG file; "
                  "with --optimize, the chart of the optimizer's run")
       ->type_name("FILE.svg");
+  app.add_option("--seed", arguments.seedText, SeedHelp())->type_name("S");
   app.add_option("--allow", arguments.allowTexts,
                  "Allowable stress in Pa of a stress, by its name (ToothBending) or its group "
                  "(section, tooth-bending, tooth-shear, tooth-crushing, pair-bending, "
@@ -400,6 +406,13 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   StudyCommand* study = arguments.ChosenStudy();
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
+  }
+  if (arguments.seedText) {
+    if (study == nullptr || !study->TakesSeed()) return "--seed needs --tolerance or --optimize";
+    run.seed.emplace();
+    if (std::string problem = ReadSeed(*arguments.seedText, *run.seed); !problem.empty()) {
+      return problem;
+    }
   }
   if (arguments.plotPath) {
     if (std::string problem = CheckFileKind(

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
 
 #include <CLI/CLI.hpp>
@@ -25,34 +27,6 @@
 namespace firtree::cli {
 
 namespace {
-
-// NAME=FROM:TO of --vary, read with the decimal mark.
-std::string ParseVary(std::string_view argument, char mark, analysis::VariableRange& range) {
-  const InputField* field = nullptr;
-  std::string_view rest;
-  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &field, &rest);
-      !problem.empty()) {
-    return "--vary: " + problem;
-  }
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "--vary takes NAME=FROM:TO, got \"" + formats::VisibleText(argument) + "\"";
-  }
-  const std::string_view texts[2] = {rest.substr(0, colon), rest.substr(colon + 1)};
-  double bounds[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    try {
-      RootInputs scratch{};
-      AssignInputValue(scratch, *field, texts[k], mark);
-      bounds[k] = scratch.*field->member;
-    } catch (const Exception& failure) {
-      return "--vary " + formats::VisibleText(argument) + ": " + (k == 0 ? "FROM" : "TO") + ": " +
-             formats::VisibleText(failure.Message());
-    }
-  }
-  range = {IndexOf(*field), bounds[0], bounds[1]};
-  return {};
-}
 
 // Columns of text: the first left-aligned, the others right-aligned.
 void WriteColumns(const std::vector<std::vector<std::string>>& rows, std::ostream& out) {
@@ -96,9 +70,20 @@ std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s
   return Significant(analysis::StressOf(figures.outcome.stresses, s) / 1e6, 6, mark);
 }
 
-}  // namespace
+// The objective's unit after a figure: " N", " m", or "" (the margin).
+std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
+  switch (settings.objective) {
+    case analysis::ObjectiveKind::kRootForce: return " N";
+    case analysis::ObjectiveKind::kInput:
+      return " " + std::string(kInputFields[settings.objectiveInput].unit);
+    case analysis::ObjectiveKind::kMargin: return "";
+  }
+  return "";
+}
 
-void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out) {
+// What was optimised over which inputs, how much was calculated, and the
+// objective at the optimum against the starting design.
+void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   const std::string objective(analysis::ObjectiveNameOf(settings));
@@ -114,55 +99,84 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
     out << "No design within the ranges holds every allowable; the design with the largest "
            "margin found:\n";
   }
-  const std::string unit = settings.objective == analysis::ObjectiveKind::kRootForce ? " N"
-                           : settings.objective == analysis::ObjectiveKind::kInput
-                               ? " " + std::string(kInputFields[settings.objectiveInput].unit)
-                               : "";
-  if (result.figures.outcome.Succeeded()) {
-    out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
-        << " at the optimum";
-    if (result.startFigures.outcome.Succeeded()) {
-      const double start = result.startFigures.objective;
-      out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
-      if (start != 0 && std::isfinite(start)) {
-        const double change = 100 * (result.figures.objective - start) / std::fabs(start);
-        out << " (" << (change > 0 ? "+" : "") << Significant(change, 3, mark) << " %)";
-      }
+  if (!result.figures.outcome.Succeeded()) return;
+  const std::string unit = ObjectiveUnit(settings);
+  out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
+      << " at the optimum";
+  if (result.startFigures.outcome.Succeeded()) {
+    const double start = result.startFigures.objective;
+    out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
+    if (start != 0 && std::isfinite(start)) {
+      const double change = 100 * (result.figures.objective - start) / std::fabs(start);
+      out << " (" << (change > 0 ? "+" : "") << Significant(change, 3, mark) << " %)";
     }
-    out << ".\n";
   }
-  out << '\n';
+  out << ".\n";
+}
 
-  std::vector<std::vector<std::string>> inputs{{"Input", "From", "To", "Start", "Optimum", ""}};
+// The varied inputs: range, start, optimum and the end of the range it is at.
+void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out) {
+  const analysis::OptimizeSettings& settings = study.settings;
+  const analysis::OptimizeResult& result = study.result;
+  std::vector<std::vector<std::string>> rows{{"Input", "From", "To", "Start", "Optimum", ""}};
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     const analysis::VariableRange& range = settings.vary[v];
-    inputs.push_back({std::string(kInputFields[range.input].name),
-                      FormatResultValue(range.from, mark), FormatResultValue(range.to, mark),
-                      FormatResultValue(analysis::InputOf(result.start, range.input), mark),
-                      FormatResultValue(analysis::InputOf(result.optimum, range.input), mark),
-                      PositionText(result.position[v])});
+    rows.push_back({std::string(kInputFields[range.input].name),
+                    FormatResultValue(range.from, mark), FormatResultValue(range.to, mark),
+                    FormatResultValue(analysis::InputOf(result.start, range.input), mark),
+                    FormatResultValue(analysis::InputOf(result.optimum, range.input), mark),
+                    PositionText(result.position[v])});
   }
-  WriteColumns(inputs, out);
-  out << '\n';
+  WriteColumns(rows, out);
+}
 
-  std::vector<std::vector<std::string>> stresses{
+// Every stress in MPa with its allowable, at the start and at the optimum,
+// with its margins and whether the optimum reaches it.
+void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& out) {
+  const analysis::OptimizeSettings& settings = study.settings;
+  const analysis::OptimizeResult& result = study.result;
+  std::vector<std::vector<std::string>> rows{
       {"Stress, MPa", "Allowable", "Start", "Margin", "Optimum", "Margin", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
-    stresses.push_back(
+    rows.push_back(
         {std::string(kResultFields[s].name),
          allowable ? Significant(*allowable / 1e6, 6, mark) : "",
          MegapascalText(result.startFigures, s, mark),
          MarginOf(result.startFigures, allowable, s, mark), MegapascalText(result.figures, s, mark),
          MarginOf(result.figures, allowable, s, mark), result.activeStress[s] ? "reached" : ""});
   }
-  WriteColumns(stresses, out);
+  WriteColumns(rows, out);
+}
+
+void WriteCsvRecord(formats::CsvWriter& writer, std::initializer_list<std::string> cells) {
+  for (const std::string& cell : cells) writer.Cell(cell);
+  writer.EndRecord();
+}
+
+// The index of the input in settings.vary, if it is varied.
+std::optional<std::size_t> VaryIndexOf(const analysis::OptimizeSettings& settings,
+                                       std::size_t input) {
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    if (settings.vary[v].input == input) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out) {
+  WriteOptimizeSummary(study, mark, out);
+  out << '\n';
+  WriteVariedInputs(study, mark, out);
+  out << '\n';
+  WriteStressComparison(study, mark, out);
   out << "\nThe optimum, to type back:";
   for (const InputField& field : kInputFields) {
-    out << ' ' << field.name << '=' << FormatResultValue(result.optimum.*field.member, mark);
+    out << ' ' << field.name << '=' << FormatResultValue(study.result.optimum.*field.member, mark);
   }
   out << '\n';
-  for (const std::string& note : analysis::OptimizeNotes(settings, result)) {
+  for (const std::string& note : analysis::OptimizeNotes(study.settings, study.result)) {
     out << "Note: " << note << ".\n";
   }
 }
@@ -171,65 +185,39 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   formats::CsvWriter writer(out);
-  for (const char* head : {"name", "kind", "from", "to", "allowable", "start", "optimum",
-                           "start_margin", "optimum_margin", "at"}) {
-    writer.Cell(head);
-  }
-  writer.EndRecord();
+  WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
+                          "start_margin", "optimum_margin", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
+  auto objective = [&](const analysis::DesignFigures& figures) {
+    return figures.outcome.Succeeded() ? number(figures.objective) : "";
+  };
+  auto stress = [&](const analysis::DesignFigures& figures, std::size_t s) {
+    return figures.outcome.Succeeded() ? number(analysis::StressOf(figures.outcome.stresses, s))
+                                       : "";
+  };
   auto margin = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
     if (!settings.allowable[s] || !figures.outcome.Succeeded()) return "";
-    const double stress = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
-    return stress == 0 ? "" : number(*settings.allowable[s] / stress);
+    const double magnitude = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
+    return magnitude == 0 ? "" : number(*settings.allowable[s] / magnitude);
   };
-  writer.Cell(analysis::ObjectiveNameOf(settings));
-  writer.Cell("objective");
-  writer.Cell("");
-  writer.Cell("");
-  writer.Cell("");
-  writer.Cell(result.startFigures.outcome.Succeeded() ? number(result.startFigures.objective) : "");
-  writer.Cell(result.figures.outcome.Succeeded() ? number(result.figures.objective) : "");
-  writer.Cell("");
-  writer.Cell("");
-  writer.Cell(analysis::SenseName(settings.sense));
-  writer.EndRecord();
+  WriteCsvRecord(writer, {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
+                          objective(result.startFigures), objective(result.figures), "", "",
+                          std::string(analysis::SenseName(settings.sense))});
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
-    const analysis::VariableRange* range = nullptr;
-    std::size_t v = 0;
-    for (; v < settings.vary.size(); ++v) {
-      if (settings.vary[v].input == i) {
-        range = &settings.vary[v];
-        break;
-      }
-    }
-    writer.Cell(kInputFields[i].name);
-    writer.Cell("input");
-    writer.Cell(range ? number(range->from) : "");
-    writer.Cell(range ? number(range->to) : "");
-    writer.Cell("");
-    writer.Cell(number(analysis::InputOf(result.start, i)));
-    writer.Cell(number(analysis::InputOf(result.optimum, i)));
-    writer.Cell("");
-    writer.Cell("");
-    writer.Cell(range ? std::string(analysis::PositionName(result.position[v])) : "");
-    writer.EndRecord();
+    const std::optional<std::size_t> v = VaryIndexOf(settings, i);
+    const analysis::VariableRange* range = v ? &settings.vary[*v] : nullptr;
+    WriteCsvRecord(writer,
+                   {std::string(kInputFields[i].name), "input", range ? number(range->from) : "",
+                    range ? number(range->to) : "", "", number(analysis::InputOf(result.start, i)),
+                    number(analysis::InputOf(result.optimum, i)), "", "",
+                    v ? std::string(analysis::PositionName(result.position[*v])) : ""});
   }
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    writer.Cell(kResultFields[s].name);
-    writer.Cell("stress");
-    writer.Cell("");
-    writer.Cell("");
-    writer.Cell(settings.allowable[s] ? number(*settings.allowable[s]) : "");
-    writer.Cell(result.startFigures.outcome.Succeeded()
-                    ? number(analysis::StressOf(result.startFigures.outcome.stresses, s))
-                    : "");
-    writer.Cell(result.figures.outcome.Succeeded()
-                    ? number(analysis::StressOf(result.figures.outcome.stresses, s))
-                    : "");
-    writer.Cell(margin(result.startFigures, s));
-    writer.Cell(margin(result.figures, s));
-    writer.Cell(result.activeStress[s] ? "reached" : "");
-    writer.EndRecord();
+    WriteCsvRecord(writer, {std::string(kResultFields[s].name), "stress", "", "",
+                            settings.allowable[s] ? number(*settings.allowable[s]) : "",
+                            stress(result.startFigures, s), stress(result.figures, s),
+                            margin(result.startFigures, s), margin(result.figures, s),
+                            result.activeStress[s] ? "reached" : ""});
   }
 }
 
@@ -277,6 +265,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
 }
 
 std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
+                               std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
   if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
@@ -286,20 +275,21 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
                    : request.minimize ? analysis::Sense::kMinimize
                                       : analysis::NaturalSense(objective->kind);
   for (const std::string& text : request.vary) {
-    analysis::VariableRange range;
-    if (std::string problem = ParseVary(text, options.mark, range); !problem.empty()) {
+    RangeArgument range;
+    if (std::string problem = ReadRangeArgument("--vary", text, options.mark, range);
+        !problem.empty()) {
       return problem;
     }
-    settings.vary.push_back(range);
+    settings.vary.push_back({IndexOf(*range.field), range.from, range.to});
   }
   settings.allowable = options.allowable;
   settings.starts = request.starts;
-  settings.seed = request.seed;
+  settings.seed = seed.value_or(analysis::kDefaultSeed);
   settings.jobs = options.jobs;
   try {
     analysis::ValidateOptimizeSettings(settings);
-  } catch (const std::invalid_argument& problem) {
-    return "--optimize: " + std::string(problem.what());
+  } catch (const analysis::SettingsError& error) {
+    return UsageProblem("--optimize:", error);
   }
   return {};
 }
@@ -333,9 +323,10 @@ class OptimizeCommand : public StudyCommand {
   bool Chosen() const override { return request_.Requested(); }
   bool TakesPlot() const override { return true; }
   bool TakesReport() const override { return true; }
+  bool TakesSeed() const override { return true; }
   std::string Validate(const CommonRun& run) override {
     study_.settings = {};
-    return OptimizeSettingsOf(request_, run.options, study_.settings);
+    return OptimizeSettingsOf(request_, run.options, run.seed, study_.settings);
   }
   int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
     const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);

@@ -4,6 +4,7 @@
 // the optimiser's run (--plot) and the report of the optimum (--report).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,7 +27,6 @@ struct OptimizeRequest {
   bool minimize = false;
   std::vector<std::string> vary;  // NAME=FROM:TO as given
   long starts = analysis::kDefaultOptimizeStarts;
-  unsigned long long seed = 1;
   bool Requested() const { return objective.has_value(); }
 };
 
@@ -37,12 +37,10 @@ struct OptimizeStudy {
 
 CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request);
 
-// Checks the form NAME=FROM:TO of --vary before the decimal mark is known.
-std::string CheckVarySyntax(std::string_view argument);
-
-// The settings the request and the common options ask for; the usage
-// problem otherwise.
+// The settings the request, the common options and --seed ask for; the
+// usage problem otherwise.
 std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
+                               std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings);
 
 void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out);

@@ -1,6 +1,7 @@
 #include "cli/solve_command.h"
 
 #include <memory>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -68,31 +69,16 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
 
 // Reads NAME=FROM:TO with the mark into run; returns the usage problem, or "".
 std::string ParseRange(const std::string& argument, char mark, SolveRun& run) {
-  std::string_view rest;
-  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &run.field, &rest);
-      !problem.empty()) {
+  RangeArgument range;
+  if (std::string problem = ReadRangeArgument("--solve", argument, mark, range); !problem.empty()) {
     return problem;
   }
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "--solve takes NAME=FROM:TO, got \"" + argument + "\"";
-  }
-  run.fromText = std::string(rest.substr(0, colon));
-  run.toText = std::string(rest.substr(colon + 1));
-  double bounds[2] = {0, 0};
-  const std::string* texts[2] = {&run.fromText, &run.toText};
-  for (int k = 0; k < 2; ++k) {
-    try {
-      RootInputs scratch{};
-      AssignInputValue(scratch, *run.field, *texts[k], mark);
-      bounds[k] = scratch.*run.field->member;
-    } catch (const Exception& failure) {
-      return "--solve " + argument + ": " + (k == 0 ? "FROM" : "TO") + ": " + failure.Message();
-    }
-  }
-  run.settings.input = IndexOf(*run.field);
-  run.settings.from = bounds[0];
-  run.settings.to = bounds[1];
+  run.field = range.field;
+  run.fromText = std::move(range.fromText);
+  run.toText = std::move(range.toText);
+  run.settings.input = IndexOf(*range.field);
+  run.settings.from = range.from;
+  run.settings.to = range.to;
   return {};
 }
 

@@ -13,6 +13,7 @@
 // line in MakeStudyCommands. See docs of the study layer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -35,6 +36,7 @@ struct CommonRun {
   std::vector<analysis::InputAssignment> assignments;  // NAME=TEXT, in the order given
   std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
   std::optional<std::string> reportPath;  // --report, for the studies that report a design
+  std::optional<std::uint64_t> seed;      // --seed, for the studies that draw random numbers
 };
 
 class StudyCommand {
@@ -49,6 +51,8 @@ class StudyCommand {
   virtual bool TakesPlot() const { return false; }
   // Whether the study writes the calculation report of a design with --report.
   virtual bool TakesReport() const { return false; }
+  // Whether the study draws seeded random numbers and takes --seed.
+  virtual bool TakesSeed() const { return false; }
   // Whether the study writes one row per design, as a batch does (csv by
   // default, no text table); the others write text unless told otherwise.
   virtual bool WritesRows() const { return false; }

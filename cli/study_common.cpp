@@ -1,6 +1,10 @@
 #include "cli/study_common.h"
 
+#include <charconv>
+
+#include "analysis/sample_random.h"
 #include "calc/errors.h"
+#include "calc/fields.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "formats/visible_text.h"
@@ -46,6 +50,49 @@ std::string CheckRangeArgument(std::string_view argument) {
     return "expected NAME=FROM:TO, got \"" + formats::VisibleText(argument) + "\"";
   }
   return {};
+}
+
+std::string ReadRangeArgument(std::string_view option, std::string_view argument, char mark,
+                              RangeArgument& range) {
+  std::string_view rest;
+  if (std::string problem = SplitInputArgument(argument, "NAME=FROM:TO", &range.field, &rest);
+      !problem.empty()) {
+    return std::string(option) + ": " + problem;
+  }
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
+    return std::string(option) + " takes NAME=FROM:TO, got \"" + formats::VisibleText(argument) +
+           "\"";
+  }
+  range.fromText = std::string(rest.substr(0, colon));
+  range.toText = std::string(rest.substr(colon + 1));
+  const std::string* texts[2] = {&range.fromText, &range.toText};
+  double* bounds[2] = {&range.from, &range.to};
+  for (int k = 0; k < 2; ++k) {
+    try {
+      RootInputs scratch{};
+      AssignInputValue(scratch, *range.field, *texts[k], mark);
+      *bounds[k] = scratch.*range.field->member;
+    } catch (const Exception& failure) {
+      return std::string(option) + " " + formats::VisibleText(argument) + ": " +
+             (k == 0 ? "FROM" : "TO") + ": " + formats::VisibleText(failure.Message());
+    }
+  }
+  return {};
+}
+
+std::string SeedHelp() {
+  return "Seed of the random numbers of a study (--tolerance: the Monte Carlo samples; "
+         "--optimize: the Latin-hypercube starts), 0 to " +
+         analysis::WholeNumberText(analysis::kMaxSeed) + " (default " +
+         analysis::WholeNumberText(analysis::kDefaultSeed) + ")";
+}
+
+std::string ReadSeed(std::string_view text, std::uint64_t& seed) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (error == std::errc() && end == text.data() + text.size()) return {};
+  return "--seed takes a whole number from 0 to " + analysis::WholeNumberText(analysis::kMaxSeed) +
+         ", got \"" + formats::VisibleText(text) + "\"";
 }
 
 std::string UsageProblem(std::string_view option, const analysis::SettingsError& error) {

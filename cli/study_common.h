@@ -3,6 +3,7 @@
 // texts and plurals for people are in report/study_text.h.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,27 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
 // The form NAME=FROM:TO of --solve and --vary: an input's name and one ':'.
 // Returns the problem, or an empty string.
 std::string CheckRangeArgument(std::string_view argument);
+
+// The help of --seed, with the seeds' range and default.
+std::string SeedHelp();
+
+// The seed of --seed's text; the usage problem of a text that is no whole
+// number within the seeds' range, or "".
+std::string ReadSeed(std::string_view text, std::uint64_t& seed);
+
+// NAME=FROM:TO of --solve and --vary, read with the decimal mark.
+struct RangeArgument {
+  const InputField* field = nullptr;
+  std::string fromText;  // FROM and TO as given
+  std::string toText;
+  double from = 0;
+  double to = 0;
+};
+
+// Reads the argument of `option` ("--solve", "--vary") into range; returns
+// the usage problem, or "".
+std::string ReadRangeArgument(std::string_view option, std::string_view argument, char mark,
+                              RangeArgument& range);
 
 // A study's settings problem as a usage problem, after the words of the
 // option it came from ("--samples", "--tolerance e1=-1:").

@@ -275,26 +275,19 @@ void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions&
 
 namespace {
 
-// Reads --samples N and --seed S into settings (their ranges are checked by
-// the study's validation); returns the usage problem of a text that is no
-// whole number, or "".
-std::string ReadCounts(const std::string& samples, const std::string& seed,
-                       analysis::ToleranceSettings& settings) {
-  auto whole = [](const std::string& text, auto& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-  };
+// Reads --samples N into settings (its range is checked by the study's
+// validation); returns the usage problem of a text that is no whole number,
+// or "".
+std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings& settings) {
+  if (samples.empty()) return {};
   long long count = 0;
-  if (!samples.empty() && !whole(samples, count)) {
+  const auto [end, error] = std::from_chars(samples.data(), samples.data() + samples.size(), count);
+  if (error != std::errc() || end != samples.data() + samples.size()) {
     return "--samples takes a whole number from " +
            analysis::WholeNumberText(analysis::kMinSamples) + " to " +
            analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + samples + "\"";
   }
-  if (!samples.empty()) settings.samples = static_cast<long>(count);
-  if (!seed.empty() && !whole(seed, settings.seed)) {
-    return "--seed takes a whole number from 0 to " +
-           analysis::WholeNumberText(analysis::kMaxSeed) + ", got \"" + seed + "\"";
-  }
+  settings.samples = static_cast<long>(count);
   return {};
 }
 
@@ -331,6 +324,7 @@ class ToleranceCommand : public StudyCommand {
   CLI::Option* AddOptions(CLI::App& app) override;
   bool Chosen() const override { return !tolerances_.empty(); }
   bool TakesPlot() const override { return true; }
+  bool TakesSeed() const override { return true; }
   std::string Validate(const CommonRun& common) override;
   int Run(const CommonRun& common, std::ostream& out, std::ostream& err) override;
 
@@ -340,7 +334,6 @@ class ToleranceCommand : public StudyCommand {
 
   std::vector<std::string> tolerances_;  // NAME=TOL as given
   std::string samples_;                  // empty: the default
-  std::string seed_;
   std::string distribution_;
   analysis::TextDesign design_;
   analysis::ToleranceRun run_;
@@ -367,11 +360,6 @@ CLI::Option* ToleranceCommand::AddOptions(CLI::App& app) {
                      " (0: the corners alone; default " +
                      analysis::WholeNumberText(analysis::kDefaultSamples) + ")")
       ->type_name("N")
-      ->needs(tolerance);
-  app.add_option("--seed", seed_,
-                 "Seed of the tolerance study's samples, 0 to " +
-                     analysis::WholeNumberText(analysis::kMaxSeed) + " (default 1)")
-      ->type_name("S")
       ->needs(tolerance);
   const std::vector<std::string> names(analysis::kDistributionNames.begin(),
                                        analysis::kDistributionNames.end());
@@ -408,9 +396,8 @@ std::string ToleranceCommand::Validate(const CommonRun& common) {
   analysis::ToleranceSettings& settings = run_.settings;
   settings.allowable = common.options.allowable;
   settings.jobs = common.options.jobs;
-  if (std::string problem = ReadCounts(samples_, seed_, settings); !problem.empty()) {
-    return problem;
-  }
+  settings.seed = common.seed.value_or(analysis::kDefaultSeed);
+  if (std::string problem = ReadSamples(samples_, settings); !problem.empty()) return problem;
   if (!distribution_.empty()) settings.distribution = analysis::DistributionOf(distribution_);
   design_ = StudyDesign(common.assignments, common.options.mark);
   // A design whose text is no number fails when it runs; its tolerances in

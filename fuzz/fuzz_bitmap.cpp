@@ -20,12 +20,12 @@ namespace {
 class SmallWindow final : public firtree::BitmapTarget {
  public:
   firtree::PixelWindow Prepare(int width, int height) override {
-    kept_width = std::min(width, 7);
-    kept_height = std::min(height, 5);
-    pixels.assign(static_cast<std::size_t>(kept_width) * kept_height, 0xFFFFFFFFu);
-    return {pixels.data(), static_cast<std::size_t>(kept_width), kept_width, kept_height};
+    keptWidth = std::min(width, 7);
+    keptHeight = std::min(height, 5);
+    pixels.assign(static_cast<std::size_t>(keptWidth) * keptHeight, 0xFFFFFFFFu);
+    return {pixels.data(), static_cast<std::size_t>(keptWidth), keptWidth, keptHeight};
   }
-  int kept_width = 0, kept_height = 0;
+  int keptWidth = 0, keptHeight = 0;
   std::vector<std::uint32_t> pixels;
 };
 
@@ -34,7 +34,7 @@ class SmallWindow final : public firtree::BitmapTarget {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A lower cap than the program's keeps each run small; the code path is the same.
   constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 18;
-  std::string whole_failure, window_failure;
+  std::string wholeFailure, windowFailure;
   firtree::DecodedBitmap picture;
   try {
     picture = firtree::DecodeBitmap({data, size}, kFuzzMaxPixels);
@@ -44,24 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     for (std::uint32_t c : picture.pixels)
       if (c > 0xFFFFFF) std::abort();
-  } catch (const firtree::Exception& e) {
-    whole_failure = e.what();
+  } catch (const firtree::BitmapError& e) {
+    wholeFailure = e.what();
   }
   SmallWindow window;
   firtree::BitmapInfo info;
   try {
     info = firtree::DecodeBitmap({data, size}, window, kFuzzMaxPixels);
-  } catch (const firtree::Exception& e) {
-    window_failure = e.what();
+  } catch (const firtree::BitmapError& e) {
+    windowFailure = e.what();
   }
-  if (whole_failure != window_failure) std::abort();
-  if (!whole_failure.empty()) return 0;
+  if (wholeFailure != windowFailure) std::abort();
+  if (!wholeFailure.empty()) return 0;
   if (info.width != picture.width || info.height != picture.height ||
       info.transparent != picture.TransparentColor())
     std::abort();
-  for (int y = 0; y < window.kept_height; ++y)
-    for (int x = 0; x < window.kept_width; ++x)
-      if (window.pixels[static_cast<std::size_t>(y) * window.kept_width + x] != picture.Pixel(x, y))
+  for (int y = 0; y < window.keptHeight; ++y)
+    for (int x = 0; x < window.keptWidth; ++x)
+      if (window.pixels[static_cast<std::size_t>(y) * window.keptWidth + x] != picture.Pixel(x, y))
         std::abort();
   return 0;
 }

@@ -108,11 +108,11 @@ struct Header {
 bool HeaderHoldsMasks(std::uint32_t size) { return size >= 52 && size != 64; }
 
 Header ReadHeaders(ByteReader& in) {
-  const auto file_header = in.Take<EReadError>(14, kStreamReadError);
-  if (file_header[0] != 'B' || file_header[1] != 'M') FailInvalid();
+  const auto fileHeader = in.Take<EReadError>(14, kStreamReadError);
+  if (fileHeader[0] != 'B' || fileHeader[1] != 'M') FailInvalid();
 
-  const auto size_field = in.Take<EInvalidGraphic>(4, kInvalidBitmap);
-  const std::uint32_t size = U32(size_field, 0);
+  const auto sizeField = in.Take<EInvalidGraphic>(4, kInvalidBitmap);
+  const std::uint32_t size = U32(sizeField, 0);
   Header h;
   if (size == 12) {
     const auto b = in.Take<EInvalidGraphic>(8, kInvalidBitmap);
@@ -178,6 +178,14 @@ class MaskedColor {
   ChannelMask r_, g_, b_;
 };
 
+// The 256 colours a pixel of 8 bits or fewer can name, as 0x00RRGGBB.
+using Palette = std::array<std::uint32_t, 256>;
+
+// The bytes of one stored row: its pixels padded to a multiple of 4 bytes.
+std::uint64_t RowStride(const Header& h) {
+  return ((std::uint64_t(h.width < 0 ? 0 : h.width) * h.bits + 31) / 32) * 4;
+}
+
 bool HasPicture(const Header& h) {
   switch (h.compression) {
     case kRgb:
@@ -229,9 +237,8 @@ class Canvas {
 };
 
 // The colours of the first `count` pixels of one stored row.
-void DecodeRow(const Header& h, const std::uint8_t* src, std::size_t count,
-               const std::array<std::uint32_t, 256>& palette, const MaskedColor& masked,
-               std::uint32_t* dst) {
+void DecodeRow(const Header& h, const std::uint8_t* src, std::size_t count, const Palette& palette,
+               const MaskedColor& masked, std::uint32_t* dst) {
   switch (h.bits) {
     case 1:
       for (std::size_t x = 0; x < count; ++x) dst[x] = palette[(src[x / 8] >> (7 - x % 8)) & 1];
@@ -264,13 +271,13 @@ void DecodeRow(const Header& h, const std::uint8_t* src, std::size_t count,
 // Stored pixels: each row is decoded as far as the window reaches (column 0
 // alone for the bottom row when the window does not hold it); rows the window
 // does not hold are passed over, as their pixels cannot be seen.
-void DecodeStored(const Header& h, std::span<const std::uint8_t> data,
-                  const std::array<std::uint32_t, 256>& palette, Canvas& canvas) {
-  const std::uint64_t stride = ((std::uint64_t(h.width) * h.bits + 31) / 32) * 4;
-  const std::array<std::uint32_t, 3> default_masks =
+void DecodeStored(const Header& h, std::span<const std::uint8_t> data, const Palette& palette,
+                  Canvas& canvas) {
+  const std::uint64_t stride = RowStride(h);
+  const std::array<std::uint32_t, 3> defaultMasks =
       h.bits == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
                    : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
-  const MaskedColor masked(h.compression == kBitFields && h.masks ? *h.masks : default_masks);
+  const MaskedColor masked(h.compression == kBitFields && h.masks ? *h.masks : defaultMasks);
   std::vector<std::uint8_t> partial;  // the one row that the data ends inside
 
   for (std::int64_t row = 0; row < h.height; ++row) {
@@ -303,80 +310,86 @@ void DecodeStored(const Header& h, std::span<const std::uint8_t> data,
 //   0, n >= 3, ...       absolute run of n pixels, padded to a 2-byte boundary.
 // Pixels that would fall outside the picture are dropped; running out of data
 // ends the decoding, keeping what was drawn (like a short file of stored pixels).
-void DecodeRunLength(const Header& h, std::span<const std::uint8_t> data,
-                     const std::array<std::uint32_t, 256>& palette, Canvas& canvas) {
-  const bool four = h.compression == kRle4;
-  ByteReader in(data);
-  std::int64_t x = 0;
-  std::int64_t row = 0;
-  enum class State { kRun, kEscape, kDone } state = State::kRun;
-  std::uint8_t count = 0;
-  std::uint8_t value = 0;
+class RunLengthDecoder {
+ public:
+  RunLengthDecoder(const Header& h, std::span<const std::uint8_t> data, const Palette& palette,
+                   Canvas& canvas)
+      : four_(h.compression == kRle4),
+        height_(h.height),
+        in_(data),
+        palette_(palette),
+        canvas_(canvas) {}
 
-  auto pixel = [&](std::uint8_t byte, unsigned i) -> std::uint32_t {
-    if (!four) return palette[byte];
-    return palette[i % 2 ? (byte & 0x0F) : (byte >> 4)];
-  };
-
-  while (state != State::kDone && row < h.height) {
-    if (in.Remaining() < 2) break;
-    const auto pair = in.TakeUpTo(2);
-    count = pair[0];
-    value = pair[1];
-    state = count > 0 ? State::kRun : State::kEscape;
-    if (state == State::kRun) {
-      for (unsigned i = 0; i < count; ++i) canvas.Put(x + i, row, pixel(value, i));
-      x += count;
-      continue;
-    }
-    switch (value) {
-      case 0:  // end of line
-        x = 0;
-        ++row;
-        break;
-      case 1:  // end of bitmap
-        state = State::kDone;
-        break;
-      case 2: {  // delta
-        if (in.Remaining() < 2) {
-          state = State::kDone;
-          break;
-        }
-        const auto d = in.TakeUpTo(2);
-        x += d[0];
-        row += d[1];
-        break;
-      }
-      default: {  // absolute run of `value` pixels
-        const unsigned n = value;
-        const std::uint64_t bytes = four ? (n + 1) / 2 : n;
-        const auto run = in.TakeUpTo(bytes);
-        const unsigned have =
-            four ? static_cast<unsigned>(std::min<std::uint64_t>(n, run.size() * 2))
-                 : static_cast<unsigned>(run.size());
-        for (unsigned i = 0; i < have; ++i) canvas.Put(x + i, row, pixel(run[four ? i / 2 : i], i));
-        x += n;
-        if (run.size() < bytes)
-          state = State::kDone;
-        else if (bytes % 2 == 1)
-          in.TakeUpTo(1);  // padding
-        break;
-      }
+  void Run() {
+    while (row_ < height_ && in_.Remaining() >= 2 && Step()) {
     }
   }
-}
 
-}  // namespace
+ private:
+  // One step; false when it ends the decoding.
+  bool Step() {
+    const auto pair = in_.TakeUpTo(2);
+    if (pair[0] > 0) {
+      EncodedRun(pair[0], pair[1]);
+      return true;
+    }
+    switch (pair[1]) {
+      case 0:  // end of line
+        x_ = 0;
+        ++row_;
+        return true;
+      case 1: return false;  // end of bitmap
+      case 2: return Delta();
+      default: return AbsoluteRun(pair[1]);
+    }
+  }
 
-BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
-                        std::uint64_t max_pixels) {
-  BitmapInfo info;
-  if (bytes.empty()) return info;
+  void EncodedRun(unsigned count, std::uint8_t value) {
+    for (unsigned i = 0; i < count; ++i) canvas_.Put(x_ + i, row_, Pixel(value, i));
+    x_ += count;
+  }
 
-  ByteReader in(bytes);
-  const Header h = ReadHeaders(in);
+  bool Delta() {
+    if (in_.Remaining() < 2) return false;
+    const auto offset = in_.TakeUpTo(2);
+    x_ += offset[0];
+    row_ += offset[1];
+    return true;
+  }
 
-  // Colour table.
+  // `n` pixels, one a byte (RLE4: one a nibble); false when the data ends
+  // inside them.
+  bool AbsoluteRun(unsigned n) {
+    const std::uint64_t bytes = four_ ? (n + 1) / 2 : n;
+    const auto run = in_.TakeUpTo(bytes);
+    const unsigned have = four_ ? static_cast<unsigned>(std::min<std::uint64_t>(n, run.size() * 2))
+                                : static_cast<unsigned>(run.size());
+    for (unsigned i = 0; i < have; ++i) canvas_.Put(x_ + i, row_, Pixel(run[four_ ? i / 2 : i], i));
+    x_ += n;
+    if (run.size() < bytes) return false;
+    if (bytes % 2 == 1) in_.TakeUpTo(1);  // padding
+    return true;
+  }
+
+  // The colour of the `i`th pixel of a run taken from `byte`.
+  std::uint32_t Pixel(std::uint8_t byte, unsigned i) const {
+    if (!four_) return palette_[byte];
+    return palette_[i % 2 ? (byte & 0x0F) : (byte >> 4)];
+  }
+
+  const bool four_;
+  const std::int64_t height_;
+  ByteReader in_;
+  const Palette& palette_;
+  Canvas& canvas_;
+  std::int64_t x_ = 0;
+  std::int64_t row_ = 0;
+};
+
+// The colour table: 4 bytes an entry (3 after a core header), as many as the
+// colours-used field says or, when it is 0, the whole table of a depth of 8
+// bits or fewer. Indices beyond the table show black.
+Palette ReadPalette(ByteReader& in, const Header& h) {
   std::uint64_t colors = h.colorsUsed;
   if (colors == 0) {
     if (h.bits == 1)
@@ -389,55 +402,96 @@ BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& targe
   if (colors > 256) FailInvalid();
   const unsigned entry = h.core ? 3 : 4;
   const auto table = in.Take<EReadError>(colors * entry, kStreamReadError);
-  std::array<std::uint32_t, 256> palette{};  // indices beyond the table show black
+  Palette palette{};
   for (std::size_t i = 0; i < colors; ++i) {
     const auto* e = table.data() + i * entry;
     palette[i] = (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0];
   }
+  return palette;
+}
 
-  // Pixel data: right after the table, as long as announced or as the file allows.
-  const std::uint64_t stride = ((std::uint64_t(h.width < 0 ? 0 : h.width) * h.bits + 31) / 32) * 4;
-  const std::uint64_t length = h.imageSize != 0 ? h.imageSize : stride * std::uint64_t(h.height);
-  const auto data = in.TakeUpTo(length);
+// The pixel data, right after the colour table: as long as the image-size
+// field says or, when it is 0, every padded row; less when the file ends first.
+std::span<const std::uint8_t> TakePixelData(ByteReader& in, const Header& h) {
+  return in.TakeUpTo(h.imageSize != 0 ? h.imageSize : RowStride(h) * std::uint64_t(h.height));
+}
+
+// Refuses a picture too large to be made, before any memory is asked for it.
+void CheckArea(const Header& h, std::uint64_t maxPixels) {
+  const std::uint64_t area = std::uint64_t(h.width) * std::uint64_t(h.height);
+  if (area > std::min(maxPixels, kMaxBitmapPixels)) FailOutOfMemory();
+}
+
+// The window the target keeps for a picture of `width` x `height`, never
+// larger than the picture; an empty one when it gives no pixels.
+PixelWindow PrepareWindow(BitmapTarget& target, int width, int height) {
+  PixelWindow window;
+  try {
+    window = target.Prepare(width, height);
+  } catch (const std::bad_alloc&) {
+    FailOutOfMemory();
+  }
+  window.width = std::clamp(window.width, 0, window.pixels ? width : 0);
+  window.height = std::clamp(window.height, 0, window.pixels ? height : 0);
+  return window;
+}
+
+bool IsRunLength(const Header& h) { return h.compression == kRle8 || h.compression == kRle4; }
+
+// Pixels the data does not reach show what zero bytes would: `blank`.
+// Run-length data may leave any pixel out; stored rows are written whole
+// as far as the data reaches, so only the window's rows after it are filled.
+void FillUnreached(const Header& h, std::size_t dataSize, std::uint32_t blank,
+                   const PixelWindow& window) {
+  const std::uint64_t stride = RowStride(h);
+  const std::uint64_t rowsStored =
+      IsRunLength(h) || stride == 0
+          ? 0
+          : std::min<std::uint64_t>(h.height, (dataSize + stride - 1) / stride);
+  for (int y = 0; y < window.height; ++y) {
+    const std::uint64_t row = h.topDown ? y : h.height - 1 - y;  // its stored row
+    if (row < rowsStored) continue;
+    std::uint32_t* pixels = window.pixels + static_cast<std::size_t>(y) * window.stride;
+    std::fill(pixels, pixels + window.width, blank);
+  }
+}
+
+// Decodes the pixel data into `window`; returns the colour of the bottom-left
+// pixel, wherever the window lies.
+std::uint32_t DecodePixels(const Header& h, std::span<const std::uint8_t> data,
+                           const Palette& palette, const PixelWindow& window) {
+  const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
+  FillUnreached(h, data.size(), blank, window);
+  Canvas canvas(window, h, blank);
+  if (IsRunLength(h))
+    RunLengthDecoder(h, data, palette, canvas).Run();
+  else
+    DecodeStored(h, data, palette, canvas);
+  return canvas.BottomLeft();
+}
+
+}  // namespace
+
+BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
+                        std::uint64_t maxPixels) {
+  BitmapInfo info;
+  if (bytes.empty()) return info;
+
+  ByteReader in(bytes);
+  const Header h = ReadHeaders(in);
+  const Palette palette = ReadPalette(in, h);
+  const auto data = TakePixelData(in, h);
 
   if (!HasPicture(h) || h.width < 0) FailInvalid();
   info.bitsPerPixel = static_cast<int>(h.bits);
   if (h.width == 0 || h.height == 0) return info;
-  const std::uint64_t area = std::uint64_t(h.width) * std::uint64_t(h.height);
-  if (area > std::min(max_pixels, kMaxBitmapPixels)) FailOutOfMemory();
+  CheckArea(h, maxPixels);
   info.width = static_cast<int>(h.width);
   info.height = static_cast<int>(h.height);
 
-  PixelWindow window;
-  try {
-    window = target.Prepare(info.width, info.height);
-  } catch (const std::bad_alloc&) {
-    FailOutOfMemory();
-  }
-  window.width = std::clamp(window.width, 0, window.pixels ? info.width : 0);
-  window.height = std::clamp(window.height, 0, window.pixels ? info.height : 0);
-
-  // Pixels the data does not reach show what zero bytes would: colour 0.
-  // Run-length data may leave any pixel out; stored rows are written whole
-  // as far as the data reaches, so only the rows after it are filled.
-  const std::uint32_t blank = h.bits <= 8 ? palette[0] : 0;
-  const bool run_length = h.compression == kRle8 || h.compression == kRle4;
-  const std::uint64_t rows_stored =
-      run_length || stride == 0
-          ? 0
-          : std::min<std::uint64_t>(h.height, (data.size() + stride - 1) / stride);
-  for (int y = 0; y < window.height; ++y) {
-    const std::uint64_t row = h.topDown ? y : h.height - 1 - y;  // its stored row
-    if (row < rows_stored) continue;
-    std::uint32_t* pixels = window.pixels + static_cast<std::size_t>(y) * window.stride;
-    std::fill(pixels, pixels + window.width, blank);
-  }
-  Canvas canvas(window, h, blank);
-  if (run_length)
-    DecodeRunLength(h, data, palette, canvas);
-  else
-    DecodeStored(h, data, palette, canvas);
-  info.transparent = h.bits == 1 ? kBitmapWhite : canvas.BottomLeft();
+  const PixelWindow window = PrepareWindow(target, info.width, info.height);
+  const std::uint32_t bottomLeft = DecodePixels(h, data, palette, window);
+  info.transparent = h.bits == 1 ? kBitmapWhite : bottomLeft;
   return info;
 }
 
@@ -458,10 +512,10 @@ class WholePicture final : public BitmapTarget {
 
 }  // namespace
 
-DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t maxPixels) {
   DecodedBitmap out;
   WholePicture whole(out);
-  const BitmapInfo info = DecodeBitmap(bytes, whole, max_pixels);
+  const BitmapInfo info = DecodeBitmap(bytes, whole, maxPixels);
   out.width = info.width;
   out.height = info.height;
   out.bitsPerPixel = info.bitsPerPixel;
@@ -470,11 +524,11 @@ DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes, std::uint64_t ma
   return out;
 }
 
-DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
-  return DecodeBitmap(ReadBitmapFile(name, max_pixels).Bytes(), max_pixels);
+DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t maxPixels) {
+  return DecodeBitmap(ReadBitmapFile(name, maxPixels).Bytes(), maxPixels);
 }
 
-void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_t max_pixels) {
+void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_t maxPixels) {
   into.size_ = 0;
   // Non-blocking so that a named pipe without a writer cannot hold the window.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -490,9 +544,9 @@ void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_
 
   // Four bytes a pixel, plus room for the largest headers, masks and colour
   // table: no picture within the cap needs more of the file.
-  const std::uint64_t max_bytes = std::min(max_pixels, kMaxBitmapPixels) * 4 + (1u << 20);
+  const std::uint64_t maxBytes = std::min(maxPixels, kMaxBitmapPixels) * 4 + (1u << 20);
   const bool regular = S_ISREG(st.st_mode);
-  if (regular && static_cast<std::uint64_t>(st.st_size) > max_bytes) FailOutOfMemory();
+  if (regular && static_cast<std::uint64_t>(st.st_size) > maxBytes) FailOutOfMemory();
   std::vector<std::uint8_t>& room = into.data_;
   try {
     // The size known beforehand and one byte more, to see the end at once; a
@@ -509,16 +563,16 @@ void ReadBitmapFile(const std::string& name, BitmapFileBytes& into, std::uint64_
         FailOpen(name, errno);
       }
       into.size_ += static_cast<std::size_t>(n);
-      if (into.size_ > max_bytes) FailOutOfMemory();
+      if (into.size_ > maxBytes) FailOutOfMemory();
     }
   } catch (const std::bad_alloc&) {
     FailOutOfMemory();
   }
 }
 
-BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t max_pixels) {
+BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t maxPixels) {
   BitmapFileBytes file;
-  ReadBitmapFile(name, file, max_pixels);
+  ReadBitmapFile(name, file, maxPixels);
   return file;
 }
 

@@ -24,7 +24,8 @@
 // only); 1 and 2 are the 8-bit and 4-bit run-length schemes. Depths 1, 4, 8,
 // 16, 24 and 32 are read. The fourth byte of 32-bit pixels is never opacity.
 //
-// Failures (each a firtree::Exception; what() is the message a user sees):
+// Failures (each a BitmapError of bitmap_error.h; what() is the message a
+// user sees):
 //   EReadError "Stream read error": a file of 1 to 13 bytes, or one that ends
 //     inside the masks or the colour table;
 //   EInvalidGraphic "Bitmap image is not valid": the signature is not "BM",
@@ -45,15 +46,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/errors.h"
+#include "image/bitmap_error.h"
 
 namespace firtree {
-
-FIRTREE_EXCEPTION_CLASS(EFOpenError, Exception);
-FIRTREE_EXCEPTION_CLASS(EReadError, Exception);
-FIRTREE_EXCEPTION_CLASS(EInvalidGraphic, Exception);
-FIRTREE_EXCEPTION_CLASS(EOSError, Exception);
-FIRTREE_EXCEPTION_CLASS(EOutOfResources, Exception);
 
 // The largest picture the reader makes: 2^28 pixels (16384 x 16384, or any
 // other shape of the same area), 1 GiB of decoded pixels. Larger pictures fail
@@ -76,6 +71,8 @@ struct PixelWindow {
 // Where a picture is decoded to. Prepare is called once the headers are read
 // and the size is accepted, before any pixel is decoded; it returns the window
 // that keeps the pixels wanted (the whole picture, or only what can be seen).
+// A target that cannot make that room throws EOutOfResources (std::bad_alloc
+// is reported as EOSError, as for a picture too large).
 class BitmapTarget {
  public:
   virtual ~BitmapTarget() = default;
@@ -99,12 +96,12 @@ struct BitmapInfo {
 
 // Decodes the whole contents of a BMP file into `target`. Every byte is read
 // and every rule applied whatever the window keeps: a picture too large, a
-// broken table or an unknown depth fails the same way. `max_pixels` caps the
+// broken table or an unknown depth fails the same way. `maxPixels` caps the
 // picture's area (tests and the fuzzer may lower it; it never exceeds
 // kMaxBitmapPixels). Pixels the data does not reach show what zero bytes
 // would.
 BitmapInfo DecodeBitmap(std::span<const std::uint8_t> bytes, BitmapTarget& target,
-                        std::uint64_t max_pixels = kMaxBitmapPixels);
+                        std::uint64_t maxPixels = kMaxBitmapPixels);
 
 // The whole contents of a picture file, read at once. One object can be read
 // into again and again: its memory is kept and used again when it is large
@@ -129,15 +126,14 @@ class BitmapFileBytes {
 // Opens `name` for reading (a bare name is looked up in the current directory),
 // reads it whole into `into` and closes it. A file that cannot be opened or
 // read fails with EFOpenError, naming the current directory joined with
-// `name`. A file longer than any picture within `max_pixels` can need (an
+// `name`. A file longer than any picture within `maxPixels` can need (an
 // endless device such as /dev/zero, say) is refused like a picture that is
 // too large, once that much has been read.
 void ReadBitmapFile(const std::string& name, BitmapFileBytes& into,
-                    std::uint64_t max_pixels = kMaxBitmapPixels);
+                    std::uint64_t maxPixels = kMaxBitmapPixels);
 
 // The same into a new object.
-BitmapFileBytes ReadBitmapFile(const std::string& name,
-                               std::uint64_t max_pixels = kMaxBitmapPixels);
+BitmapFileBytes ReadBitmapFile(const std::string& name, std::uint64_t maxPixels = kMaxBitmapPixels);
 
 // A whole picture as it is displayed.
 struct DecodedBitmap {
@@ -160,9 +156,9 @@ struct DecodedBitmap {
 
 // Decodes every pixel of a BMP file's contents.
 DecodedBitmap DecodeBitmap(std::span<const std::uint8_t> bytes,
-                           std::uint64_t max_pixels = kMaxBitmapPixels);
+                           std::uint64_t maxPixels = kMaxBitmapPixels);
 
 // ReadBitmapFile, then every pixel decoded.
-DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t max_pixels = kMaxBitmapPixels);
+DecodedBitmap LoadBitmapFile(const std::string& name, std::uint64_t maxPixels = kMaxBitmapPixels);
 
 }  // namespace firtree

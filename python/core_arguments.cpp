@@ -1,5 +1,6 @@
 #include "python/core_arguments.h"
 
+#include <iterator>
 #include <limits>
 
 #include "analysis/design_batch.h"
@@ -137,7 +138,10 @@ void RaiseSettingsError(const analysis::SettingsError& error, std::string_view f
       "seed", "distribution", "step",       "jobs",      "scan points"};
   const std::string what = error.what();
   const Setting setting = error.setting();
-  if (setting == Setting::kAllowable) RaiseValue(what);
+  if (analysis::IsWholeSentence(setting) ||
+      static_cast<std::size_t>(setting) >= std::size(kNames)) {
+    RaiseValue(what);
+  }
   if (setting == Setting::kRange) {
     std::string worded = what;
     for (const auto& [from, to] : {std::pair{"FROM", "lo"}, std::pair{"TO", "hi"}}) {

@@ -27,21 +27,26 @@ namespace firtree::python {
 
 namespace {
 
+// Runs a study without the interpreter lock, stoppable by Ctrl-C
+// (KeyboardInterrupt once the lock is back).
+template <class Study>
+auto Unlocked(Study&& study) {
+  const analysis::StopCheck stop = PendingSignalsStop();
+  py::gil_scoped_release released;
+  return study();
+}
+
 py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle step,
                        py::handle jobs) {
   const RootInputs design = Design(numbers, texts, MarkArgument(mark));
   const analysis::SensitivitySettings settings{RealArgument(step, "step"), JobsArgument(jobs)};
-  analysis::SensitivityTable table;
   try {
     analysis::ValidateSensitivitySettings(settings);
   } catch (const analysis::SettingsError& error) {
     RaiseSettingsError(error, "sensitivity()");
   }
-  {
-    const analysis::StopCheck stop = PendingSignalsStop();
-    py::gil_scoped_release released;
-    table = analysis::CalculateSensitivity(design, settings);
-  }
+  const analysis::SensitivityTable table =
+      Unlocked([&] { return analysis::CalculateSensitivity(design, settings); });
   if (!table.nominal.Succeeded()) throw FromOutcome(table.nominal);
   return PythonOf(analysis::SensitivityOutput(table));
 }
@@ -91,7 +96,6 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
   settings.seed = SeedArgument(seed);
   settings.allowable = AllowablesArgument(allowables);
   settings.jobs = JobsArgument(jobs);
-  analysis::ToleranceResult result;
   try {
     if (!py::isinstance<py::str>(distribution)) {
       throw py::type_error(std::string("distribution must be a str, not ") +
@@ -102,11 +106,8 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
   } catch (const analysis::SettingsError& error) {
     RaiseSettingsError(error, "tolerance()", names);
   }
-  {
-    const analysis::StopCheck stop = PendingSignalsStop();
-    py::gil_scoped_release released;
-    result = analysis::CalculateTolerance(design, settings);
-  }
+  const analysis::ToleranceResult result =
+      Unlocked([&] { return analysis::CalculateTolerance(design, settings); });
   py::object study = PythonOf(analysis::ToleranceOutput(design, settings, result));
   AddSampleValues(result, study);
   return study;
@@ -148,12 +149,8 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   } catch (const analysis::SettingsError& error) {
     RaiseSettingsError(error, "solve()");
   }
-  analysis::SolveResult result;
-  {
-    const analysis::StopCheck stop = PendingSignalsStop();
-    py::gil_scoped_release released;
-    result = analysis::SolveForInput(design, settings);
-  }
+  const analysis::SolveResult result =
+      Unlocked([&] { return analysis::SolveForInput(design, settings); });
   return PythonOf(analysis::SolveOutput(settings, result));
 }
 
@@ -184,15 +181,11 @@ py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
   settings.jobs = JobsArgument(jobs);
   try {
     analysis::ValidateOptimizeSettings(settings);
-  } catch (const std::invalid_argument& e) {
-    throw py::value_error(e.what());
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, "optimize()");
   }
-  analysis::OptimizeResult result;
-  {
-    const analysis::StopCheck stop = PendingSignalsStop();
-    py::gil_scoped_release released;
-    result = analysis::Optimize(design, settings);
-  }
+  const analysis::OptimizeResult result =
+      Unlocked([&] { return analysis::Optimize(design, settings); });
   return PythonOf(analysis::OptimizeOutput(settings, result, decimalMark));
 }
 

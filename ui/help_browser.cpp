@@ -67,7 +67,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
     return RootDiagramImage(data, kMaxPictureSize);
-  } catch (const Exception&) {
+  } catch (const BitmapError&) {
     return {};
   }
 }

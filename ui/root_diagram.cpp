@@ -16,21 +16,20 @@ class VisiblePart final : public BitmapTarget {
   VisiblePart(QSize room, QImage reuse) : room_(room), reuse_(std::move(reuse)) {}
 
   PixelWindow Prepare(int width, int height) override {
-    const int kept_width = std::min(width, room_.width());
-    const int kept_height = std::min(height, room_.height());
-    if (kept_width <= 0 || kept_height <= 0) return {};
-    if (reuse_.size() == QSize(kept_width, kept_height) &&
-        reuse_.format() == QImage::Format_ARGB32) {
+    const int keptWidth = std::min(width, room_.width());
+    const int keptHeight = std::min(height, room_.height());
+    if (keptWidth <= 0 || keptHeight <= 0) return {};
+    if (reuse_.size() == QSize(keptWidth, keptHeight) && reuse_.format() == QImage::Format_ARGB32) {
       image_ = std::move(reuse_);
     } else {
       reuse_ = QImage();
-      image_ = QImage(kept_width, kept_height, QImage::Format_ARGB32);
+      image_ = QImage(keptWidth, keptHeight, QImage::Format_ARGB32);
     }
     if (image_.isNull()) throw EOutOfResources("Out of system resources");
     // Format_ARGB32 holds each pixel as one 32-bit 0xAARRGGBB value.
     return {reinterpret_cast<std::uint32_t*>(image_.bits()),
-            static_cast<std::size_t>(image_.bytesPerLine()) / sizeof(std::uint32_t), kept_width,
-            kept_height};
+            static_cast<std::size_t>(image_.bytesPerLine()) / sizeof(std::uint32_t), keptWidth,
+            keptHeight};
   }
 
   // The image drawn: the transparent colour fully transparent, every other
@@ -91,7 +90,7 @@ void PaintRootDiagram(QPainter& painter, PictureFailureReporter& reporter) {
   try {
     ReadBitmapFile(kRootDiagramFile, buffers.file);
     DrawRootDiagram(painter, buffers.file.Bytes(), &buffers);
-  } catch (const Exception&) {
+  } catch (const BitmapError&) {
     buffers.Trim();
     reporter.Failed(std::current_exception());
     return;

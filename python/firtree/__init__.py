@@ -320,8 +320,9 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
              allowables: Mapping[str, float], maximize: bool | None = None,
-             starts: int = 8, seed: int = 1, inputs: Mapping[str, str | float] | None = None,
-             mark: str = ".", jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+             starts: int = 8, seed: int = _core.DEFAULT_SEED,
+             inputs: Mapping[str, str | float] | None = None, mark: str = ".",
+             jobs: int | None = None, **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest margin.
 

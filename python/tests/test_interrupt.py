@@ -34,6 +34,12 @@ elif call == "tolerance":
     run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%", "B2": 0.0005}, samples=1_000_000)
 elif call == "tolerance, one job":
     run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
+elif call.startswith("optimize"):
+    # 101 values of Zl with 41 local runs each.
+    run = lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
+                                                       "Zl": (40, 140)},
+                                   allowables={"SectionTotal": 89e6}, starts=40,
+                                   jobs=1 if call.endswith("one job") else None)
 threads = len(os.listdir("/proc/self/task"))
 print("ready", flush=True)
 try:
@@ -52,7 +58,7 @@ except KeyboardInterrupt:
 """
 
 CALLS = ["calculate_many", "calculate_many, one job", "calculate_many of texts", "tolerance",
-         "tolerance, one job"]
+         "tolerance, one job", "optimize", "optimize, one job"]
 
 
 def interrupted_run(call: str) -> tuple[float, dict]:

@@ -224,13 +224,16 @@ def test_a_study_leaves_the_interpreter_to_other_threads():
 
 
 # The optimum of the same study through firtree-calc and through the module:
-# the same dict, figures to the last bit (JSON arrays are the module's tuples).
+# the same dict, figures to the last bit (JSON arrays are the module's tuples),
+# with the default seed of the starts and with another one.
 OPTIMIZE_CASES = [
     ("root-force", {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)},
-     {"SectionTotal": 89e6, "ToothBending": 105e6}, None),
+     {"SectionTotal": 89e6, "ToothBending": 105e6}, None, None),
+    ("root-force", {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)},
+     {"SectionTotal": 89e6, "ToothBending": 105e6}, None, 7),
     ("margin", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
-     {"SectionTotal": 89e6, "ToothCrushing": 47e6}, None),
-    ("e1", {"e1": (0.005, 0.0099)}, {"ToothShear": 40e6}, True),
+     {"SectionTotal": 89e6, "ToothCrushing": 47e6}, None, None),
+    ("e1", {"e1": (0.005, 0.0099)}, {"ToothShear": 40e6}, True, None),
 ]
 
 
@@ -238,15 +241,20 @@ def plain_json(value):
     return json.loads(json.dumps(value))
 
 
-@pytest.mark.parametrize("objective, vary, allowables, maximize", OPTIMIZE_CASES)
-def test_optimize_equals_firtree_calc(firtree_calc, objective, vary, allowables, maximize):
+@pytest.mark.parametrize("objective, vary, allowables, maximize, seed", OPTIMIZE_CASES)
+def test_optimize_equals_firtree_calc(firtree_calc, objective, vary, allowables, maximize, seed):
     arguments = ["--optimize", objective, *allow_options(allowables, ".")]
     for name, (lo, hi) in vary.items():
         arguments.append(f"--vary={name}={lo!r}:{hi!r}")
     if maximize is not None:
         arguments.append("--maximize" if maximize else "--minimize")
+    seeded = {}
+    if seed is not None:
+        arguments.append(f"--seed={seed}")
+        seeded["seed"] = seed
     cli = cli_json(firtree_calc, ".", {}, *arguments)
-    got = firtree.optimize(objective, vary=vary, allowables=allowables, maximize=maximize)
+    got = firtree.optimize(objective, vary=vary, allowables=allowables, maximize=maximize,
+                           **seeded)
     assert got["vary"][0]["range"] == tuple(vary[got["vary"][0]["input"]])
     assert plain_json(got) == cli
     assert got["found"]

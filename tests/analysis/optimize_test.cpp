@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "analysis/sample_random.h"
+#include "analysis/settings_error.h"
 #include "analysis/solve.h"
+#include "analysis/stop_check.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
 
@@ -218,44 +219,49 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
     const char* name;
     void (*change)(OptimizeSettings&);
     const char* message;
+    Setting setting;
   };
   const Case cases[] = {
-      {"no input", [](OptimizeSettings& s) { s.vary.clear(); }, "no input to vary is given"},
-      {"twice", [](OptimizeSettings& s) { s.vary.push_back(s.vary[0]); }, "B2 is varied twice"},
+      {"no input", [](OptimizeSettings& s) { s.vary.clear(); }, "no input to vary is given",
+       Setting::kVary},
+      {"twice", [](OptimizeSettings& s) { s.vary.push_back(s.vary[0]); }, "B2 is varied twice",
+       Setting::kVary},
       {"reversed",
        [](OptimizeSettings& s) {
          s.vary[0] = {Input("B2"), 0.2, 0.1};
        },
-       "the range of B2: FROM must be less than TO"},
+       "the range of B2: FROM must be less than TO", Setting::kVary},
       {"infinite", [](OptimizeSettings& s) { s.vary[0].to = INFINITY; },
-       "the range of B2 must be finite"},
+       "the range of B2 must be finite", Setting::kVary},
       {"no whole count",
        [](OptimizeSettings& s) {
          s.vary.push_back({Input("Nz"), 4.2, 4.8});
        },
-       "the range of Nz holds no whole number"},
+       "the range of Nz holds no whole number", Setting::kVary},
       {"too many counts",
        [](OptimizeSettings& s) {
          s.vary.push_back({Input("Nz"), 1, 200});
          s.vary.push_back({Input("Zl"), 1, 200});
        },
-       "the counts' ranges hold more than 10000 combinations"},
+       "the counts' ranges hold more than 10000 combinations", Setting::kVary},
       {"no allowable", [](OptimizeSettings& s) { s.allowable = {}; },
-       "no allowable stress is given"},
+       "no allowable stress is given", Setting::kOptimizeAllowables},
       {"zero allowable", [](OptimizeSettings& s) { s.allowable[0] = 0.0; },
-       "an allowable stress must be a positive number"},
+       "an allowable stress must be a positive number", Setting::kOptimizeAllowables},
       {"objective not varied", [](OptimizeSettings& s) { s.objectiveInput = Input("a"); },
-       "the objective a is not among the inputs varied"},
+       "the objective a is not among the inputs varied", Setting::kObjective},
       {"smallest margin",
        [](OptimizeSettings& s) {
          s.objective = ObjectiveKind::kMargin;
          s.sense = Sense::kMinimize;
        },
-       "the margin can only be maximised"},
+       "the margin can only be maximised", Setting::kObjective},
       {"starts", [](OptimizeSettings& s) { s.starts = 1001; },
-       "the starts must lie between 0 and 1000"},
+       "the starts must lie between 0 and 1000", Setting::kStarts},
       {"evaluations", [](OptimizeSettings& s) { s.localEvaluations = 0; },
-       "the evaluations per start must lie between 1 and 100000"},
+       "the evaluations per start must lie between 1 and 100000", Setting::kEvaluations},
+      {"jobs", [](OptimizeSettings& s) { s.jobs = kMaxJobs + 1; },
+       "must be from 1 to 1,024, not 1,025", Setting::kJobs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,8 +271,9 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
     try {
       ValidateOptimizeSettings(settings);
       ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& e) {
+    } catch (const SettingsError& e) {
       EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(e.setting(), c.setting);
     }
   }
 }
@@ -339,6 +346,24 @@ TEST(Optimize, CountsAreSearchedOverEveryWholeNumber) {
 
 // A design whose calculation fails within the ranges is only infeasible:
 // the tooth's bearing width d - R - r - Gap is zero at d = 0.0035.
+// A stop asked for while a local run is under way ends it there: the check's
+// own exception leaves Optimize, though NLopt's callbacks stand between them.
+// With one job and one run the engine asks once before the run; the second
+// check comes from within it.
+TEST(Optimize, StopsWithinALocalRun) {
+  struct Stopped {};
+  OptimizeSettings settings = WorkedExampleProblem();
+  settings.vary.pop_back();  // Nz: one combination of counts
+  settings.starts = 0;       // the given design alone
+  settings.jobs = 1;
+  int checks = 0;
+  const StopCheck stop([&] {
+    if (++checks == 2) throw Stopped();
+  });
+  EXPECT_THROW(Optimize(DefaultRootInputs(), settings), Stopped);
+  EXPECT_EQ(checks, 2);
+}
+
 TEST(Optimize, FailingDesignsAreInfeasible) {
   const OptimizeSettings settings = OneInputProblem("d", 0.0035, 0.02, "ToothCrushing", 60e6);
   const OptimizeResult result = Optimize(DefaultRootInputs(), settings);

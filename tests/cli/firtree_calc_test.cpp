@@ -199,7 +199,8 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--csv"}, "--csv needs FILE|- (the options are listed by --help)"},
       {{"--csv", "-", "Rho=1"},
        "--csv cannot be given with NAME=TEXT (the options are listed by --help)"},
-      {{"--csv", "-", "--format", "text"}, "--format text is for one design; a batch writes csv or json"},
+      {{"--csv", "-", "--format", "text"},
+       "--format text is for one design; a batch writes csv or json"},
       {{"--separator", ";"}, "--separator needs --csv (the options are listed by --help)"},
       {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
       {{"--sensitivity", "--csv", "-"},
@@ -264,9 +265,11 @@ TEST_F(FirtreeCalcTest, HelpShowsEveryRunAndOptionInTheUsersWords) {
   EXPECT_EQ(run.status, 0);
   const std::string usage = run.out.substr(0, run.out.find("\n\n"));
   for (const char* option :
-       {"--decimal-mark", "--format", "--exact", "--allow", "--report", "--csv", "--separator",
-        "--jobs", "--sweep", "--plot", "--sensitivity", "--tolerance", "--samples", "--seed",
-        "--distribution", "--solve", "--help", "--version", "NAME=TEXT"}) {
+       {"--decimal-mark", "--format",    "--exact",   "--allow",    "--report",
+        "--csv",          "--separator", "--jobs",    "--sweep",    "--plot",
+        "--sensitivity",  "--tolerance", "--samples", "--seed",     "--distribution",
+        "--solve",        "--optimize",  "--vary",    "--maximize", "--minimize",
+        "--starts",       "--help",      "--version", "NAME=TEXT"}) {
     SCOPED_TRACE(option);
     EXPECT_THAT(usage, HasSubstr(option));
     EXPECT_THAT(run.out, HasSubstr(option));
@@ -601,16 +604,24 @@ TEST_F(FirtreeCalcTest, OnlyAHeaderOfInputNamesSetsTheSeparator) {
     std::string input;
     const char* err;
   } cases[] = {
-      {"a piece is no name", {}, "Rho;Speed\n1;2\n",
+      {"a piece is no name",
+       {},
+       "Rho;Speed\n1;2\n",
        "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;Speed\" (input "
        "names are listed by --help)\n"},
-      {"an empty piece", {}, "Rho;\n1;\n",
+      {"an empty piece",
+       {},
+       "Rho;\n1;\n",
        "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;\" (input names "
        "are listed by --help)\n"},
-      {"--separator ','", {"--separator", ","}, "Rho;e1\n1;2\n",
+      {"--separator ','",
+       {"--separator", ","},
+       "Rho;e1\n1;2\n",
        "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;e1\" (input "
        "names are listed by --help)\n"},
-      {"sep=,", {}, "sep=,\nRho;e1\n1;2\n",
+      {"sep=,",
+       {},
+       "sep=,\nRho;e1\n1;2\n",
        "firtree-calc: standard input: line 2, field 1: unknown column name \"Rho;e1\" (input "
        "names are listed by --help)\n"},
   };
@@ -637,8 +648,7 @@ TEST_F(FirtreeCalcTest, ASpreadsheetFileRunsAsItIsUnderACommaLocale) {
   const std::string noted =
       "firtree-calc: standard input: the header is separated by ';', so the file is read and "
       "the output written with it (--separator sets another)\n";
-  const RunResult comma =
-      Run({"--csv", "-"}, sheet, {"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"});
+  const RunResult comma = Run({"--csv", "-"}, sheet, {"LOCPATH=" + locales, "LC_ALL=ru_RU.UTF-8"});
   EXPECT_EQ(comma.status, 0);
   EXPECT_EQ(comma.err, noted);
   EXPECT_EQ(comma.out,
@@ -655,11 +665,16 @@ TEST_F(FirtreeCalcTest, ASpreadsheetFileRunsAsItIsUnderACommaLocale) {
     bool headerNoted;
     std::string hint;
   } cases[] = {
-      {"every row fails on ','", {"--decimal-mark", "."}, sheet, true,
+      {"every row fails on ','",
+       {"--decimal-mark", "."},
+       sheet,
+       true,
        "firtree-calc: standard input: every row fails on a number text that the decimal mark ',' "
        "reads (run it with --decimal-mark ,)\n"},
-      {"every row fails on '.'", {"--decimal-mark", ",", "--separator", ";"},
-       "e1;B2\n0.01;0.15\n0.012;0.15\n", false,
+      {"every row fails on '.'",
+       {"--decimal-mark", ",", "--separator", ";"},
+       "e1;B2\n0.01;0.15\n0.012;0.15\n",
+       false,
        "firtree-calc: standard input: every row fails on a number text that the decimal mark '.' "
        "reads (run it with --decimal-mark .)\n"},
       {"one row reads", {"--decimal-mark", "."}, sheet + "7850;0.01;0.15\n", true, ""},
@@ -801,8 +816,7 @@ TEST_F(FirtreeCalcTest, AMisspeltOptionIsNamed) {
   // After "--" every word is an assignment.
   const RunResult after = Run({"--", "--fromat"});
   EXPECT_EQ(after.status, 2);
-  EXPECT_THAT(after.err,
-              HasSubstr("\"--fromat\" is neither an option nor an input NAME=TEXT"));
+  EXPECT_THAT(after.err, HasSubstr("\"--fromat\" is neither an option nor an input NAME=TEXT"));
 }
 
 // Texts of the user's quoted in a message reach the terminal with their

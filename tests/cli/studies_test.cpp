@@ -259,6 +259,14 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--starts", "1001"},
        "the starts must lie between 0 and 1000"},
       {{"--vary", "B2=0.05:0.5"}, "--vary needs --optimize"},
+      {{"--seed", "7"}, "--seed needs --tolerance or --optimize"},
+      {{"--solve", "B2=0.05:0.5", "--allow", "section=1e8", "--seed", "7"},
+       "--seed needs --tolerance or --optimize"},
+      {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--seed", "x"},
+       "--seed takes a whole number from 0 to 18,446,744,073,709,551,615, got \"x\""},
+      {{"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--seed",
+        "18446744073709551616"},
+       "--seed takes a whole number"},
       {{"--optimize", "B2", "--maximize", "--minimize"},
        "--maximize cannot be given with --minimize"},
   };
@@ -338,6 +346,28 @@ TEST_F(StudiesTest, OptimizeGivesADesignToTypeBack) {
   EXPECT_EQ(rows[1][9], "minimize");
   EXPECT_EQ(rows[10][0], "B2");
   EXPECT_EQ(rows[10][9], "to");
+}
+
+// The Latin-hypercube starts follow --seed: the same seed gives the same
+// study, another seed other starts; the largest seed is taken.
+TEST_F(StudiesTest, OptimizeStartsFollowTheSeed) {
+  const std::vector<std::string> study = {
+      "--optimize",    "root-force", "--vary",       "B2=0.105:0.195", "--vary",
+      "a=0.028:0.052", "--allow",    "section=89e6", "--starts",       "3",
+      "--format",      "json"};
+  auto seeded = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = study;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult run = Calc(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::string byDefault = seeded({});
+  EXPECT_EQ(seeded({"--seed", "1"}), byDefault);
+  const std::string seven = seeded({"--seed", "7"});
+  EXPECT_NE(seven, byDefault);
+  EXPECT_EQ(seeded({"--seed", "7"}), seven);
+  EXPECT_NE(seeded({"--seed", "18446744073709551615"}), byDefault);
 }
 
 TEST_F(StudiesTest, OptimizeChartReportAndStatus) {

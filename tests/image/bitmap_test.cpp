@@ -386,7 +386,7 @@ TEST(BitmapFailures, RefusedFilesGiveTheirClassAndMessage) {
     try {
       DecodeBitmap(c.file);
       ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
+    } catch (const BitmapError& e) {
       EXPECT_STREQ(e.ClassName(), c.className);
       EXPECT_EQ(e.what(), c.message);
     }

@@ -223,7 +223,7 @@ TEST(PictureFailureReporter, KeepsTheFailureClass) {
   QObject context;
   std::string className;
   PictureFailureReporter reporter(&context, [&](const std::exception& e) {
-    if (auto* f = dynamic_cast<const Exception*>(&e)) className = f->ClassName();
+    if (auto* f = dynamic_cast<const BitmapError*>(&e)) className = f->ClassName();
   });
   reporter.Failed(std::make_exception_ptr(EFOpenError("x")));
   RunQueued();
