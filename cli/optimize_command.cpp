@@ -1,25 +1,26 @@
 #include "cli/optimize_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/exit_status.h"
+#include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
 #include "cli/study_json.h"
+#include "cli/whole_file.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
 #include "report/optimize_chart.h"
@@ -225,6 +226,18 @@ void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out)
   WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, mark), out);
 }
 
+namespace {
+
+// What the command line asks of the optimisation, as given.
+struct OptimizeRequest {
+  std::optional<std::string> objective;  // --optimize
+  bool maximize = false;
+  bool minimize = false;
+  std::vector<std::string> vary;  // NAME=FROM:TO as given
+  long starts = analysis::kDefaultOptimizeStarts;
+  bool Requested() const { return objective.has_value(); }
+};
+
 CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
   CLI::Option* optimize =
       app.add_option("--optimize", request.objective,
@@ -264,6 +277,8 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
   return optimize;
 }
 
+// The settings the request, the common options and --seed ask for; the
+// usage problem otherwise.
 std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
                                std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings) {
@@ -294,17 +309,14 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
   return {};
 }
 
-namespace {
-
+// Writes the chart to path; false when it cannot be written.
 bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, std::ostream& err) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) WriteOptimizeChart(study.settings, study.result, mark, file);
-  file.close();
-  if (!file) {
-    err << "firtree-calc: " << path << ": the chart cannot be written: " << std::strerror(errno)
-        << '\n';
-  }
-  return static_cast<bool>(file);
+  const std::string problem = WriteWholeFile(path, [&](std::ostream& file) {
+    WriteOptimizeChart(study.settings, study.result, mark, file);
+  });
+  if (problem.empty()) return true;
+  WriteMessage(err, path + ": the chart cannot be written: " + problem);
+  return false;
 }
 
 // The optimum as assignments: every input as its display text.

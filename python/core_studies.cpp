@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -36,15 +37,23 @@ auto Unlocked(Study&& study) {
   return study();
 }
 
+// Checks the settings by the study's one validation; a problem is raised as
+// ValueError in the words of `function`.
+template <class Settings>
+void CheckSettings(void (*validate)(const Settings&), const Settings& settings,
+                   std::string_view function) {
+  try {
+    validate(settings);
+  } catch (const analysis::SettingsError& error) {
+    RaiseSettingsError(error, function);
+  }
+}
+
 py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle step,
                        py::handle jobs) {
   const RootInputs design = Design(numbers, texts, MarkArgument(mark));
   const analysis::SensitivitySettings settings{RealArgument(step, "step"), JobsArgument(jobs)};
-  try {
-    analysis::ValidateSensitivitySettings(settings);
-  } catch (const analysis::SettingsError& error) {
-    RaiseSettingsError(error, "sensitivity()");
-  }
+  CheckSettings(analysis::ValidateSensitivitySettings, settings, "sensitivity()");
   const analysis::SensitivityTable table =
       Unlocked([&] { return analysis::CalculateSensitivity(design, settings); });
   if (!table.nominal.Succeeded()) throw FromOutcome(table.nominal);
@@ -144,11 +153,7 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   settings.to = RangeEnd(hi, settings.input, decimalMark);
   settings.allowable = AllowablesArgument(allowables);
   settings.jobs = JobsArgument(jobs);
-  try {
-    analysis::ValidateSolveSettings(settings);
-  } catch (const analysis::SettingsError& error) {
-    RaiseSettingsError(error, "solve()");
-  }
+  CheckSettings(analysis::ValidateSolveSettings, settings, "solve()");
   const analysis::SolveResult result =
       Unlocked([&] { return analysis::SolveForInput(design, settings); });
   return PythonOf(analysis::SolveOutput(settings, result));
@@ -179,11 +184,7 @@ py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
   settings.starts = WholeArgument(starts, "starts", 0, analysis::kMaxOptimizeStarts);
   settings.seed = SeedArgument(seed);
   settings.jobs = JobsArgument(jobs);
-  try {
-    analysis::ValidateOptimizeSettings(settings);
-  } catch (const analysis::SettingsError& error) {
-    RaiseSettingsError(error, "optimize()");
-  }
+  CheckSettings(analysis::ValidateOptimizeSettings, settings, "optimize()");
   const analysis::OptimizeResult result =
       Unlocked([&] { return analysis::Optimize(design, settings); });
   return PythonOf(analysis::OptimizeOutput(settings, result, decimalMark));

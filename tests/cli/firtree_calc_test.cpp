@@ -337,6 +337,12 @@ TEST_F(FirtreeCalcTest, FilesAreWrittenWholeOrNotAtAll) {
        "/t.svg",
        true,
        "the chart cannot be written: File too large"},
+      {"the optimisation chart, disk full",
+       {"--optimize", "B2", "--vary", "B2=0.05:0.5", "--allow", "section=1e8", "--format", "csv",
+        "--plot", Path("/o.svg")},
+       "/o.svg",
+       true,
+       "the chart cannot be written: File too large"},
       {"the report, into a file",
        {"--report", Path("/r.html/r.html")},
        "/r.html/r.html",
@@ -350,6 +356,7 @@ TEST_F(FirtreeCalcTest, FilesAreWrittenWholeOrNotAtAll) {
     WriteFile(Path("/r.html"), old);
     WriteFile(Path("/s.svg"), old);
     WriteFile(Path("/t.svg"), old);
+    WriteFile(Path("/o.svg"), old);
     std::vector<std::string> before;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       before.push_back(entry.path().filename().string());
@@ -365,7 +372,9 @@ TEST_F(FirtreeCalcTest, FilesAreWrittenWholeOrNotAtAll) {
     }
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "firtree-calc: " + Path(c.file) + ": " + c.message + "\n");
-    for (const char* file : {"/r.html", "/s.svg", "/t.svg"}) EXPECT_EQ(ReadFile(Path(file)), old);
+    for (const char* file : {"/r.html", "/s.svg", "/t.svg", "/o.svg"}) {
+      EXPECT_EQ(ReadFile(Path(file)), old);
+    }
     std::vector<std::string> after;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
       after.push_back(entry.path().filename().string());
