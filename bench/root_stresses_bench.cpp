@@ -12,6 +12,7 @@
 #include "bench/glibc_sine_cosine.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
+#include "calc/sine_cosine.h"
 
 namespace {
 
@@ -121,6 +122,27 @@ void BM_CalculateRootStressesTogether(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
 }
 BENCHMARK(BM_CalculateRootStressesTogether);
+
+// What the two transcendental steps cost a design at least: the arctangent
+// (the processor's FPATAN) once, the sine and cosine twice. Independent
+// arguments, so these are throughputs, the best case for interleaved designs.
+void BM_ArcTangent(benchmark::State& state) {
+  X x = 1.25L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(atan2l(x, 1.0L));
+    x += 1e-9L;
+  }
+}
+BENCHMARK(BM_ArcTangent);
+
+void BM_SineAndCosine(benchmark::State& state) {
+  X x = 1.1L;  // the angle w of the default design, beyond pi/4: reduced
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::SineAndCosine(x));
+    x += 1e-9L;
+  }
+}
+BENCHMARK(BM_SineAndCosine);
 
 void BM_UncheckedLongDouble(benchmark::State& state) {
   const RootInputs in = firtree::DefaultRootInputs();
