@@ -8,7 +8,9 @@
 #include <QShortcut>
 #include <QWindow>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "calc/fields.h"
@@ -98,6 +100,46 @@ const ResultField& ResultNamed(std::string_view name) {
   return *field;
 }
 
+// The members that hold the controls, each by its control's name.
+template <class Control>
+struct MemberOf {
+  std::string_view name;
+  Control* TForm1::*member;
+};
+
+constexpr MemberOf<TLabel> kLabelMembers[] = {
+    {"Label1", &TForm1::Label1},   {"Label2", &TForm1::Label2},   {"Label3", &TForm1::Label3},
+    {"Label4", &TForm1::Label4},   {"Label5", &TForm1::Label5},   {"Label6", &TForm1::Label6},
+    {"Label7", &TForm1::Label7},   {"Label8", &TForm1::Label8},   {"Label9", &TForm1::Label9},
+    {"Label10", &TForm1::Label10}, {"Label11", &TForm1::Label11}, {"Label12", &TForm1::Label12},
+    {"Label13", &TForm1::Label13}, {"Label14", &TForm1::Label14}, {"Label15", &TForm1::Label15},
+    {"Label18", &TForm1::Label18}, {"Label19", &TForm1::Label19}, {"Label20", &TForm1::Label20},
+    {"Label21", &TForm1::Label21}, {"Label22", &TForm1::Label22}, {"Label23", &TForm1::Label23},
+    {"Label24", &TForm1::Label24}, {"Label25", &TForm1::Label25}, {"Label26", &TForm1::Label26},
+    {"Label27", &TForm1::Label27}, {"Label28", &TForm1::Label28}, {"Label29", &TForm1::Label29},
+    {"Label30", &TForm1::Label30}, {"Label31", &TForm1::Label31}, {"Label32", &TForm1::Label32},
+    {"Label33", &TForm1::Label33}, {"Label34", &TForm1::Label34}, {"Label35", &TForm1::Label35},
+    {"Label36", &TForm1::Label36}, {"Label37", &TForm1::Label37}, {"Label38", &TForm1::Label38},
+    {"Label39", &TForm1::Label39}, {"Label40", &TForm1::Label40}, {"Label41", &TForm1::Label41},
+    {"Label42", &TForm1::Label42}, {"Label43", &TForm1::Label43}, {"Label44", &TForm1::Label44},
+    {"Label45", &TForm1::Label45}, {"Label46", &TForm1::Label46}, {"Label47", &TForm1::Label47},
+    {"Label48", &TForm1::Label48},
+};
+constexpr MemberOf<TEdit> kEditMembers[] = {
+    {"Edit1", &TForm1::Edit1},   {"Edit2", &TForm1::Edit2},   {"Edit3", &TForm1::Edit3},
+    {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit6", &TForm1::Edit6},
+    {"Edit7", &TForm1::Edit7},   {"Edit8", &TForm1::Edit8},   {"Edit9", &TForm1::Edit9},
+    {"Edit10", &TForm1::Edit10}, {"Edit11", &TForm1::Edit11}, {"Edit12", &TForm1::Edit12},
+    {"Edit13", &TForm1::Edit13}, {"Edit14", &TForm1::Edit14}, {"Edit15", &TForm1::Edit15},
+    {"Edit16", &TForm1::Edit16}, {"Edit17", &TForm1::Edit17}, {"Edit18", &TForm1::Edit18},
+    {"Edit20", &TForm1::Edit20}, {"Edit22", &TForm1::Edit22}, {"Edit23", &TForm1::Edit23},
+    {"Edit24", &TForm1::Edit24}, {"Edit25", &TForm1::Edit25},
+};
+constexpr MemberOf<TButton> kButtonMembers[] = {
+    {"Button1", &TForm1::Button1},
+    {"Button2", &TForm1::Button2},
+};
+
 }  // namespace
 
 QWidget* TForm1::CreateControl(const ControlDesign& design) {
@@ -173,85 +215,20 @@ void TForm1::PlaceInTabOrder(int order, QWidget* control) {
 }
 
 void TForm1::BindMembers(const std::unordered_map<std::string_view, QWidget*>& byName) {
-  auto bind = [&byName](auto*& member, std::string_view name) {
-    using Control = std::remove_reference_t<decltype(*member)>;
-    const auto found = byName.find(name);
-    member = found == byName.end() ? nullptr : dynamic_cast<Control*>(found->second);
-    if (member == nullptr) {
-      throw std::logic_error("main window: no control " + std::string(name));
+  auto bind = [this, &byName](const auto& members) {
+    for (const auto& [name, member] : members) {
+      using Control = std::remove_pointer_t<std::remove_reference_t<decltype(this->*member)>>;
+      const auto found = byName.find(name);
+      Control* control = found == byName.end() ? nullptr : dynamic_cast<Control*>(found->second);
+      if (control == nullptr) {
+        throw std::logic_error("main window: no control " + std::string(name));
+      }
+      this->*member = control;
     }
   };
-  bind(Label1, "Label1");
-  bind(Label2, "Label2");
-  bind(Label3, "Label3");
-  bind(Label4, "Label4");
-  bind(Label5, "Label5");
-  bind(Label6, "Label6");
-  bind(Label7, "Label7");
-  bind(Label8, "Label8");
-  bind(Label9, "Label9");
-  bind(Label10, "Label10");
-  bind(Label11, "Label11");
-  bind(Label12, "Label12");
-  bind(Label13, "Label13");
-  bind(Label14, "Label14");
-  bind(Label15, "Label15");
-  bind(Label18, "Label18");
-  bind(Label19, "Label19");
-  bind(Label20, "Label20");
-  bind(Label21, "Label21");
-  bind(Label22, "Label22");
-  bind(Label23, "Label23");
-  bind(Label24, "Label24");
-  bind(Label25, "Label25");
-  bind(Label26, "Label26");
-  bind(Label27, "Label27");
-  bind(Label28, "Label28");
-  bind(Label29, "Label29");
-  bind(Label30, "Label30");
-  bind(Label31, "Label31");
-  bind(Label32, "Label32");
-  bind(Label33, "Label33");
-  bind(Label34, "Label34");
-  bind(Label35, "Label35");
-  bind(Label36, "Label36");
-  bind(Label37, "Label37");
-  bind(Label38, "Label38");
-  bind(Label39, "Label39");
-  bind(Label40, "Label40");
-  bind(Label41, "Label41");
-  bind(Label42, "Label42");
-  bind(Label43, "Label43");
-  bind(Label44, "Label44");
-  bind(Label45, "Label45");
-  bind(Label46, "Label46");
-  bind(Label47, "Label47");
-  bind(Label48, "Label48");
-  bind(Edit1, "Edit1");
-  bind(Edit2, "Edit2");
-  bind(Edit3, "Edit3");
-  bind(Edit4, "Edit4");
-  bind(Edit5, "Edit5");
-  bind(Edit6, "Edit6");
-  bind(Edit7, "Edit7");
-  bind(Edit8, "Edit8");
-  bind(Edit9, "Edit9");
-  bind(Edit10, "Edit10");
-  bind(Edit11, "Edit11");
-  bind(Edit12, "Edit12");
-  bind(Edit13, "Edit13");
-  bind(Edit14, "Edit14");
-  bind(Edit15, "Edit15");
-  bind(Edit16, "Edit16");
-  bind(Edit17, "Edit17");
-  bind(Edit18, "Edit18");
-  bind(Edit20, "Edit20");
-  bind(Edit22, "Edit22");
-  bind(Edit23, "Edit23");
-  bind(Edit24, "Edit24");
-  bind(Edit25, "Edit25");
-  bind(Button1, "Button1");
-  bind(Button2, "Button2");
+  bind(kLabelMembers);
+  bind(kEditMembers);
+  bind(kButtonMembers);
 }
 
 void TForm1::CheckBindings() {

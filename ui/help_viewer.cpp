@@ -31,6 +31,50 @@ QString MessagePage(const QString& heading, const QString& body) {
   return QStringLiteral("<h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2>") + body;
 }
 
+// The folders a bare help file name was looked for in, as a list of the page.
+QString SearchedPlaces(const QStringList& directories) {
+  QString places = QStringLiteral("<p>Файл искали в папках:</p><ul>");
+  for (const QString& dir : directories) {
+    places += QStringLiteral("<li>") + QDir::toNativeSeparators(dir).toHtmlEscaped() +
+              QStringLiteral("</li>");
+  }
+  return places + QStringLiteral("</ul>");
+}
+
+QString MissingFilePage(const QString& name, const QString& places) {
+  return MessagePage(QStringLiteral("Справка недоступна"),
+                     QStringLiteral("<p>Файл справки ") + Quoted(name) +
+                         QStringLiteral(" не найден.</p>") + places);
+}
+
+QString UnreadableFilePage(const QString& path, const QString& problem) {
+  return MessagePage(QStringLiteral("Справка недоступна"),
+                     QStringLiteral("<p>Не удалось прочитать файл справки ") +
+                         Quoted(QDir::toNativeSeparators(path)) + QStringLiteral(": ") +
+                         problem.toHtmlEscaped() + QStringLiteral(".</p>"));
+}
+
+QString MissingTopicPage(const QString& path, unsigned long context) {
+  return MessagePage(QStringLiteral("Раздел не найден"),
+                     QStringLiteral("<p>В файле справки ") +
+                         Quoted(QDir::toNativeSeparators(path)) +
+                         QStringLiteral(" нет раздела с контекстным номером ") +
+                         QString::number(context) + QStringLiteral(".</p>"));
+}
+
+// Reads the help document at `path` into `bytes`, up to kMaxDocumentBytes;
+// returns why it cannot be read, or an empty text.
+QString ReadHelpDocument(const QString& path, QByteArray& bytes) {
+  const QString tooLarge = QStringLiteral("файл слишком велик для справки");
+  if (QFileInfo(path).size() > kMaxDocumentBytes) return tooLarge;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+  bytes = file.read(kMaxDocumentBytes + 1);
+  if (file.error() != QFileDevice::NoError) return file.errorString();
+  if (bytes.size() > kMaxDocumentBytes) return tooLarge;
+  return {};
+}
+
 // The size the viewer asks for, and the room it leaves for the title bar and
 // frame that the window manager adds.
 constexpr QSize kViewerSize{900, 700};
@@ -115,58 +159,19 @@ void HelpViewer::WinHelpA(QWidget* window, const std::string& file, unsigned com
 void HelpViewer::ShowTopic(QWidget* mainWindow, const QString& name, unsigned long context) {
   const QString path = LocateHelpFile(name);
   if (path.isEmpty()) {
-    QString places;
-    if (!name.contains(QLatin1Char('/'))) {
-      places = QStringLiteral("<p>Файл искали в папках:</p><ul>");
-      for (const QString& dir : SearchDirectories()) {
-        places += QStringLiteral("<li>") + QDir::toNativeSeparators(dir).toHtmlEscaped() +
-                  QStringLiteral("</li>");
-      }
-      places += QStringLiteral("</ul>");
-    }
-    Present(mainWindow, kViewerCaption,
-            MessagePage(QStringLiteral("Справка недоступна"),
-                        QStringLiteral("<p>Файл справки ") + Quoted(name) +
-                            QStringLiteral(" не найден.</p>") + places),
-            {});
+    const QString places =
+        name.contains(QLatin1Char('/')) ? QString() : SearchedPlaces(SearchDirectories());
+    Present(mainWindow, kViewerCaption, MissingFilePage(name, places), {});
     return;
-  }
-
-  QFile file(path);
-  QString problem;
-  if (QFileInfo(path).size() > kMaxDocumentBytes) {
-    problem = QStringLiteral("файл слишком велик для справки");
-  } else if (!file.open(QIODevice::ReadOnly)) {
-    problem = file.errorString();
   }
   QByteArray bytes;
-  if (problem.isEmpty()) {
-    bytes = file.read(kMaxDocumentBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-      problem = file.errorString();
-    } else if (bytes.size() > kMaxDocumentBytes) {
-      problem = QStringLiteral("файл слишком велик для справки");
-    }
-  }
-  if (!problem.isEmpty()) {
-    Present(mainWindow, kViewerCaption,
-            MessagePage(QStringLiteral("Справка недоступна"),
-                        QStringLiteral("<p>Не удалось прочитать файл справки ") +
-                            Quoted(QDir::toNativeSeparators(path)) + QStringLiteral(": ") +
-                            problem.toHtmlEscaped() + QStringLiteral(".</p>")),
-            {});
+  if (const QString problem = ReadHelpDocument(path, bytes); !problem.isEmpty()) {
+    Present(mainWindow, kViewerCaption, UnreadableFilePage(path, problem), {});
     return;
   }
-
   const std::optional<HelpTopic> topic = FindHelpTopic(QString::fromUtf8(bytes), context);
   if (!topic) {
-    Present(
-        mainWindow, kViewerCaption,
-        MessagePage(QStringLiteral("Раздел не найден"),
-                    QStringLiteral("<p>В файле справки ") + Quoted(QDir::toNativeSeparators(path)) +
-                        QStringLiteral(" нет раздела с контекстным номером ") +
-                        QString::number(context) + QStringLiteral(".</p>")),
-        {});
+    Present(mainWindow, kViewerCaption, MissingTopicPage(path, context), {});
     return;
   }
   Present(mainWindow, topic->title.isEmpty() ? kViewerCaption : topic->title, topic->html,

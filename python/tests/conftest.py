@@ -39,7 +39,10 @@ def firtree_calc() -> str:
 
 def csv_text(names: list[str], rows: list[list[str]]) -> str:
     out = io.StringIO()
-    writer = csv.writer(out, lineterminator="\n")
+    # Records end in CRLF: Python's writer quotes a cell holding a carriage
+    # return only when the line end holds one, and firtree-calc reads a bare
+    # carriage return only inside quotes.
+    writer = csv.writer(out, lineterminator="\r\n")
     writer.writerow(names)
     writer.writerows(rows)
     return out.getvalue()
