@@ -193,17 +193,19 @@ void DrawProfile(QPainter& p) {
   }
 }
 
-void DrawDimensions(QPainter& p) {
+// t across the top; a along section I-I.
+void DrawWidths(QPainter& p) {
   p.setPen(Thin());
-  // t across the top; a along section I-I.
   for (int side : {-1, 1})
     p.drawLine(QPointF(kCx + side * kHalfT, kTop - 3), QPointF(kCx + side * kHalfT, kTop - 20));
   Dimension(p, QPointF(kCx - kHalfT, kTop - 16), QPointF(kCx + kHalfT, kTop - 16));
   Symbol(p, QPointF(kCx + 24, kTop - 24), "t");
   Dimension(p, Flank(-1, 0) + QPointF(1, 0), Flank(1, 0) - QPointF(1, 0));
   Symbol(p, QPointF(kCx + 22, kSection - 9), "a");
+}
 
-  // L and L1 on the left, from the top.
+// L and L1 on the left, from the top.
+void DrawHeights(QPainter& p) {
   const double xl = kCx - kHalfT - 12, xl1 = kCx - kHalfT - 34;
   p.setPen(Thin());
   p.drawLine(QPointF(kCx - kHalfT - 3, kTop), QPointF(xl1 - 4, kTop));
@@ -213,63 +215,67 @@ void DrawDimensions(QPainter& p) {
   Symbol(p, QPointF(xl + 9, kTop + kL / 2), "L");
   Dimension(p, QPointF(xl1, kTop), QPointF(xl1, kSection));
   Symbol(p, QPointF(xl1 - 11, (kTop + kSection) / 2), "L1");
+}
 
-  // Lengths along the flank: a dimension line parallel to it, outside the teeth.
-  auto along = [&p](int side, double s1, double s2, double offset, const QString& name,
-                    bool outside) {
-    const QPointF out = Out(side);
-    for (double s : {s1, s2})
-      p.drawLine(Flank(side, s) + out * 3, Flank(side, s) + out * (offset + 4));
-    const QPointF a = Flank(side, s1) + out * offset, b = Flank(side, s2) + out * offset;
-    if (outside)
-      DimensionOutside(p, a, b);
-    else
-      Dimension(p, a, b);
-    const QPointF mid = (a + b) / 2 + out * 12;
-    Symbol(p, mid, name);
-    p.setPen(Thin());
-  };
-  along(1, kPitch, 2 * kPitch, kDepth + 16, "S", false);
-  along(-1, 2 * kPitch, 2 * kPitch + kBase, kDepth + 14, "e1", false);
+// A length along the flank from s1 to s2: a dimension line parallel to it,
+// `offset` outside the flank, clear of the teeth.
+void DrawAlongFlank(QPainter& p, int side, double s1, double s2, double offset,
+                    const QString& name) {
+  const QPointF out = Out(side);
+  for (double s : {s1, s2})
+    p.drawLine(Flank(side, s) + out * 3, Flank(side, s) + out * (offset + 4));
+  const QPointF a = Flank(side, s1) + out * offset, b = Flank(side, s2) + out * offset;
+  Dimension(p, a, b);
+  Symbol(p, (a + b) / 2 + out * 12, name);
+  p.setPen(Thin());
+}
 
-  // e2 across the tip of the third tooth on the right.
-  {
-    const double s1 = 2 * kPitch + (kBase - kTip) / 2, s2 = s1 + kTip;
-    const QPointF out = Out(1);
-    for (double s : {s1, s2}) p.drawLine(Tooth(1, s, kDepth + 3), Tooth(1, s, kDepth + 22));
-    const QPointF a = Tooth(1, s1, kDepth + 18), b = Tooth(1, s2, kDepth + 18);
-    DimensionOutside(p, a, b);
-    Symbol(p, (a + b) / 2 + out * 11 + QPointF(0, 2), "e2");
-    p.setPen(Thin());
-  }
+// e2 across the tip of the third tooth on the right.
+void DrawTipWidth(QPainter& p) {
+  const double s1 = 2 * kPitch + (kBase - kTip) / 2, s2 = s1 + kTip;
+  const QPointF out = Out(1);
+  for (double s : {s1, s2}) p.drawLine(Tooth(1, s, kDepth + 3), Tooth(1, s, kDepth + 22));
+  const QPointF a = Tooth(1, s1, kDepth + 18), b = Tooth(1, s2, kDepth + 18);
+  DimensionOutside(p, a, b);
+  Symbol(p, (a + b) / 2 + out * 11 + QPointF(0, 2), "e2");
+  p.setPen(Thin());
+}
 
-  // d, square to the flank, under the last tooth on the right.
-  {
-    const double s_tip = (kTeeth - 1) * kPitch + (kBase + kTip) / 2;
-    const double s_end = ToothedLength();
-    const QPointF flank_end = Flank(1, s_end), tip_end = Tooth(1, s_tip, kDepth);
-    const QPointF down = Down(1);
-    const double reach = 18 + (s_end - s_tip);
-    p.drawLine(flank_end + down * 4, flank_end + down * 22);
-    p.drawLine(tip_end + down * 4, tip_end + down * reach);
-    // Arrows inside the extension lines, so that the line keeps clear of "α".
-    const QPointF a = flank_end + down * 18, b = a + Out(1) * kDepth;
-    Dimension(p, a, b);
-    Symbol(p, b + Out(1) * 12 + QPointF(0, -3), "d");
-    p.setPen(Thin());
-  }
+// d, square to the flank, under the last tooth on the right.
+void DrawToothDepth(QPainter& p) {
+  const double s_tip = (kTeeth - 1) * kPitch + (kBase + kTip) / 2;
+  const double s_end = ToothedLength();
+  const QPointF flank_end = Flank(1, s_end), tip_end = Tooth(1, s_tip, kDepth);
+  const QPointF down = Down(1);
+  const double reach = 18 + (s_end - s_tip);
+  p.drawLine(flank_end + down * 4, flank_end + down * 22);
+  p.drawLine(tip_end + down * 4, tip_end + down * reach);
+  // Arrows inside the extension lines, so that the line keeps clear of "α".
+  const QPointF a = flank_end + down * 18, b = a + Out(1) * kDepth;
+  Dimension(p, a, b);
+  Symbol(p, b + Out(1) * 12 + QPointF(0, -3), "d");
+  p.setPen(Thin());
+}
 
-  // The gap: the disc's groove (thin) clear of the tip of the last tooth on
-  // the left.
-  {
-    const double s1 = (kTeeth - 1) * kPitch + (kBase - kTip) / 2, s2 = s1 + kTip;
-    const QPointF g1 = Tooth(-1, s1 - 3, kDepth + 4), g2 = Tooth(-1, s2 + 3, kDepth + 4);
-    p.drawLine(g1, g2);
-    const QPointF mid = Tooth(-1, (s1 + s2) / 2, kDepth + 2);
-    Leader(p, mid, QPointF(62, mid.y() + 40), QString::fromUtf8("Зазор"));
-    p.setPen(Thin());
-  }
+// The gap: the disc's groove (thin) clear of the tip of the last tooth on
+// the left.
+void DrawGap(QPainter& p) {
+  const double s1 = (kTeeth - 1) * kPitch + (kBase - kTip) / 2, s2 = s1 + kTip;
+  const QPointF g1 = Tooth(-1, s1 - 3, kDepth + 4), g2 = Tooth(-1, s2 + 3, kDepth + 4);
+  p.drawLine(g1, g2);
+  const QPointF mid = Tooth(-1, (s1 + s2) / 2, kDepth + 2);
+  Leader(p, mid, QPointF(62, mid.y() + 40), QString::fromUtf8("Зазор"));
+  p.setPen(Thin());
+}
 
+void DrawDimensions(QPainter& p) {
+  DrawWidths(p);
+  DrawHeights(p);
+  DrawAlongFlank(p, 1, kPitch, 2 * kPitch, kDepth + 16, "S");
+  DrawAlongFlank(p, -1, 2 * kPitch, 2 * kPitch + kBase, kDepth + 14, "e1");
+  DrawTipWidth(p);
+  DrawToothDepth(p);
+  DrawGap(p);
   // R at the root of the second tooth on the left, r at the tip of the first on the right.
   Leader(p, Flank(-1, kPitch) + QPointF(-2, 0), Flank(-1, kPitch) + QPointF(-46, -4), "R");
   const QPointF tip = Tooth(1, (kBase - kTip) / 2, kDepth);

@@ -19,6 +19,8 @@
 
 namespace firtree::cli {
 
+using report::CountText;
+
 namespace {
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -33,6 +33,9 @@
 
 namespace firtree::cli {
 
+using report::AddAllowable;
+using report::CheckAllowableSyntax;
+
 namespace {
 
 std::string InputsHelp() {

@@ -23,9 +23,16 @@
 #include "cli/whole_file.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
+#include "report/allowable_stresses.h"
 #include "report/optimize_chart.h"
 
 namespace firtree::cli {
+
+using report::CountText;
+using report::MarginDisplayText;
+using report::OptimizeReport;
+using report::Significant;
+using report::WriteOptimizeChart;
 
 namespace {
 

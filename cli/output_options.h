@@ -3,9 +3,14 @@
 
 #include <optional>
 
-#include "report/allowable_stresses.h"
+#include "analysis/allowables.h"
 
 namespace firtree::cli {
+
+using analysis::Allowables;
+using analysis::AnyAllowable;
+using analysis::CheckAllowable;
+using analysis::Margin;
 
 enum class OutputFormat { Text, Csv, Json };
 

@@ -18,6 +18,9 @@
 
 namespace firtree::cli {
 
+using report::Pad;
+using report::Significant;
+
 using analysis::CellKind;
 using analysis::kInputCount;
 using analysis::kStressCount;

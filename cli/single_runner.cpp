@@ -24,6 +24,14 @@
 
 namespace firtree::cli {
 
+using report::MarginDisplayText;
+using report::OptimizeReport;
+using report::ReportData;
+using report::ReportDate;
+using report::ReportedFailure;
+using report::ReportInput;
+using report::WriteReport;
+
 namespace {
 
 using ResultTexts = std::array<std::string, kResultFields.size()>;

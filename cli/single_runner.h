@@ -28,6 +28,6 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
 // written.
 bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
                        const OutputOptions& options, const std::string& path,
-                       std::optional<OptimizeReport> optimization, std::ostream& err);
+                       std::optional<report::OptimizeReport> optimization, std::ostream& err);
 
 }  // namespace firtree::cli

@@ -17,6 +17,8 @@
 
 namespace firtree::cli {
 
+using report::CountText;
+
 using analysis::IntervalEnd;
 using analysis::LimitKind;
 

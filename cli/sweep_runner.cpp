@@ -16,6 +16,10 @@
 
 namespace firtree::cli {
 
+using report::SweepChartData;
+using report::SweepPoint;
+using report::WriteSweepChart;
+
 namespace {
 
 struct SweepParts {

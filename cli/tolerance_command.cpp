@@ -20,6 +20,11 @@
 
 namespace firtree::cli {
 
+using report::CountText;
+using report::Pad;
+using report::Significant;
+using report::WriteToleranceChart;
+
 using analysis::Corner;
 using analysis::kStressCount;
 using analysis::StressDistribution;

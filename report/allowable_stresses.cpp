@@ -7,7 +7,7 @@
 #include "calc/extended.h"
 #include "calc/number_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 std::string CheckAllowableSyntax(std::string_view argument) {
   const std::size_t equals = argument.find('=');
@@ -55,4 +55,4 @@ std::string MarginDisplayText(const Margin& margin, char mark) {
   return text;
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -11,7 +11,7 @@
 
 #include "analysis/allowables.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 using analysis::Allowables;
 using analysis::AnyAllowable;
@@ -29,4 +29,4 @@ std::string CheckAllowableSyntax(std::string_view argument);
 // The margin for people: three decimals with mark ("1.045"), "-" without one.
 std::string MarginDisplayText(const Margin& margin, char mark);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

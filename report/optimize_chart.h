@@ -8,7 +8,7 @@
 
 #include "analysis/optimize.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // The chart as a file of its own (with the XML declaration), or as an <svg>
 // element to place in a page.
@@ -17,4 +17,4 @@ void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
 void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
                       const analysis::OptimizeResult& result, char mark, std::ostream& out);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -8,7 +8,7 @@
 #include "report/optimize_chart.h"
 #include "report/study_text.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 namespace {
 
@@ -100,4 +100,4 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   out << "</figure>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

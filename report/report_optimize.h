@@ -8,7 +8,7 @@
 
 #include "analysis/optimize.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 struct OptimizeReport {
   analysis::OptimizeSettings settings;
@@ -17,4 +17,4 @@ struct OptimizeReport {
 
 void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream& out);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

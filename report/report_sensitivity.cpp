@@ -8,7 +8,7 @@
 #include "report/study_text.h"
 #include "report/tornado_chart.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
                                            const Allowables& allowable) {
@@ -80,4 +80,4 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
     out << "<p class=\"note\">" << formats::EscapeMarkup(note) << "</p>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -10,7 +10,7 @@
 #include "analysis/sensitivity.h"
 #include "report/allowable_stresses.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // The stresses that govern the design, one per group (section, tooth, first
 // pair): with allowables, the group's stress of the smallest margin;
@@ -22,4 +22,4 @@ std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
 void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allowables& allowable,
                              char mark, std::ostream& out);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -11,7 +11,7 @@
 #include "formats/markup_text.h"
 #include "report/report_sensitivity.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 namespace {
 
@@ -115,6 +115,57 @@ void WriteDrawing(const ReportData& data, std::ostream& out) {
   }
 }
 
+// One step's row: its value as displayed and exactly, or, for the step that
+// failed, the failure.
+void WriteStepRow(const ReportData& data, int n, std::ostream& out) {
+  const CalculationRecord& record = *data.record;
+  const CalculationStep& step = kCalculationStepTable[static_cast<std::size_t>(n - 1)];
+  const bool failedHere = data.failure && n == record.completedSteps + 1;
+  out << "<tr"
+      << (failedHere    ? " class=\"failed\""
+          : step.stress ? " class=\"stress\""
+                        : "")
+      << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
+      << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << "</td><td>"
+      << formats::EscapeMarkup(step.unit) << "</td>";
+  if (failedHere) {
+    out << "<td class=\"num\" colspan=\"2\">failed: "
+        << formats::EscapeMarkup(data.failure->message) << "</td></tr>\n";
+    return;
+  }
+  const Extended value = record.Value(n);
+  out << "<td class=\"num\">"
+      << formats::EscapeMarkup(FormatResultValue(static_cast<double>(value), data.mark))
+      << "</td><td class=\"num\">"
+      << formats::EscapeMarkup(step.extended ? ExtendedText(value)
+                                             : ExactColumnText(static_cast<double>(value)))
+      << "</td></tr>\n";
+}
+
+// Under the steps of a design that failed: the step, its divisor (or the
+// overflow) and the steps that did not run.
+void WriteStepFailure(const ReportData& data, std::ostream& out) {
+  const CalculationStep& step =
+      kCalculationStepTable[static_cast<std::size_t>(data.record->completedSteps)];
+  out << "<p class=\"failure\">The calculation failed at <b>step " << step.number << "</b>, "
+      << formats::EscapeMarkup(step.quantity) << " = " << formats::EscapeMarkup(step.formula)
+      << ": <b>" << formats::EscapeMarkup(data.failure->message) << "</b> ("
+      << formats::EscapeMarkup(data.failure->className) << ").";
+  if (!step.divisor.empty() && data.failure->className != "EOverflow") {
+    out << " The divisor <b>" << formats::EscapeMarkup(step.divisor) << "</b> is zero.";
+  } else if (data.failure->className == "EOverflow") {
+    out << " The step's value lies beyond the range of a double.";
+  }
+  const int next = step.number + 1;
+  if (next == kCalculationSteps) {
+    out << " Step " << next << " did not run; no stress is a result of this design.";
+  } else if (next < kCalculationSteps) {
+    out << " Steps " << next << " to " << kCalculationSteps
+        << " did not run; no stress is a result of this design.";
+  }
+  out << "</p>\n";
+}
+
 void WriteSteps(const ReportData& data, std::ostream& out) {
   out << "<h2>Calculation, step by step</h2>\n";
   if (!data.record) {
@@ -125,7 +176,6 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
         << formats::EscapeMarkup(data.failure ? data.failure->className : "") << ").</p>\n";
     return;
   }
-  const CalculationRecord& record = *data.record;
   out << "<p>Every formula is evaluated in 80-bit extended precision; each step's result is "
          "stored as a double, except steps 15 and 21, which stay extended. π is the extended "
          "value nearest to π. <i>Display</i> is the result as the window shows it (15 "
@@ -135,52 +185,10 @@ void WriteSteps(const ReportData& data, std::ostream& out) {
          "4E-5 is 4 × 10<sup>−5</sup>.</p>\n"
       << "<table>\n<thead><tr><th>Step</th><th>Quantity</th><th>Formula</th><th>Unit</th>"
          "<th class=\"num\">Display</th><th class=\"num\">Exact</th></tr></thead>\n<tbody>\n";
-  const int shown = data.failure ? record.completedSteps + 1 : record.completedSteps;
-  for (int n = 1; n <= shown; ++n) {
-    const CalculationStep& step = kCalculationStepTable[static_cast<std::size_t>(n - 1)];
-    const bool failedHere = data.failure && n == record.completedSteps + 1;
-    out << "<tr"
-        << (failedHere    ? " class=\"failed\""
-            : step.stress ? " class=\"stress\""
-                          : "")
-        << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
-        << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << "</td><td>"
-        << formats::EscapeMarkup(step.unit) << "</td>";
-    if (failedHere) {
-      out << "<td class=\"num\" colspan=\"2\">failed: "
-          << formats::EscapeMarkup(data.failure->message) << "</td></tr>\n";
-      continue;
-    }
-    const Extended value = record.Value(n);
-    out << "<td class=\"num\">"
-        << formats::EscapeMarkup(FormatResultValue(static_cast<double>(value), data.mark))
-        << "</td><td class=\"num\">"
-        << formats::EscapeMarkup(step.extended ? ExtendedText(value)
-                                               : ExactColumnText(static_cast<double>(value)))
-        << "</td></tr>\n";
-  }
+  const int completed = data.record->completedSteps;
+  for (int n = 1; n <= (data.failure ? completed + 1 : completed); ++n) WriteStepRow(data, n, out);
   out << "</tbody>\n</table>\n";
-  if (data.failure) {
-    const CalculationStep& step =
-        kCalculationStepTable[static_cast<std::size_t>(record.completedSteps)];
-    out << "<p class=\"failure\">The calculation failed at <b>step " << step.number << "</b>, "
-        << formats::EscapeMarkup(step.quantity) << " = " << formats::EscapeMarkup(step.formula)
-        << ": <b>" << formats::EscapeMarkup(data.failure->message) << "</b> ("
-        << formats::EscapeMarkup(data.failure->className) << ").";
-    if (!step.divisor.empty() && data.failure->className != "EOverflow") {
-      out << " The divisor <b>" << formats::EscapeMarkup(step.divisor) << "</b> is zero.";
-    } else if (data.failure->className == "EOverflow") {
-      out << " The step's value lies beyond the range of a double.";
-    }
-    const int next = step.number + 1;
-    if (next == kCalculationSteps) {
-      out << " Step " << next << " did not run; no stress is a result of this design.";
-    } else if (next < kCalculationSteps) {
-      out << " Steps " << next << " to " << kCalculationSteps
-          << " did not run; no stress is a result of this design.";
-    }
-    out << "</p>\n";
-  }
+  if (data.failure) WriteStepFailure(data, out);
 }
 
 void WriteResults(const ReportData& data, std::ostream& out) {
@@ -293,4 +301,4 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   out << "</body>\n</html>\n";
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -19,7 +19,7 @@
 #include "report/allowable_stresses.h"
 #include "report/report_optimize.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 struct ReportInput {
   const InputField* field;
@@ -55,4 +55,4 @@ void WriteReport(const ReportData& data, std::ostream& out);
 // time SOURCE_DATE_EPOCH gives, in UTC, for reproducible reports.
 std::string ReportDate();
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

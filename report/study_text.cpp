@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace firtree::cli {
+namespace firtree::report {
 
 std::string CountText(long n, std::string_view singular, std::string_view plural) {
   std::string text = std::to_string(n) + " ";
@@ -35,4 +35,4 @@ std::string Pad(std::string_view text, std::size_t width, bool right) {
   return right ? fill + std::string(text) : std::string(text) + fill;
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // "1 design", "2 designs".
 std::string CountText(long n, std::string_view singular, std::string_view plural = {});
@@ -18,4 +18,4 @@ std::string Significant(double value, int digits, char mark);
 // text filled with blanks to width, on the left (right-aligned) or the right.
 std::string Pad(std::string_view text, std::size_t width, bool right);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

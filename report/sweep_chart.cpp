@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "formats/markup_text.h"
+#include "report/chart_scale.h"
 #include "report/study_text.h"
+#include "report/svg_writer.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 namespace {
 
@@ -40,68 +41,19 @@ constexpr std::array<Panel, 3> kPanels{{
     {"First pair of teeth", {6, 7, 8}, {"Bending", "Shear", "Crushing"}},
 }};
 
-std::string Number(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  return buffer;
-}
-
-// A tick label: as few decimals as the step needs, with the decimal mark.
-// Large values and fine steps are written with as many significant digits as
-// tell two neighbouring ticks apart (at least 3): for ticks 1.0000012 and
-// 1.0000014, 8 digits, not "1" twice.
-std::string TickText(double value, double step, char mark) {
-  char buffer[48];
-  const double magnitude = std::max(std::fabs(value), std::fabs(step));
-  if (value == 0) {
-    std::snprintf(buffer, sizeof buffer, "0");
-  } else if (magnitude >= 1e7 || step < 1e-5) {
-    const int needed = static_cast<int>(std::floor(std::log10(magnitude) + 1e-9) -
-                                        std::floor(std::log10(step) + 1e-9)) +
-                       1;
-    std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(needed, 3, 17), value);
-  } else {
-    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  }
-  std::string text(buffer);
-  for (char& c : text) {
-    if (c == '.') c = mark;
-  }
-  return text;
-}
-
-struct Scale {
-  double lo, hi, pixelLo, pixelHi;
-  double operator()(double v) const { return pixelLo + (v - lo) / (hi - lo) * (pixelHi - pixelLo); }
-};
-
-// Expands a degenerate or tiny range so that it can be scaled.
-void Widen(double& lo, double& hi) {
-  if (!(hi > lo)) {
-    const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-    lo -= pad;
-    hi += pad;
-  }
-}
-
-void Marker(std::ostream& out, int shape, double x, double y, const char* colour) {
+// A stress's marker: a circle, a square or a triangle in its colour.
+void Marker(SvgWriter& svg, int shape, double x, double y, const char* colour) {
+  const std::string fill = std::string(" fill=\"") + colour + '"';
   switch (shape) {
-    case 0:
-      out << "<circle cx=\"" << Number(x) << "\" cy=\"" << Number(y) << "\" r=\"3.2\" fill=\""
-          << colour << "\"/>";
-      break;
-    case 1:
-      out << "<rect x=\"" << Number(x - 3) << "\" y=\"" << Number(y - 3)
-          << "\" width=\"6\" height=\"6\" fill=\"" << colour << "\"/>";
-      break;
+    case 0: svg.Circle(x, y, 3.2, fill); break;
+    case 1: svg.Rect(x - 3, y - 3, 6, 6, fill); break;
     default:
-      out << "<path d=\"M" << Number(x) << ' ' << Number(y - 3.8) << "L" << Number(x + 3.6) << ' '
-          << Number(y + 2.6) << "L" << Number(x - 3.6) << ' ' << Number(y + 2.6) << "Z\" fill=\""
-          << colour << "\"/>";
+      svg.Path("M" + SvgNumber(x) + ' ' + SvgNumber(y - 3.8) + "L" + SvgNumber(x + 3.6) + ' ' +
+                   SvgNumber(y + 2.6) + "L" + SvgNumber(x - 3.6) + ' ' + SvgNumber(y + 2.6) + "Z",
+               fill);
       break;
   }
-  out << '\n';
+  svg.Raw("\n");
 }
 
 // Runs of failed designs that share a message: one gap each.
@@ -123,56 +75,13 @@ std::vector<Gap> FailureGaps(const std::vector<SweepPoint>& points) {
   return gaps;
 }
 
-// The few SVG elements the chart is made of. Each writes its element's
-// geometry; `rest` holds the remaining attributes, from a leading blank on.
-class Svg {
- public:
-  explicit Svg(std::ostream& out) : out_(out) {}
-
-  Svg& Line(double x1, double y1, double x2, double y2, std::string_view rest) {
-    out_ << "<line x1=\"" << Number(x1) << "\" y1=\"" << Number(y1) << "\" x2=\"" << Number(x2)
-         << "\" y2=\"" << Number(y2) << '"' << rest << "/>";
-    return *this;
-  }
-  Svg& Rect(double x, double y, double width, double height, std::string_view rest) {
-    out_ << "<rect x=\"" << Number(x) << "\" y=\"" << Number(y) << "\" width=\"" << Number(width)
-         << "\" height=\"" << Number(height) << '"' << rest << "/>";
-    return *this;
-  }
-  Svg& Path(std::string_view d, std::string_view rest) {
-    out_ << "<path d=\"" << d << '"' << rest << "/>";
-    return *this;
-  }
-  // The text is written as it is: markup from users must be escaped first.
-  Svg& Text(double x, double y, std::string_view rest, std::string_view text) {
-    out_ << "<text x=\"" << Number(x) << "\" y=\"" << Number(y) << '"' << rest << '>' << text
-         << "</text>";
-    return *this;
-  }
-  // A text turned by -90 degrees about (x, y).
-  Svg& UpText(double x, double y, std::string_view rest, std::string_view text) {
-    out_ << "<text transform=\"translate(" << Number(x) << ' ' << Number(y) << ") rotate(-90)\""
-         << rest << '>' << text << "</text>";
-    return *this;
-  }
-  Svg& Raw(std::string_view markup) {
-    out_ << markup;
-    return *this;
-  }
-  std::ostream& Out() { return out_; }
-
- private:
-  std::ostream& out_;
-};
-
 // What every panel shares: the x axis, the points and their gaps.
 struct ChartFrame {
   const SweepChartData& chart;
   std::string name;
   std::string unit;
-  std::vector<double> xTicks;
-  double xStep;
-  Scale xs;
+  Ticks xTicks;
+  LinearScale xs;
   double halfStep;  // half the distance between two points, in x units
   std::vector<Gap> gaps;
 };
@@ -187,10 +96,9 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
     xHi = std::max(xHi, point.x);
   }
   if (points.empty()) xLo = xHi = 0;
-  Widen(xLo, xHi);
-  std::vector<double> xTicks = NiceTicks(xLo, xHi, 8);
-  const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : 1;
-  const Scale xs{xTicks.front(), xTicks.back(), kLeft, kLeft + kPlotWidth};
+  WidenEmpty(xLo, xHi);
+  Ticks xTicks = TicksAround(xLo, xHi, 8);
+  const LinearScale xs{xTicks.values.front(), xTicks.values.back(), kLeft, kLeft + kPlotWidth};
   const double halfStep = points.size() > 1
                               ? (xHi - xLo) / static_cast<double>(points.size() - 1) / 2
                               : (xHi - xLo) / 2;
@@ -198,7 +106,6 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
           std::string(chart.field->name),
           std::string(chart.field->unit),
           std::move(xTicks),
-          xStep,
           xs,
           halfStep,
           FailureGaps(points)};
@@ -209,45 +116,43 @@ double ChartHeight(const ChartFrame& frame) {
          16.0 * static_cast<double>(std::min<std::size_t>(frame.gaps.size(), 6));
 }
 
-// The document's start: size, fonts, the hatch and clip definitions, the title.
-void WriteStart(const ChartFrame& frame, std::ostream& out) {
+// The subtitle: how many designs, the range, the other inputs.
+std::string Subtitle(const ChartFrame& frame) {
   const std::vector<SweepPoint>& points = frame.chart.points;
-  const double height = ChartHeight(frame);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Number(kWidth) << "\" height=\""
-      << Number(height) << "\" viewBox=\"0 0 " << Number(kWidth) << ' ' << Number(height)
-      << "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif\" "
-         "font-size=\"12\">\n"
-      << "<title>Stresses against " << formats::EscapeMarkup(frame.name) << "</title>\n"
-      << "<defs>\n<pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-         "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fbeaea\"/>"
-         "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#c0392b\" stroke-width=\"1.2\"/>"
-         "</pattern>\n";
-  for (std::size_t p = 0; p < kPanels.size(); ++p) {
-    const double top = kTop + static_cast<double>(p) * (kPanelHeight + kPanelGap);
-    out << "<clipPath id=\"plot" << p << "\">";
-    Svg(out).Rect(kLeft, top, kPlotWidth, kPanelHeight, "").Raw("</clipPath>\n");
-  }
-  out << "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-
   std::string subtitle = CountText(static_cast<long>(points.size()), "design") + ", " +
                          formats::EscapeMarkup(frame.name) + " from " +
                          formats::EscapeMarkup(points.empty() ? "" : points.front().text) + " to " +
                          formats::EscapeMarkup(points.empty() ? "" : points.back().text) +
                          (frame.unit.empty() ? "" : " ") + formats::EscapeMarkup(frame.unit) +
                          "; other inputs: ";
-  if (frame.chart.fixed.empty()) {
-    subtitle += "defaults";
-  } else {
-    for (std::size_t i = 0; i < frame.chart.fixed.size(); ++i) {
-      subtitle += (i ? ", " : "") + formats::EscapeMarkup(frame.chart.fixed[i]);
-    }
-    subtitle += ", the rest defaults";
+  if (frame.chart.fixed.empty()) return subtitle + "defaults";
+  for (std::size_t i = 0; i < frame.chart.fixed.size(); ++i) {
+    subtitle += (i ? ", " : "") + formats::EscapeMarkup(frame.chart.fixed[i]);
   }
-  out << "<text x=\"" << Number(kLeft) << "\" y=\"28\" font-size=\"17\" font-weight=\"bold\">"
-      << "Fir-tree root stresses against " << formats::EscapeMarkup(frame.name)
-      << "</text>\n<text x=\"" << Number(kLeft) << "\" y=\"48\" font-size=\"12\" fill=\"#444\">"
-      << subtitle << "</text>\n";
+  return subtitle + ", the rest defaults";
+}
+
+// The document's start: size, fonts, the hatch and clip definitions, the title.
+void WriteStart(const ChartFrame& frame, SvgWriter& svg) {
+  svg.OpenChart(kWidth, ChartHeight(frame), "Stresses against " + frame.name)
+      .Raw(
+          "<defs>\n<pattern id=\"hatch\" width=\"6\" height=\"6\" "
+          "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\"><rect width=\"6\" "
+          "height=\"6\" fill=\"#fbeaea\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
+          "stroke=\"#c0392b\" stroke-width=\"1.2\"/></pattern>\n");
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    const double top = kTop + static_cast<double>(p) * (kPanelHeight + kPanelGap);
+    svg.Raw("<clipPath id=\"plot" + std::to_string(p) + "\">")
+        .Rect(kLeft, top, kPlotWidth, kPanelHeight, "")
+        .Raw("</clipPath>\n");
+  }
+  svg.Raw("</defs>\n")
+      .Background()
+      .Text(kLeft, 28, " font-size=\"17\" font-weight=\"bold\"",
+            "Fir-tree root stresses against " + formats::EscapeMarkup(frame.name))
+      .Raw("\n")
+      .Text(kLeft, 48, " font-size=\"12\" fill=\"#444\"", Subtitle(frame))
+      .Raw("\n");
 }
 
 // One panel's place and y axis, in MPa, over every value and allowable in it.
@@ -255,9 +160,8 @@ struct PanelFrame {
   const Panel& panel;
   std::size_t index;
   double top, bottom;
-  std::vector<double> yTicks;
-  double yStep;
-  Scale ys;
+  Ticks yTicks;
+  LinearScale ys;
 };
 
 PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
@@ -284,35 +188,34 @@ PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
   // Zero is shown when the values lie close enough to it to compare.
   if (yLo > 0 && yLo < yHi / 3) yLo = 0;
   if (yHi < 0 && yHi > yLo / 3) yHi = 0;
-  Widen(yLo, yHi);
+  WidenEmpty(yLo, yHi);
   // Headroom, so that no line runs along the frame.
   const double pad = (yHi - yLo) * 0.04;
   if (yHi != 0) yHi += pad;
   if (yLo != 0) yLo -= pad;
-  std::vector<double> yTicks = NiceTicks(yLo, yHi, 6);
-  const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : 1;
-  const Scale ys{yTicks.front(), yTicks.back(), bottom, top};
-  return {panel, p, top, bottom, std::move(yTicks), yStep, ys};
+  Ticks yTicks = TicksAround(yLo, yHi, 6);
+  const LinearScale ys{yTicks.values.front(), yTicks.values.back(), bottom, top};
+  return {panel, p, top, bottom, std::move(yTicks), ys};
 }
 
 // The panel's title, grid, ticks and axis titles.
-void WriteAxes(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
+void WriteAxes(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const char mark = frame.chart.mark;
   svg.Raw("<g>\n")
       .Text(kLeft, at.top - 10, " font-size=\"14\" font-weight=\"bold\"",
             std::string("(") + static_cast<char>('a' + at.index) + ") " + at.panel.title)
       .Raw("\n");
-  for (double tick : at.yTicks) {
+  for (double tick : at.yTicks.values) {
     const double y = at.ys(tick);
     svg.Line(kLeft, y, kLeft + kPlotWidth, y, " stroke=\"#dddddd\" stroke-width=\"0.8\"")
-        .Text(kLeft - 8, y + 4, " text-anchor=\"end\"", TickText(tick, at.yStep, mark))
+        .Text(kLeft - 8, y + 4, " text-anchor=\"end\"", TickText(tick, at.yTicks.step, mark))
         .Raw("\n");
   }
-  for (double tick : frame.xTicks) {
+  for (double tick : frame.xTicks.values) {
     const double x = frame.xs(tick);
     svg.Line(x, at.top, x, at.bottom, " stroke=\"#eeeeee\" stroke-width=\"0.8\"")
         .Line(x, at.bottom, x, at.bottom + 5, " stroke=\"#000\"")
-        .Text(x, at.bottom + 19, " text-anchor=\"middle\"", TickText(tick, frame.xStep, mark))
+        .Text(x, at.bottom + 19, " text-anchor=\"middle\"", TickText(tick, frame.xTicks.step, mark))
         .Raw("\n");
   }
   svg.Text(kLeft + kPlotWidth / 2, at.bottom + 40, " text-anchor=\"middle\" font-size=\"13\"",
@@ -325,11 +228,11 @@ void WriteAxes(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
 }
 
 // A hatched band, labelled with the message, where designs failed.
-void WriteGaps(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
+void WriteGaps(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const std::vector<SweepPoint>& points = frame.chart.points;
   for (const Gap& gap : frame.gaps) {
-    const double x0 = std::max(frame.xs.pixelLo, frame.xs(points[gap.first].x - frame.halfStep));
-    const double x1 = std::min(frame.xs.pixelHi, frame.xs(points[gap.last].x + frame.halfStep));
+    const double x0 = std::max(frame.xs.a, frame.xs(points[gap.first].x - frame.halfStep));
+    const double x1 = std::min(frame.xs.b, frame.xs(points[gap.last].x + frame.halfStep));
     const double left = std::min(x0, x1);
     const double width = std::max(std::fabs(x1 - x0), 4.0);
     svg.Rect(left, at.top, width, kPanelHeight,
@@ -342,7 +245,8 @@ void WriteGaps(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
 
 // Where a stress is above its allowable: a broad red band under the line; a
 // lone point gets a ring.
-void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t result, Svg& svg) {
+void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t result,
+                   SvgWriter& svg) {
   const ResultField& field = kResultFields[result];
   const double allowable = *frame.chart.allowable[result];
   std::string path;
@@ -351,8 +255,8 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
   double lastY = 0;
   const auto endRun = [&] {
     if (run == 1) {
-      svg.Out() << "<circle cx=\"" << Number(lastX) << "\" cy=\"" << Number(lastY)
-                << "\" r=\"6\" fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.6\"/>\n";
+      svg.Circle(lastX, lastY, 6, " fill=\"none\" stroke=\"#c0392b\" stroke-width=\"1.6\"")
+          .Raw("\n");
     }
     run = 0;
   };
@@ -366,7 +270,7 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
     lastX = frame.xs(point.x);
     lastY = at.ys((*point.outcome.stresses).*field.member / 1e6);
     path += run == 0 ? 'M' : 'L';
-    path.append(Number(lastX)).append(1, ' ').append(Number(lastY));
+    path.append(SvgNumber(lastX)).append(1, ' ').append(SvgNumber(lastY));
     ++run;
   }
   endRun();
@@ -379,7 +283,7 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
 }
 
 // One stress as a line broken where designs failed, with markers when few.
-void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, Svg& svg) {
+void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, SvgWriter& svg) {
   const ResultField& field = kResultFields[at.panel.results[s]];
   const std::vector<SweepPoint>& points = frame.chart.points;
   std::string path;
@@ -391,7 +295,7 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
     }
     const double v = (*point.outcome.stresses).*field.member / 1e6;
     path += open ? 'L' : 'M';
-    path.append(Number(frame.xs(point.x))).append(1, ' ').append(Number(at.ys(v)));
+    path.append(SvgNumber(frame.xs(point.x))).append(1, ' ').append(SvgNumber(at.ys(v)));
     open = true;
   }
   if (!path.empty()) {
@@ -402,16 +306,16 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
   if (points.size() > 60) return;
   for (const SweepPoint& point : points) {
     if (!point.outcome.stresses) continue;
-    Marker(svg.Out(), static_cast<int>(s), frame.xs(point.x),
+    Marker(svg, static_cast<int>(s), frame.xs(point.x),
            at.ys((*point.outcome.stresses).*field.member / 1e6), kColours[s]);
   }
 }
 
 // The allowables as dashed lines, the bands above them and the series,
 // clipped to the plot; then the frame.
-void WritePlot(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
+void WritePlot(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const Allowables& allowable = frame.chart.allowable;
-  svg.Out() << "<g clip-path=\"url(#plot" << at.index << ")\">\n";
+  svg.Raw("<g clip-path=\"url(#plot" + std::to_string(at.index) + ")\">\n");
   for (std::size_t s = 0; s < 3; ++s) {
     const std::size_t result = at.panel.results[s];
     if (!allowable[result]) continue;
@@ -433,13 +337,13 @@ void WritePlot(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
 
 // The legend beside the panel: each stress, its allowable, failed designs and
 // the band above an allowable.
-void WriteLegend(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
+void WriteLegend(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const Allowables& allowable = frame.chart.allowable;
   double ly = at.top + 14;
   for (std::size_t s = 0; s < 3; ++s) {
     const std::string colour = std::string(" stroke=\"") + kColours[s] + "\"";
     svg.Line(kLegendX, ly, kLegendX + 26, ly, colour + " stroke-width=\"1.8\"");
-    Marker(svg.Out(), static_cast<int>(s), kLegendX + 13, ly, kColours[s]);
+    Marker(svg, static_cast<int>(s), kLegendX + 13, ly, kColours[s]);
     svg.Text(kLegendX + 34, ly + 4, "", at.panel.labels[s]).Raw("\n");
     ly += 20;
     if (allowable[at.panel.results[s]]) {
@@ -452,10 +356,10 @@ void WriteLegend(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
     }
   }
   if (!frame.gaps.empty()) {
-    svg.Out() << "<rect x=\"" << Number(kLegendX) << "\" y=\"" << Number(ly - 7)
-              << "\" width=\"26\" height=\"14\" fill=\"url(#hatch)\" stroke=\"#c0392b\" "
-                 "stroke-width=\"0.8\"/>";
-    svg.Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "design failed").Raw("\n");
+    svg.Rect(kLegendX, ly - 7, 26, 14,
+             " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"")
+        .Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "design failed")
+        .Raw("\n");
     ly += 20;
   }
   bool panelAllowable = false;
@@ -470,7 +374,7 @@ void WriteLegend(const ChartFrame& frame, const PanelFrame& at, Svg& svg) {
 }
 
 // Notes under the panels: which designs failed and why (six gaps at most).
-void WriteGapNotes(const ChartFrame& frame, Svg& svg) {
+void WriteGapNotes(const ChartFrame& frame, SvgWriter& svg) {
   const std::vector<Gap>& gaps = frame.gaps;
   if (gaps.empty()) return;
   double ny = kTop + 3 * kPanelHeight + 2 * kPanelGap + 50;
@@ -492,31 +396,10 @@ void WriteGapNotes(const ChartFrame& frame, Svg& svg) {
 
 }  // namespace
 
-std::vector<double> NiceTicks(double lo, double hi, int target) {
-  Widen(lo, hi);
-  const double raw = (hi - lo) / std::max(1, target);
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power * 10;
-  for (double factor : {1.0, 2.0, 5.0}) {
-    if (power * factor >= raw) {
-      step = power * factor;
-      break;
-    }
-  }
-  std::vector<double> ticks;
-  const double first = std::floor(lo / step + 1e-9);
-  const double last = std::ceil(hi / step - 1e-9);
-  for (double k = first; k <= last && ticks.size() < 64; k += 1) {
-    const double tick = k * step;
-    ticks.push_back(std::fabs(tick) < step * 1e-9 ? 0.0 : tick);
-  }
-  return ticks;
-}
-
 void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
   const ChartFrame frame = MakeFrame(chart);
-  WriteStart(frame, out);
-  Svg svg(out);
+  SvgWriter svg(out);
+  WriteStart(frame, svg);
   for (std::size_t p = 0; p < kPanels.size(); ++p) {
     const PanelFrame at = MakePanelFrame(frame, p);
     WriteAxes(frame, at, svg);
@@ -526,7 +409,7 @@ void WriteSweepChart(const SweepChartData& chart, std::ostream& out) {
     svg.Raw("</g>\n");
   }
   WriteGapNotes(frame, svg);
-  out << "</svg>\n";
+  svg.Close();
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

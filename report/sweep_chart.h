@@ -15,7 +15,7 @@
 #include "calc/root_stresses.h"
 #include "report/allowable_stresses.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 // What became of one design of the sweep.
 struct PointOutcome {
@@ -40,8 +40,4 @@ struct SweepChartData {
 
 void WriteSweepChart(const SweepChartData& chart, std::ostream& out);
 
-// Tick values for an axis from lo to hi: steps of 1, 2 or 5 times a power of
-// ten, about `target` of them, covering [lo, hi].
-std::vector<double> NiceTicks(double lo, double hi, int target);
-
-}  // namespace firtree::cli
+}  // namespace firtree::report

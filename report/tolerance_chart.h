@@ -7,8 +7,8 @@
 
 #include "analysis/tolerance.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::ostream& out);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

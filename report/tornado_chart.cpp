@@ -5,10 +5,11 @@
 #include <string>
 
 #include "formats/markup_text.h"
-#include "report/study_chart.h"
+#include "report/chart_scale.h"
 #include "report/study_text.h"
+#include "report/svg_writer.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 namespace {
 
@@ -19,75 +20,75 @@ constexpr double kTop = 30;
 constexpr double kRow = 24;
 constexpr double kBar = 8;
 
+// The inputs that move the stress, strongest first; one that does not move
+// it at all has no bar.
+std::vector<std::size_t> BarInputs(const analysis::SensitivityTable& table, std::size_t stress) {
+  std::vector<std::size_t> rows = analysis::StrongestInputs(table, stress, kTornadoBars);
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](std::size_t i) { return table.cells[i][stress].value == 0; }),
+             rows.end());
+  return rows;
+}
+
+// One input's row: its name, the bars of +1 % (above) and -1 % (below), and
+// the elasticity.
+void WriteBar(std::string_view name, double e, double y, const LinearScale& x, char mark,
+              SvgWriter& svg) {
+  svg.Text(kLabelWidth - 6, y + kRow / 2 + 4, " text-anchor=\"end\"", formats::EscapeMarkup(name))
+      .Raw("\n");
+  for (const int side : {1, -1}) {
+    const double v = side * e;
+    svg.Rect(std::min(x(0), x(v)), y + kRow / 2 - (side > 0 ? kBar : 0), std::fabs(x(v) - x(0)),
+             kBar, side > 0 ? " fill=\"#2f5d9a\"" : " fill=\"#9fb9dc\"")
+        .Raw("\n");
+  }
+  svg.Text(kWidth - 4, y + kRow / 2 + 4, " font-size=\"10\" text-anchor=\"end\" fill=\"#333\"",
+           formats::EscapeMarkup(Significant(e, 3, mark)))
+      .Raw("\n");
+}
+
+// The zero line, the % axis under the bars and the key of the two shades.
+void WriteAxis(const Ticks& ticks, const LinearScale& x, double bottom, char mark, SvgWriter& svg) {
+  svg.Line(x(0), kTop - 4, x(0), bottom, " stroke=\"#333\"")
+      .Raw("\n")
+      .BottomTicks(x, ticks, bottom, mark, " %")
+      .Rect(kLabelWidth, bottom + 22, 10, 8, " fill=\"#2f5d9a\"")
+      .Text(kLabelWidth + 14, bottom + 30, " font-size=\"10\"", "input +1 %")
+      .Raw("\n")
+      .Rect(kLabelWidth + 90, bottom + 22, 10, 8, " fill=\"#9fb9dc\"")
+      .Text(kLabelWidth + 104, bottom + 30, " font-size=\"10\"", "input \u22121 %")
+      .Raw("\n");
+}
+
 }  // namespace
 
 void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stress, char mark,
                        std::ostream& out) {
-  std::vector<std::size_t> rows = analysis::StrongestInputs(table, stress, kTornadoBars);
-  // Inputs that do not move the stress at all have no bar.
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [&](std::size_t i) { return table.cells[i][stress].value == 0; }),
-             rows.end());
-  const double height =
-      kTop + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34;
+  const std::vector<std::size_t> rows = BarInputs(table, stress);
   const std::string name(kResultFields[stress].name);
-  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << SvgNumber(kWidth) << "\" height=\""
-      << SvgNumber(height) << "\" viewBox=\"0 0 " << SvgNumber(kWidth) << ' ' << SvgNumber(height)
-      << "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" font-size=\"11\" "
-         "role=\"img\" aria-label=\"Tornado chart of "
-      << formats::EscapeMarkup(name)
-      << "\">\n<text x=\"0\" y=\"14\" font-weight=\"bold\" font-size=\"12\">"
-      << formats::EscapeMarkup(name) << ": % change for a 1 % change of each input</text>\n";
+  SvgWriter svg(out);
+  svg.Open(kWidth, kTop + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34,
+           "DejaVu Sans, Liberation Sans, Arial, sans-serif", 11,
+           " role=\"img\" aria-label=\"Tornado chart of " + formats::EscapeMarkup(name) + '"')
+      .Text(0, 14, " font-weight=\"bold\" font-size=\"12\"",
+            formats::EscapeMarkup(name) + ": % change for a 1 % change of each input")
+      .Raw("\n");
   if (rows.empty()) {
-    out << "<text x=\"0\" y=\"" << SvgNumber(kTop + 14)
-        << "\">No input moves this stress.</text>\n</svg>\n";
+    svg.Text(0, kTop + 14, "", "No input moves this stress.").Raw("\n").Close();
     return;
   }
   double extent = 0;
   for (const std::size_t i : rows)
     extent = std::max(extent, std::fabs(table.cells[i][stress].value));
-  // A round axis end at or beyond the longest bar.
-  const std::vector<double> rough = RoundTicks(-extent, extent, 4);
-  const double step = rough.size() > 1 ? rough[1] - rough[0] : extent;
-  const double limit = std::ceil(extent / step - 1e-9) * step;
-  const std::vector<double> ticks = RoundTicks(-limit, limit, 4);
-  const LinearScale x{-limit, limit, kLabelWidth, kWidth - kRight};
-  const double bottom = kTop + kRow * static_cast<double>(rows.size());
+  // The axis ends at round ticks at or beyond the longest bar.
+  const Ticks ticks = TicksAround(-extent, extent, 4);
+  const LinearScale x{ticks.values.front(), ticks.values.back(), kLabelWidth, kWidth - kRight};
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    const double e = table.cells[rows[k]][stress].value;
-    const double y = kTop + kRow * static_cast<double>(k);
-    out << "<text x=\"" << SvgNumber(kLabelWidth - 6) << "\" y=\"" << SvgNumber(y + kRow / 2 + 4)
-        << "\" text-anchor=\"end\">" << formats::EscapeMarkup(kInputFields[rows[k]].name)
-        << "</text>\n";
-    // +1 % above, -1 % below.
-    for (const int side : {1, -1}) {
-      const double v = side * e;
-      const double x0 = std::min(x(0), x(v));
-      const double top = y + kRow / 2 - (side > 0 ? kBar : 0);
-      out << "<rect x=\"" << SvgNumber(x0) << "\" y=\"" << SvgNumber(top) << "\" width=\""
-          << SvgNumber(std::fabs(x(v) - x(0))) << "\" height=\"" << SvgNumber(kBar) << "\" fill=\""
-          << (side > 0 ? "#2f5d9a" : "#9fb9dc") << "\"/>\n";
-    }
-    out << "<text x=\"" << SvgNumber(kWidth - 4) << "\" y=\"" << SvgNumber(y + kRow / 2 + 4)
-        << "\" font-size=\"10\" text-anchor=\"end\" fill=\"#333\">"
-        << formats::EscapeMarkup(Significant(e, 3, mark)) << "</text>\n";
+    WriteBar(kInputFields[rows[k]].name, table.cells[rows[k]][stress].value,
+             kTop + kRow * static_cast<double>(k), x, mark, svg);
   }
-  out << "<line x1=\"" << SvgNumber(x(0)) << "\" y1=\"" << SvgNumber(kTop - 4) << "\" x2=\""
-      << SvgNumber(x(0)) << "\" y2=\"" << SvgNumber(bottom) << "\" stroke=\"#333\"/>\n";
-  for (const double t : ticks) {
-    out << "<line x1=\"" << SvgNumber(x(t)) << "\" y1=\"" << SvgNumber(bottom) << "\" x2=\""
-        << SvgNumber(x(t)) << "\" y2=\"" << SvgNumber(bottom + 4) << "\" stroke=\"#333\"/>\n"
-        << "<text x=\"" << SvgNumber(x(t)) << "\" y=\"" << SvgNumber(bottom + 16)
-        << "\" text-anchor=\"middle\" font-size=\"10\">"
-        << formats::EscapeMarkup(TickText(t, step, mark)) << " %</text>\n";
-  }
-  out << "<rect x=\"" << SvgNumber(kLabelWidth) << "\" y=\"" << SvgNumber(bottom + 22)
-      << "\" width=\"10\" height=\"8\" fill=\"#2f5d9a\"/><text x=\"" << SvgNumber(kLabelWidth + 14)
-      << "\" y=\"" << SvgNumber(bottom + 30) << "\" font-size=\"10\">input +1 %</text>\n<rect x=\""
-      << SvgNumber(kLabelWidth + 90) << "\" y=\"" << SvgNumber(bottom + 22)
-      << "\" width=\"10\" height=\"8\" fill=\"#9fb9dc\"/><text x=\"" << SvgNumber(kLabelWidth + 104)
-      << "\" y=\"" << SvgNumber(bottom + 30)
-      << "\" font-size=\"10\">input \u22121 %</text>\n</svg>\n";
+  WriteAxis(ticks, x, kTop + kRow * static_cast<double>(rows.size()), mark, svg);
+  svg.Close();
 }
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -9,11 +9,11 @@
 
 #include "analysis/sensitivity.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 
 inline constexpr std::size_t kTornadoBars = 8;
 
 void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stress, char mark,
                        std::ostream& out);
 
-}  // namespace firtree::cli
+}  // namespace firtree::report

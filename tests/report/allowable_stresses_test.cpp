@@ -16,8 +16,11 @@
 #include "report/allowable_stresses.h"
 #include "tests/cli/firtree_calc_fixture.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
+
+using cli::FirtreeCalcTest;
+using cli::RunResult;
 
 using ::testing::HasSubstr;
 
@@ -201,4 +204,4 @@ TEST_F(AllowableFlagsTest, UsageErrorsExitTwo) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report

@@ -9,7 +9,7 @@
 #include "report/optimize_chart.h"
 #include "report/report_optimize.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
 
 std::size_t Input(std::string_view name) { return IndexOf(*FindInputField(name)); }
@@ -74,4 +74,4 @@ TEST(OptimizeSection, ShowsStartAndOptimumSideBySide) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report

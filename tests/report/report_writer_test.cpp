@@ -15,8 +15,12 @@
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/worked_example.h"
 
-namespace firtree::cli {
+namespace firtree::report {
 namespace {
+
+using cli::FirtreeCalcTest;
+using cli::ReadFile;
+using cli::RunResult;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -241,4 +245,4 @@ TEST_F(ReportTest, AReportThatCannotBeWrittenIsAUsageError) {
 }
 
 }  // namespace
-}  // namespace firtree::cli
+}  // namespace firtree::report
