@@ -1,6 +1,7 @@
 #include "analysis/text_rows.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "analysis/calculation_mode.h"
@@ -61,7 +62,12 @@ DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, 
 
 DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
                                             std::string* message) const {
-  RootInputs inputs = defaults_;
+  return (*this)(row, defaults_, message);
+}
+
+DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
+                                            const RootInputs& base, std::string* message) const {
+  RootInputs inputs = base;
   const DesignOutcome converted = Convert(row, inputs, message);
   if (!converted.Succeeded()) return converted;
   DesignOutcome outcome = CalculateInCurrentMode(inputs);
@@ -69,14 +75,6 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
     *message = CalculationFailureMessage(outcome.failure);
   }
   return outcome;
-}
-
-DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> row,
-                                            const RootInputs& base) const {
-  RootInputs inputs = base;
-  const DesignOutcome converted = Convert(row, inputs, nullptr);
-  if (!converted.Succeeded()) return converted;
-  return CalculateInCurrentMode(inputs);
 }
 
 DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
@@ -139,53 +137,103 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
 
 namespace {
 
-// Rows per round of CalculateColumns: memory for the designs stays bounded
-// however long the columns are, and each round still keeps every worker busy
-// for many designs.
-constexpr std::size_t kColumnRoundRows = 1 << 16;
+// Rows a worker takes at a time from CalculateColumns.
+constexpr std::size_t kColumnChunkRows = 2048;
+
+// A range of rows of CalculateColumns and the failures among them.
+struct ColumnChunk {
+  struct Failed {
+    std::size_t row;
+    DesignOutcome outcome;
+    std::size_t messageEnd;  // the message ends here in messages
+  };
+  std::size_t begin = 0, end = 0;
+  std::vector<Failed> failed;
+  std::string messages;
+};
 
 }  // namespace
 
-bool CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
-                      const RowRecorder& record, const std::function<bool()>& keepGoing) {
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed) {
   ColumnMap map;
   map.columns = columns.texts.size();
   for (std::size_t c = 0; c < columns.texts.size(); ++c) {
     map.columnOf.at(columns.texts[c].first) = c;
   }
-  const RootInputs defaults = DefaultRootInputs();
-  const std::size_t round = std::min(columns.rows, kColumnRoundRows);
-  std::vector<RootInputs> designs(round);
-  std::vector<DesignOutcome> outcomes(round);
-  std::vector<std::string_view> cells(round * map.columns);
-  std::string message;
-  for (std::size_t begin = 0; begin < columns.rows; begin += round) {
-    if (begin > 0 && keepGoing && !keepGoing()) return false;
-    const std::size_t count = std::min(round, columns.rows - begin);
-    const std::span<RootInputs> batch(designs.data(), count);
-    const std::span<DesignOutcome> batchOutcomes(outcomes.data(), count);
-    std::fill(batch.begin(), batch.end(), defaults);
-    for (const auto& [input, values] : columns.numbers) {
-      for (std::size_t i = 0; i < count; ++i) InputOf(batch[i], input) = values[begin + i];
-    }
-    for (std::size_t c = 0; c < map.columns; ++c) {
-      const std::string_view* texts = columns.texts[c].second + begin;
-      for (std::size_t i = 0; i < count; ++i) cells[i * map.columns + c] = texts[i];
-    }
-    const std::span<const std::string_view> batchCells(cells.data(), count * map.columns);
-    if (map.columns == 0) {
-      CalculateMany(batch, batchOutcomes, jobs);
-    } else {
-      CalculateTextRows(map, batchCells, mark, batch, batchOutcomes, jobs);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      message.clear();
-      AppendFailureMessage(message, outcomes[i], map,
-                           batchCells.subspan(i * map.columns, map.columns), mark);
-      record(begin + i, outcomes[i], message);
-    }
+  const TextRowCalculator calculate(map, mark);
+  RootInputs defaults;
+  {
+    const CalculationMode mode;
+    defaults = DefaultRootInputs();
   }
-  return true;
+  // Rows a group at a time: the designs of a group of number rows are
+  // calculated together.
+  auto work = [&](ColumnChunk& chunk) {
+    chunk.failed.clear();
+    chunk.messages.clear();
+    constexpr std::size_t kLanes = kCalculationLanes;
+    std::array<RootInputs, kLanes> designs;
+    std::array<DesignOutcome, kLanes> outcomes;
+    std::array<std::string, kLanes> messages;
+    std::array<std::string_view, kInputFields.size()> cells;
+    const std::span<const std::string_view> row(cells.data(), map.columns);
+    std::size_t groups = 0;
+    for (std::size_t begin = chunk.begin; begin < chunk.end; begin += kLanes) {
+      if (++groups % (kStopPointEvery / kLanes) == 0 && StopPoint()) return;
+      const std::size_t count = std::min(kLanes, chunk.end - begin);
+      for (std::size_t k = 0; k < count; ++k) {
+        designs[k] = defaults;
+        for (const auto& [input, values] : columns.numbers) {
+          InputOf(designs[k], input) = values[begin + k];
+        }
+      }
+      if (map.columns == 0) {
+        CalculateAllInCurrentMode(std::span(designs).first(count),
+                                  std::span(outcomes).first(count));
+        for (std::size_t k = 0; k < count; ++k) {
+          if (!outcomes[k].Succeeded())
+            messages[k] = CalculationFailureMessage(outcomes[k].failure);
+        }
+      } else {
+        for (std::size_t k = 0; k < count; ++k) {
+          for (std::size_t c = 0; c < map.columns; ++c)
+            cells[c] = columns.texts[c].second[begin + k];
+          outcomes[k] = calculate(row, designs[k], &messages[k]);
+        }
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        const DesignOutcome& outcome = outcomes[k];
+        for (std::size_t r = 0; r < kResultFields.size(); ++r) {
+          stresses[r][begin + k] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
+                                                       : std::numeric_limits<double>::quiet_NaN();
+        }
+        if (!outcome.Succeeded()) {
+          chunk.messages += messages[k];
+          chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
+        }
+      }
+    }
+  };
+  std::size_t next = 0;
+  RunInOrder<ColumnChunk>(
+      jobs,
+      [&](ColumnChunk& chunk) {
+        chunk.begin = next;
+        chunk.end = std::min(columns.rows, next + kColumnChunkRows);
+        next = chunk.end;
+        return next < columns.rows;
+      },
+      work,
+      [&](ColumnChunk& chunk) {
+        std::size_t messageBegin = 0;
+        for (const ColumnChunk::Failed& f : chunk.failed) {
+          failed(
+              f.row, f.outcome,
+              std::string_view(chunk.messages).substr(messageBegin, f.messageEnd - messageBegin));
+          messageBegin = f.messageEnd;
+        }
+      });
 }
 
 }  // namespace firtree::analysis

@@ -67,7 +67,8 @@ class TextRowCalculator {
 
   // The same, with the inputs without a column taken from base instead of
   // their default texts (a caller that has them as numbers).
-  DesignOutcome operator()(std::span<const std::string_view> row, const RootInputs& base) const;
+  DesignOutcome operator()(std::span<const std::string_view> row, const RootInputs& base,
+                           std::string* message = nullptr) const;
 
  private:
   // Converts the row's texts into inputs (which hold the other inputs'
@@ -115,23 +116,29 @@ void CalculateTextRows(const ColumnMap& map, std::span<const std::string_view> c
 // Many designs given as columns, as the Python module holds them: number
 // columns (one double per row) and text columns (one text per row, read with
 // mark), each keyed by its input's index; inputs without a column take their
-// default values. Rows are run in rounds of a bounded number, so that memory
-// stays flat however many rows there are.
+// default values.
 struct DesignColumns {
   std::size_t rows = 0;
   std::vector<std::pair<std::size_t, const double*>> numbers;
   std::vector<std::pair<std::size_t, const std::string_view*>> texts;
 };
 
-// What became of one row: its outcome, and for a failure its message as the
-// window shows it ("" for a success). Called for every row, in row order.
-using RowRecorder =
+// Where CalculateColumns puts the nine stresses: a column of `rows` doubles
+// for each, in the order of kResultFields; NaN where the design failed.
+using StressColumns = std::array<double*, kResultFields.size()>;
+
+// A failed row: its outcome and its message as the window shows it. Called
+// for the failed rows only, in row order, on the calling thread.
+using FailureRecorder =
     std::function<void(std::size_t row, const DesignOutcome& outcome, std::string_view message)>;
 
-// Between two rounds the run asks keepGoing (when given) whether to go on:
-// a caller that is told to stop (Ctrl-C) returns false, and the run stops
-// with the rows recorded so far. Returns false when it stopped so.
-bool CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
-                      const RowRecorder& record, const std::function<bool()>& keepGoing = {});
+// Converts and calculates every row on ResolveJobs(jobs) worker threads,
+// which read the columns and write the stresses themselves, a range of rows
+// at a time; the calling thread only hands out the ranges and records the
+// failures. Memory beyond the columns stays flat however many rows there are.
+// The result does not depend on the number of threads. A stop check installed
+// on the calling thread (StopCheck) ends the run early by its exception.
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed);
 
 }  // namespace firtree::analysis

@@ -20,6 +20,7 @@ formulas stray from the exact results.
 
 from __future__ import annotations
 
+import os
 import sys
 import time
 
@@ -110,7 +111,7 @@ def main(rows: int, repeats: int, which: str) -> None:
     long_stray = max(float(np.max(np.abs(long_results[k].astype(np.float64) / exact[k] - 1)))
                      for k in firtree.RESULTS)
     print(f"designs: {rows:,} ({len(names)} columns given), best of {repeats}; "
-          f"calculate_many on {firtree._core.resolve_jobs(0)} threads")
+          f"calculate_many on {os.cpu_count()} threads")
     for what, wall, cpu in (("calculate_many (exact, checked)", module_time, module_cpu),
                             ("numpy float64 formulas", numpy_time, numpy_cpu),
                             ("numpy longdouble formulas", long_time, long_cpu)):

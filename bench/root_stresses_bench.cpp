@@ -4,11 +4,15 @@
 // and cosine, the price of the argument reduction.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "bench/glibc_sine_cosine.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
+#include "calc/sine_cosine.h"
 
 namespace {
 
@@ -92,6 +96,53 @@ void BM_CalculateRootStressesRecorded(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculateRootStressesRecorded);
+
+// Designs one at a time and side by side, as the batch engine calculates
+// them: items_per_second is designs a second.
+void BM_CalculateRootStressesOneByOne(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<RootStresses, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < in.size(); ++k) out[k] = firtree::CalculateRootStresses(in[k]);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesOneByOne);
+
+void BM_CalculateRootStressesTogether(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<RootStresses, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStressesTogether(in, out));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesTogether);
+
+// What the two transcendental steps cost a design at least: the arctangent
+// (the processor's FPATAN) once, the sine and cosine twice. Independent
+// arguments, so these are throughputs, the best case for interleaved designs.
+void BM_ArcTangent(benchmark::State& state) {
+  X x = 1.25L;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(atan2l(x, 1.0L));
+    x += 1e-9L;
+  }
+}
+BENCHMARK(BM_ArcTangent);
+
+void BM_SineAndCosine(benchmark::State& state) {
+  X x = 1.1L;  // the angle w of the default design, beyond pi/4: reduced
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::SineAndCosine(x));
+    x += 1e-9L;
+  }
+}
+BENCHMARK(BM_SineAndCosine);
 
 void BM_UncheckedLongDouble(benchmark::State& state) {
   const RootInputs in = firtree::DefaultRootInputs();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "calc/extended.h"
 
@@ -70,5 +71,18 @@ struct CalculationRecord {
 // EZeroDivide, EInvalidOp or EOverflow. Keeps no state. When record is given
 // it is filled as the steps run, failures included.
 RootStresses CalculateRootStresses(const RootInputs& inputs, CalculationRecord* record = nullptr);
+
+// How many designs CalculateRootStressesTogether takes.
+inline constexpr std::size_t kCalculationLanes = 2;
+
+// The stresses of kCalculationLanes designs at once, each bit for bit what
+// CalculateRootStresses gives for it: the same operations in the same order,
+// the designs' steps interleaved so that the processor overlaps one design's
+// waits for its divisions and sines with the other's work. Returns false when
+// any of the designs fails (stresses then hold nothing useful): calculate each
+// alone to learn which, at what step and how. Keeps no state; needs the
+// floating-point mode of CalculateRootStresses.
+bool CalculateRootStressesTogether(std::span<const RootInputs, kCalculationLanes> inputs,
+                                   std::span<RootStresses, kCalculationLanes> stresses);
 
 }  // namespace firtree

@@ -156,23 +156,18 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   std::vector<TextColumn> textColumns;
   const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns);
   std::vector<py::array_t<double>> results;
-  std::vector<double*> resultData;
+  analysis::StressColumns stresses{};
   for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-    resultData.push_back(results.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data());
+    stresses[r] = results.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data();
   }
   std::vector<std::pair<std::size_t, std::string>> failed;
   {
     const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     analysis::CalculateColumns(
-        columns, decimalMark, threads,
-        [&](std::size_t row, const DesignOutcome& outcome, std::string_view message) {
-          for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-            resultData[r][row] =
-                outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member : kNaN;
-          }
-          if (!outcome.Succeeded()) failed.emplace_back(row, message);
+        columns, decimalMark, threads, stresses,
+        [&](std::size_t row, const DesignOutcome&, std::string_view message) {
+          failed.emplace_back(row, message);
         });
   }
   py::list failures;

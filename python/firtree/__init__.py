@@ -140,7 +140,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     rows, numbers, texts = _columns.columns_of(columns)
     results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
-    errors = np.full(rows, "", dtype=object)
+    errors = np.empty(rows, dtype=object)
+    errors.fill("")  # many times quicker than np.full for objects
     for row, message in failures:
         errors[row] = message
     out["error"] = errors

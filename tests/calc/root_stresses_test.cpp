@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -323,6 +327,77 @@ TEST(StepTable, ValuesFollowTheRecord) {
   EXPECT_NE(record.Value(21), static_cast<double>(record.Value(21)));
   EXPECT_THROW(record.Value(0), std::out_of_range);
   EXPECT_THROW(record.Value(kCalculationSteps + 1), std::out_of_range);
+}
+
+bool SameBits(const RootStresses& a, const RootStresses& b) {
+  for (const ResultField& f : kResultFields) {
+    if (std::bit_cast<std::uint64_t>(a.*f.member) != std::bit_cast<std::uint64_t>(b.*f.member)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Random designs around the default one, each input within a factor of 0.5
+// to 1.5 of its default; the angle over the whole circle in a quarter of
+// them (every quadrant of the sines and cosines), and one in eight broken so
+// that it fails at one of several steps.
+RootInputs RandomDesign(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> factor(0.5, 1.5), angle(0, 360);
+  RootInputs in = Defaults();
+  for (const InputField& f : kInputFields) in.*f.member *= factor(random);
+  if (random() % 4 == 0) in.Alpha = angle(random);
+  using Break = void (*)(RootInputs&);
+  static constexpr Break kBreaks[] = {
+      [](RootInputs& i) { i.Rho = 1e305; },        // overflow, step 2
+      [](RootInputs& i) { i.Cl = i.Cb = 1e308; },  // overflow, step 6
+      [](RootInputs& i) { i.B2 = 0; },             // zero divisor, step 7
+      [](RootInputs& i) { i.e2 = i.e1; },          // step 15
+      [](RootInputs& i) {
+        i.e2 = i.e1;
+        i.d = 0;
+      },                                      // 0 / 0, step 15
+      [](RootInputs& i) { i.d = 0; },         // step 17
+      [](RootInputs& i) { i.Alpha = 1e22; },  // invalid, step 22
+      [](RootInputs& i) { i.Zl = 0; },        // step 25
+      [](RootInputs& i) { i.Nz = 0; },        // step 27
+      [](RootInputs& i) { i.e1 = 0; },        // step 29
+  };
+  if (random() % 8 == 0) kBreaks[random() % std::size(kBreaks)](in);
+  return in;
+}
+
+// Designs calculated side by side give each design's own bits; a group with
+// a failing design is refused as a whole, so that each is calculated alone.
+TEST(Together, GivesEachDesignItsOwnBitsOrRefusesAGroupThatFails) {
+  std::mt19937_64 random(18);
+  int accepted = 0, refused = 0;
+  for (int group = 0; group < 20000; ++group) {
+    std::array<RootInputs, kCalculationLanes> in;
+    for (RootInputs& design : in) design = RandomDesign(random);
+    std::array<RootStresses, kCalculationLanes> together, alone;
+    const bool calculated = CalculateRootStressesTogether(in, together);
+    bool anyFails = false;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      try {
+        alone[k] = CalculateRootStresses(in[k]);
+      } catch (const EMathError&) {
+        anyFails = true;
+      }
+    }
+    ASSERT_EQ(calculated, !anyFails) << "group " << group;
+    if (!calculated) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      ASSERT_TRUE(SameBits(together[k], alone[k])) << "group " << group << ", design " << k;
+    }
+  }
+  // Both kinds of group occurred often.
+  EXPECT_GT(accepted, 10000);
+  EXPECT_GT(refused, 2000);
 }
 
 TEST(StoreAsDouble, RoundsAndDetectsOverflow) {
