@@ -152,69 +152,110 @@ struct ColumnChunk {
   std::string messages;
 };
 
-}  // namespace
+// What every worker of CalculateColumns reads, and the result columns it
+// writes its rows into.
+struct ColumnJob {
+  const DesignColumns& columns;
+  const ColumnMap& map;
+  const TextRowCalculator& calculate;
+  const RootInputs& defaults;
+  const StressColumns& stresses;
+};
 
-void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
-                      const StressColumns& stresses, const FailureRecorder& failed) {
+// The designs of a group of rows, starting at begin, the ones that fail with
+// their messages. Rows of numbers alone are calculated side by side.
+struct ColumnGroup {
+  static constexpr std::size_t kLanes = kCalculationLanes;
+  std::array<RootInputs, kLanes> designs;
+  std::array<DesignOutcome, kLanes> outcomes;
+  std::array<std::string, kLanes> messages;
+  std::array<std::string_view, kInputFields.size()> cells;
+};
+
+ColumnMap MapOfColumns(const DesignColumns& columns) {
   ColumnMap map;
   map.columns = columns.texts.size();
   for (std::size_t c = 0; c < columns.texts.size(); ++c) {
     map.columnOf.at(columns.texts[c].first) = c;
   }
+  return map;
+}
+
+void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
+                    ColumnGroup& group) {
+  for (std::size_t k = 0; k < count; ++k) {
+    group.designs[k] = job.defaults;
+    for (const auto& [input, values] : job.columns.numbers) {
+      InputOf(group.designs[k], input) = values[begin + k];
+    }
+  }
+  if (job.map.columns == 0) {
+    CalculateAllInCurrentMode(std::span(group.designs).first(count),
+                              std::span(group.outcomes).first(count));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!group.outcomes[k].Succeeded())
+        group.messages[k] = CalculationFailureMessage(group.outcomes[k].failure);
+    }
+    return;
+  }
+  const std::span<const std::string_view> row(group.cells.data(), job.map.columns);
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t c = 0; c < job.map.columns; ++c)
+      group.cells[c] = job.columns.texts[c].second[begin + k];
+    group.outcomes[k] = job.calculate(row, group.designs[k], &group.messages[k]);
+  }
+}
+
+void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
+                const ColumnGroup& group, ColumnChunk& chunk) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const DesignOutcome& outcome = group.outcomes[k];
+    for (std::size_t r = 0; r < kResultFields.size(); ++r) {
+      job.stresses[r][begin + k] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!outcome.Succeeded()) {
+      chunk.messages += group.messages[k];
+      chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
+    }
+  }
+}
+
+void CalculateChunk(const ColumnJob& job, ColumnChunk& chunk) {
+  chunk.failed.clear();
+  chunk.messages.clear();
+  constexpr std::size_t kLanes = ColumnGroup::kLanes;
+  ColumnGroup group;
+  std::size_t groups = 0;
+  for (std::size_t begin = chunk.begin; begin < chunk.end; begin += kLanes) {
+    if (++groups % (kStopPointEvery / kLanes) == 0 && StopPoint()) return;
+    const std::size_t count = std::min(kLanes, chunk.end - begin);
+    CalculateGroup(job, begin, count, group);
+    StoreGroup(job, begin, count, group, chunk);
+  }
+}
+
+void RecordFailures(const ColumnChunk& chunk, const FailureRecorder& failed) {
+  std::size_t messageBegin = 0;
+  for (const ColumnChunk::Failed& f : chunk.failed) {
+    failed(f.row, f.outcome,
+           std::string_view(chunk.messages).substr(messageBegin, f.messageEnd - messageBegin));
+    messageBegin = f.messageEnd;
+  }
+}
+
+}  // namespace
+
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed) {
+  const ColumnMap map = MapOfColumns(columns);
   const TextRowCalculator calculate(map, mark);
   RootInputs defaults;
   {
     const CalculationMode mode;
     defaults = DefaultRootInputs();
   }
-  // Rows a group at a time: the designs of a group of number rows are
-  // calculated together.
-  auto work = [&](ColumnChunk& chunk) {
-    chunk.failed.clear();
-    chunk.messages.clear();
-    constexpr std::size_t kLanes = kCalculationLanes;
-    std::array<RootInputs, kLanes> designs;
-    std::array<DesignOutcome, kLanes> outcomes;
-    std::array<std::string, kLanes> messages;
-    std::array<std::string_view, kInputFields.size()> cells;
-    const std::span<const std::string_view> row(cells.data(), map.columns);
-    std::size_t groups = 0;
-    for (std::size_t begin = chunk.begin; begin < chunk.end; begin += kLanes) {
-      if (++groups % (kStopPointEvery / kLanes) == 0 && StopPoint()) return;
-      const std::size_t count = std::min(kLanes, chunk.end - begin);
-      for (std::size_t k = 0; k < count; ++k) {
-        designs[k] = defaults;
-        for (const auto& [input, values] : columns.numbers) {
-          InputOf(designs[k], input) = values[begin + k];
-        }
-      }
-      if (map.columns == 0) {
-        CalculateAllInCurrentMode(std::span(designs).first(count),
-                                  std::span(outcomes).first(count));
-        for (std::size_t k = 0; k < count; ++k) {
-          if (!outcomes[k].Succeeded())
-            messages[k] = CalculationFailureMessage(outcomes[k].failure);
-        }
-      } else {
-        for (std::size_t k = 0; k < count; ++k) {
-          for (std::size_t c = 0; c < map.columns; ++c)
-            cells[c] = columns.texts[c].second[begin + k];
-          outcomes[k] = calculate(row, designs[k], &messages[k]);
-        }
-      }
-      for (std::size_t k = 0; k < count; ++k) {
-        const DesignOutcome& outcome = outcomes[k];
-        for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-          stresses[r][begin + k] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
-                                                       : std::numeric_limits<double>::quiet_NaN();
-        }
-        if (!outcome.Succeeded()) {
-          chunk.messages += messages[k];
-          chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
-        }
-      }
-    }
-  };
+  const ColumnJob job{columns, map, calculate, defaults, stresses};
   std::size_t next = 0;
   RunInOrder<ColumnChunk>(
       jobs,
@@ -224,16 +265,8 @@ void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
         next = chunk.end;
         return next < columns.rows;
       },
-      work,
-      [&](ColumnChunk& chunk) {
-        std::size_t messageBegin = 0;
-        for (const ColumnChunk::Failed& f : chunk.failed) {
-          failed(
-              f.row, f.outcome,
-              std::string_view(chunk.messages).substr(messageBegin, f.messageEnd - messageBegin));
-          messageBegin = f.messageEnd;
-        }
-      });
+      [&](ColumnChunk& chunk) { CalculateChunk(job, chunk); },
+      [&](ColumnChunk& chunk) { RecordFailures(chunk, failed); });
 }
 
 }  // namespace firtree::analysis
