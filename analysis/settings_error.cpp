@@ -19,9 +19,14 @@ bool IsWholeSentence(Setting setting) {
 }
 
 std::string WholeNumberText(unsigned long long n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(n);
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 std::string NumberText(double x) {
@@ -33,8 +38,10 @@ std::string NumberText(double x) {
 std::string WholeNumberProblem(long long value, long long low, long long high) {
   if (value >= low && value <= high) return {};
   auto text = [](long long n) {
-    return n < 0 ? "-" + WholeNumberText(0ULL - static_cast<unsigned long long>(n))
-                 : WholeNumberText(static_cast<unsigned long long>(n));
+    std::string out(n < 0 ? "-" : "");
+    out += WholeNumberText(n < 0 ? 0ULL - static_cast<unsigned long long>(n)
+                                 : static_cast<unsigned long long>(n));
+    return out;
   };
   return "must be from " + text(low) + " to " + text(high) + ", not " + text(value);
 }
