@@ -35,10 +35,11 @@ elif call == "tolerance":
 elif call == "tolerance, one job":
     run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
 elif call.startswith("optimize"):
-    # 101 values of Zl with 41 local runs each.
+    # 1,001 values of Zl with 101 local runs each: many seconds even on a
+    # quiet machine with every core.
     run = lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
-                                                       "Zl": (40, 140)},
-                                   allowables={"SectionTotal": 89e6}, starts=40,
+                                                       "Zl": (40, 1040)},
+                                   allowables={"SectionTotal": 89e6}, starts=100,
                                    jobs=1 if call.endswith("one job") else None)
 threads = len(os.listdir("/proc/self/task"))
 print("ready", flush=True)
