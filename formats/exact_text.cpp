@@ -2,12 +2,17 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+
+#include "formats/shortest_double.h"
 
 namespace firtree::formats {
 
 std::string_view ExactText(double value, std::span<char, kExactTextCapacity> buffer) {
-  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  (void)error;
+  static_assert(kExactTextCapacity >= kShortestTextCapacity);
+  const char* end = std::isfinite(value)
+                        ? WriteShortest(buffer.data(), value)
+                        : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
   return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 

@@ -1,13 +1,13 @@
 #include "formats/json_text.h"
 
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
+
+#include "formats/shortest_double.h"
 
 namespace firtree::formats {
 
@@ -127,28 +127,6 @@ char* WriteEscaped(char* out, std::string_view text) {
   return out + text.size() - run;
 }
 
-// The parts of to_chars's scientific text "-d.ddde+xx": the digits at
-// digits[0] and digits[2..count], the decimal exponent of the first.
-struct ScientificText {
-  const char* digits;
-  int count;
-  int exponent;
-};
-
-ScientificText TakeApart(const char* begin, const char* end) {
-  // The exponent has two digits or three: its 'e' is 4 or 5 bytes from the end.
-  const char* e = end[-4] == 'e' ? end - 4 : end - 5;
-  int exponent = (e[2] - '0') * 10 + (e[3] - '0');
-  if (end - e == 5) exponent = exponent * 10 + (e[4] - '0');
-  if (e[1] == '-') exponent = -exponent;
-  const int mantissa = static_cast<int>(e - begin);  // "d" or "d.ddd"
-  return {begin, mantissa == 1 ? 1 : mantissa - 1, exponent};
-}
-
-// Copies 16 bytes: the layout copies digits 16 at a time into the room the
-// capacities leave, and moves its end by what it keeps.
-void CopySixteen(char* to, const char* from) { std::memcpy(to, from, 16); }
-
 }  // namespace
 
 char* WriteJsonString(char* out, std::string_view text) {
@@ -174,42 +152,32 @@ char* WriteJsonNumber(char* out, double value) {
     std::memcpy(out, "null", 4);
     return out + 4;
   }
-  // The shortest digits that read back as value, d.ddde[+-]x; 16 bytes
-  // beyond them stay readable for the layout's copies.
-  std::array<char, 48> scientific{};
-  const char* p = scientific.data();
-  const char* const end =
-      std::to_chars(scientific.data(), scientific.data() + 32, value, std::chars_format::scientific)
-          .ptr;
-  char* o = out;
-  if (*p == '-') *o++ = *p++;
-  const ScientificText text = TakeApart(p, end);
-  // Laid out as the library's dump does: value = 0.digits x 10^point.
-  const int count = text.count;
-  const int point = text.exponent + 1;
-  if (point <= 0 || point > 15) {
-    if (point > -4 && point <= 0) {  // 1234e-7 -> 0.0001234
-      std::memcpy(o, "0.000", 5);
-      o += 2 - point;
-      *o = text.digits[0];
-      CopySixteen(o + 1, text.digits + 2);
-      return o + count;
+  if (std::signbit(value)) *out++ = '-';
+  // The shortest digits that read back as value, laid out as the library's
+  // dump lays out its own: value = 0.digits x 10^point.
+  const DecimalDouble decimal = ShortestDecimal(value);
+  const int count = DecimalDigitCount(decimal.digits);
+  const int point = decimal.exponent + count;
+  if (point > 0 && point <= 15) {
+    if (count <= point) {  // 1234e5 -> 123400000.0
+      out = WriteDecimalDigits(out, decimal.digits, count);
+      std::memset(out, '0', 16);
+      std::memcpy(out + (point - count), ".0", 2);
+      return out + (point - count) + 2;
     }
-    // 1234e20 -> 1.234e+23, 1e-5 -> 1e-05: the scientific text itself.
-    const auto size = static_cast<std::size_t>(end - p);
-    std::memcpy(o, p, 32);
-    return o + size;
+    // 1234e-2 -> 12.34: the digits one place on, the first point of them
+    // moved back.
+    WriteDecimalDigits(out + 1, decimal.digits, count);
+    std::memmove(out, out + 1, static_cast<std::size_t>(point));
+    out[point] = '.';
+    return out + count + 1;
   }
-  *o = text.digits[0];
-  CopySixteen(o + 1, text.digits + 2);  // the digits without the point
-  if (count <= point) {                 // 1234e5 -> 123400000.0
-    std::memset(o + count, '0', 16);
-    std::memcpy(o + point, ".0", 2);
-    return o + point + 2;
+  if (point > -4 && point <= 0) {  // 1234e-7 -> 0.0001234
+    std::memcpy(out, "0.000", 5);
+    return WriteDecimalDigits(out + 2 - point, decimal.digits, count);
   }
-  o[point] = '.';  // 1234e-2 -> 12.34
-  CopySixteen(o + point + 1, text.digits + point + 1);
-  return o + count + 1;
+  // 1234e20 -> 1.234e+23, 1e-5 -> 1e-05.
+  return WriteScientificDigits(out, decimal.digits, count, point - 1);
 }
 
 void AppendJsonNumber(std::string& out, double value) {

@@ -2,6 +2,7 @@
 #include "formats/json_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,9 +75,22 @@ TEST(JsonTextTest, StringsOfEveryLengthWithABytePutAnywhere) {
   }
 }
 
+// The significant digits of a number text: no sign, point, exponent, or
+// leading and trailing zeros.
+std::string SignificantDigits(std::string_view text) {
+  std::string digits;
+  for (char c : text.substr(0, text.find('e'))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.erase(0, digits.find_first_not_of('0'));
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
 TEST(JsonTextTest, RandomNumbersReadBackAndMatchTheLibraryOrAreShorter) {
   // Doubles of every exponent and sign: the library's text, or where its
-  // digits are not the shortest a text no longer that reads back the same.
+  // digits are not the shortest a text no longer that reads back the same;
+  // the digits always std::to_chars's.
   std::mt19937_64 random(18);
   for (int i = 0; i < 100000; ++i) {
     std::uint64_t bits = random();
@@ -86,6 +101,14 @@ TEST(JsonTextTest, RandomNumbersReadBackAndMatchTheLibraryOrAreShorter) {
     std::array<char, kJsonNumberCapacity> room;
     const std::string text(room.data(), WriteJsonNumber(room.data(), value));
     const std::string library = Dumped(value);
+    std::array<char, 64> shortest;
+    const char* shortest_end = std::to_chars(shortest.data(), shortest.data() + shortest.size(),
+                                             value, std::chars_format::scientific)
+                                   .ptr;
+    EXPECT_EQ(SignificantDigits(text),
+              SignificantDigits(std::string_view(
+                  shortest.data(), static_cast<std::size_t>(shortest_end - shortest.data()))))
+        << text;
     if (text != library) {
       SCOPED_TRACE(text + " vs the library's " + library);
       EXPECT_LE(text.size(), library.size());
