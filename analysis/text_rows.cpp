@@ -37,8 +37,10 @@ HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) 
   return {};
 }
 
-TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
-    : columnOf_(map.columnOf), mark_(mark) {
+TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(mark) {
+  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
+    if (map.columnOf[input] != kNoColumn) given_[givenCount_++] = {input, map.columnOf[input]};
+  }
   // An input without a column takes its default value, whatever the mark: the
   // user never typed its text. Converted as a worker would convert it.
   const CalculationMode mode;
@@ -48,9 +50,8 @@ TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
 DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, RootInputs& inputs,
                                          std::string* message) const {
   DesignOutcome outcome;
-  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
-    const std::size_t column = columnOf_[input];
-    if (column == kNoColumn) continue;
+  for (std::size_t k = 0; k < givenCount_; ++k) {
+    const auto [input, column] = given_[k];
     const InputTextProblem problem =
         AssignInputValueOrProblem(inputs, kInputFields[input], row[column], mark_);
     if (problem == InputTextProblem::kNone) [[likely]]

@@ -76,7 +76,12 @@ class TextRowCalculator {
   DesignOutcome Convert(std::span<const std::string_view> row, RootInputs& inputs,
                         std::string* message) const;
 
-  std::array<std::size_t, kInputFields.size()> columnOf_;  // kNoColumn: the default value
+  // The inputs that have a column, in read order, with their columns.
+  struct GivenInput {
+    std::size_t input, column;
+  };
+  std::array<GivenInput, kInputFields.size()> given_{};
+  std::size_t givenCount_ = 0;
   RootInputs defaults_{};
   char mark_;
 };
