@@ -50,8 +50,8 @@ TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark) : mark_(ma
 DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, RootInputs& inputs,
                                          std::string* message) const {
   DesignOutcome outcome;
-  for (std::size_t k = 0; k < givenCount_; ++k) {
-    const auto [input, column] = given_[k];
+  for (const GivenInput& given : std::span(given_).first(givenCount_)) {
+    const std::size_t input = given.input, column = given.column;
     const InputTextProblem problem =
         AssignInputValueOrProblem(inputs, kInputFields[input], row[column], mark_);
     if (problem == InputTextProblem::kNone) [[likely]]

@@ -84,8 +84,8 @@ void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_v
 
 InputTextProblem AssignInputValueOrProblem(RootInputs& inputs, const InputField& field,
                                            std::string_view text, char mark) {
-  Extended value;
-  if (!ReadInputValue(text, mark, value)) [[unlikely]]
+  const Extended value = ReadInputValue(text, mark);
+  if (std::isnan(value)) [[unlikely]]
     return InputTextProblem::kNotANumber;
   const double stored = static_cast<double>(value);
   if (std::isinf(stored)) [[unlikely]]  // as StoreAsDouble decides

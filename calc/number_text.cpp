@@ -407,13 +407,16 @@ Extended ParseInputValueGeneral(std::string_view text, char mark) {
   return value;
 }
 
-bool ReadInputValue(std::string_view text, char mark, Extended& value) {
-  return ParsePlainDecimal(text, mark, value) || ReadGeneral(text, mark, value);
+Extended ReadInputValue(std::string_view text, char mark) {
+  Extended value;
+  if (ParsePlainDecimal(text, mark, value) || ReadGeneral(text, mark, value)) return value;
+  return std::numeric_limits<Extended>::quiet_NaN();
 }
 
 Extended ParseInputValue(std::string_view text, char mark) {
-  Extended value;
-  if (!ReadInputValue(text, mark, value)) FailInvalidText(text);
+  const Extended value = ReadInputValue(text, mark);
+  if (std::isnan(value)) [[unlikely]]
+    FailInvalidText(text);
   return value;
 }
 

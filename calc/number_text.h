@@ -42,10 +42,10 @@ std::string_view DecimalMarkProblem(std::string_view mark);
 Extended ParseInputValue(std::string_view text, char mark);
 Extended ParseInputValue(std::string_view text);
 
-// ParseInputValue without exceptions, for readers of many texts: false, with
-// value untouched, where ParseInputValue fails. InvalidNumberMessage(text)
-// is then the message of that failure.
-bool ReadInputValue(std::string_view text, char mark, Extended& value);
+// ParseInputValue without exceptions, for readers of many texts: a quiet NaN
+// (which no number text reads as) where ParseInputValue fails.
+// InvalidNumberMessage(text) is then the message of that failure.
+Extended ReadInputValue(std::string_view text, char mark);
 
 // "'text' is not a valid floating point value": the message of a text that
 // ParseInputValue does not take.

@@ -1,6 +1,7 @@
 #include "cli/batch_runner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ios>
 #include <optional>
 #include <string_view>
@@ -180,8 +181,7 @@ class MarkWatch {
 
  private:
   static bool ReadsAsNumber(std::string_view text, char mark) {
-    Extended value;
-    return ReadInputValue(text, mark, value);
+    return !std::isnan(ReadInputValue(text, mark));
   }
 
   const analysis::ColumnMap& map_;

@@ -240,53 +240,60 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
 bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   if (blocksEnded_) return false;
   if (!started_) Fill();
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i lineFeed = _mm_set1_epi8('\n');
   // Bytes from position_ on: the first `scanned` have been looked at, and
-  // `quoted` tells whether a quoted cell is open after them.
+  // `quoted` tells whether a quoted cell is open after them. Only quotes and
+  // line feeds matter, so the scan hops from one to the next (memchr).
   std::size_t scanned = 0;
   bool quoted = false;
   for (;;) {
     const char* data = data_ + position_;
     const std::size_t available = size_ - position_;
-    // Bytes up to the end of a record.
+    const auto find = [&](char c, std::size_t from, std::size_t to) {
+      const void* found = std::memchr(data + from, c, to - from);
+      return found == nullptr ? to
+                              : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    };
+    // Bytes up to the end of a record, or up to a quote that cannot open a
+    // cell, which ends the blocks.
     const auto take = [&](std::size_t count) {
       out.append(data, count);
       position_ += count;
       return true;
     };
-    for (; scanned < available; scanned += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + scanned));
-      auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
-      // Line feeds count from `bytes` on.
-      unsigned lineFeeds = 0;
-      if (scanned + 16 > bytes) {
-        lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
-        if (scanned < bytes) lineFeeds &= ~0u << (bytes - scanned);
+    while (scanned < available) {
+      if (quoted) {  // up to the closing quote
+        const std::size_t quote = find('"', scanned, available);
+        scanned = std::min(quote + 1, available);
+        quoted = quote == available;
+        continue;
       }
-      if (available - scanned < 16) {
-        const unsigned within = (1u << (available - scanned)) - 1;
-        quotes &= within;
-        lineFeeds &= within;
-      }
-      for (unsigned events = quotes | lineFeeds; events != 0; events &= events - 1) {
-        const auto bit = static_cast<unsigned>(__builtin_ctz(events));
-        const std::size_t at = scanned + bit;
-        if ((lineFeeds >> bit) & 1) {
-          if (!quoted) return take(at + 1);
+      // Before `bytes` only the quotes count; from there on, the first line
+      // feed ends the block unless a quote comes before it.
+      std::size_t quote;
+      if (scanned < bytes) {
+        const std::size_t to = std::min(bytes, available);
+        quote = find('"', scanned, to);
+        if (quote == to) {
+          scanned = to;
           continue;
         }
-        if (!quoted) {
-          const char before = at == 0 ? '\n' : data[at - 1];
-          if (before != separator_ && before != '\n' && before != '"') {
-            blocksEnded_ = true;
-            return take(at + 1);
-          }
+      } else {
+        const std::size_t lineFeed = find('\n', scanned, available);
+        quote = find('"', scanned, lineFeed);
+        if (quote == lineFeed) {
+          if (lineFeed < available) return take(lineFeed + 1);
+          scanned = available;
+          continue;
         }
-        quoted = !quoted;
       }
+      const char before = quote == 0 ? '\n' : data[quote - 1];
+      if (before != separator_ && before != '\n' && before != '"') {
+        blocksEnded_ = true;
+        return take(quote + 1);
+      }
+      quoted = true;
+      scanned = quote + 1;
     }
-    scanned = available;
     if (!Fill()) {  // the rest of the input is the last block
       if (position_ == size_) return false;
       out.append(data_ + position_, size_ - position_);

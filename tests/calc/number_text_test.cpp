@@ -395,8 +395,8 @@ TEST(ParseInputValueTest, AssignmentToDouble) {
 // an input, the same double or the same failure, the input left alone.
 void ExpectSameWithoutExceptions(const std::string& text, char mark) {
   SCOPED_TRACE("text \"" + text + "\" mark '" + std::string(1, mark) + "'");
-  Extended read = -1;
-  const bool took = ReadInputValue(text, mark, read);
+  const Extended read = ReadInputValue(text, mark);
+  const bool took = !std::isnan(read);
   RootInputs assigned{}, thrown{};
   assigned.B2 = thrown.B2 = -1;
   const InputField& field = *FindInputField("B2");
@@ -417,7 +417,6 @@ void ExpectSameWithoutExceptions(const std::string& text, char mark) {
     }
   } catch (const EConvertError& e) {
     EXPECT_FALSE(took);
-    EXPECT_EQ(read, -1);
     EXPECT_EQ(InvalidNumberMessage(text), e.Message());
     EXPECT_EQ(problem, InputTextProblem::kNotANumber);
     message = e.Message();
