@@ -91,16 +91,12 @@ DecimalDouble Shortest(std::uint64_t c, int q, bool nearerBelow) {
 
   // At this scale s or s + 1, whichever lies inside, or the nearer if both
   // do (at least one does: the interval is at least 1 wide), ties to even.
+  // Neither is a multiple of ten here: that one would have been taken above.
   const bool sIn = lower4 <= s * 4;
   const bool nextIn = (s + 1) * 4 <= upper4;
-  std::uint64_t digits;
-  if (sIn != nextIn) {
-    digits = sIn ? s : s + 1;
-  } else {
-    const std::uint64_t half4 = s * 4 + 2;
-    digits = value4 < half4 || (value4 == half4 && (s & 1) == 0) ? s : s + 1;
-  }
-  return WithoutTrailingZeros(digits, k);
+  if (sIn != nextIn) return {sIn ? s : s + 1, k};
+  const std::uint64_t half4 = s * 4 + 2;
+  return {value4 < half4 || (value4 == half4 && (s & 1) == 0) ? s : s + 1, k};
 }
 
 // "00" to "99".
@@ -129,6 +125,23 @@ constexpr std::uint64_t kPowersOf10[] = {1u,
                                          100000000000000000u,
                                          1000000000000000000u,
                                          10000000000000000000u};
+
+// The eight digits of n < 10^8, leading zeros too, at p: n / 10^6 as a
+// fixed-point number with 48 bits of fraction, rounded up, gives the first
+// pair as its integer part and each next pair as that of the fraction times
+// 100 (the rounding stays below 1/100 of the last pair: checked for every n).
+void WriteEightDigits(char* p, std::uint32_t n) {
+  constexpr std::uint64_t kScale = (std::uint64_t{1} << 48) / 1000000 + 1;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t t = n * kScale;
+  std::memcpy(p, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 2, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 4, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 6, kDigitPairs + 2 * (t >> 48), 2);
+}
 
 // The exponent of scientific text: e+05, e-308.
 char* WriteExponent(char* out, int exponent) {
@@ -181,16 +194,21 @@ int DecimalDigitCount(std::uint64_t value) {
 
 char* WriteDecimalDigits(char* out, std::uint64_t value, int count) {
   char* p = out + count;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
+  while (value >= 100000000u) {
+    p -= 8;
+    WriteEightDigits(p, static_cast<std::uint32_t>(value % 100000000u));
+    value /= 100000000u;
   }
-  if (value >= 10) {
+  auto rest = static_cast<std::uint32_t>(value);
+  while (rest >= 100) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * value, 2);
+    std::memcpy(p, kDigitPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * rest, 2);
   } else {
-    *--p = static_cast<char>('0' + value);
+    p[-1] = static_cast<char>('0' + rest);
   }
   return out + count;
 }
