@@ -1,8 +1,6 @@
 #include "analysis/design_batch.h"
 
 #include <algorithm>
-#include <array>
-#include <exception>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -15,52 +13,23 @@
 
 namespace firtree::analysis {
 
-namespace {
-
-// The step at which a design fails: the calculation again, with its record.
-// Only failed designs pay for the record; the calculation keeps no state, so
-// the second run fails at the same step.
-std::int8_t FailedStep(const RootInputs& inputs) {
-  CalculationRecord record;
-  try {
-    CalculateRootStresses(inputs, &record);
-  } catch (const EMathError&) {
-  }
-  return static_cast<std::int8_t>(record.completedSteps + 1);
-}
-
-}  // namespace
-
 DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
+  const CalculationOutcome calculated = CalculateRootStressesOrFailure(inputs);
   DesignOutcome outcome;
-  try {
-    outcome.stresses = CalculateRootStresses(inputs);
-  } catch (const EZeroDivide&) {
-    outcome.failure = Failure::kZeroDivide;
-  } catch (const EInvalidOp&) {
-    outcome.failure = Failure::kInvalidOp;
-  } catch (const EOverflow&) {
-    outcome.failure = Failure::kOverflow;
+  outcome.stresses = calculated.stresses;
+  switch (calculated.failure) {
+    case CalculationFailure::kNone: return outcome;
+    case CalculationFailure::kZeroDivide: outcome.failure = Failure::kZeroDivide; break;
+    case CalculationFailure::kInvalidOp: outcome.failure = Failure::kInvalidOp; break;
+    case CalculationFailure::kOverflow: outcome.failure = Failure::kOverflow; break;
   }
-  if (!outcome.Succeeded()) outcome.failedStep = FailedStep(inputs);
+  outcome.failedStep = static_cast<std::int8_t>(calculated.failedStep);
   return outcome;
 }
 
 void CalculateAllInCurrentMode(std::span<const RootInputs> designs,
                                std::span<DesignOutcome> outcomes) {
-  constexpr std::size_t kLanes = kCalculationLanes;
-  std::array<RootStresses, kLanes> stresses;
-  std::size_t i = 0;
-  for (; i + kLanes <= designs.size(); i += kLanes) {
-    if (CalculateRootStressesTogether(designs.subspan(i).first<kLanes>(), stresses)) {
-      for (std::size_t k = 0; k < kLanes; ++k) outcomes[i + k] = DesignOutcome{stresses[k]};
-    } else {
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        outcomes[i + k] = CalculateInCurrentMode(designs[i + k]);
-      }
-    }
-  }
-  for (; i < designs.size(); ++i) outcomes[i] = CalculateInCurrentMode(designs[i]);
+  for (std::size_t i = 0; i < designs.size(); ++i) outcomes[i] = CalculateInCurrentMode(designs[i]);
 }
 
 std::string_view FailureClassName(Failure failure) {
@@ -116,15 +85,10 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
   if (designs.size() != outcomes.size()) {
     throw std::invalid_argument("CalculateMany: designs and outcomes differ in size");
   }
-  // Ranges of designs through the engine's worker threads, in groups of
-  // kCalculationLanes.
-  constexpr std::size_t kGroupsPerChunk = 4096 / kCalculationLanes;
-  const std::size_t groups = (designs.size() + kCalculationLanes - 1) / kCalculationLanes;
-  ForEachIndex(jobs, groups, kGroupsPerChunk, [&](std::size_t group) {
-    const std::size_t begin = group * kCalculationLanes;
-    const std::size_t count = std::min(kCalculationLanes, designs.size() - begin);
-    CalculateAllInCurrentMode(designs.subspan(begin, count), outcomes.subspan(begin, count));
-  });
+  // Ranges of designs through the engine's worker threads.
+  constexpr std::size_t kDesignsPerChunk = 4096;
+  ForEachIndex(jobs, designs.size(), kDesignsPerChunk,
+               [&](std::size_t i) { outcomes[i] = CalculateInCurrentMode(designs[i]); });
 }
 
 }  // namespace firtree::analysis

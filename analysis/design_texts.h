@@ -45,20 +45,22 @@ struct InputFailure {
 template <class TextOf>
 bool ConvertInputTexts(RootInputs& inputs, char mark, const TextOf& textOf,
                        InputFailure* failure = nullptr) {
-  std::size_t input = 0;
-  try {
-    for (; input < kInputFields.size(); ++input) {
-      if (const std::string_view* text = textOf(input)) {
-        AssignInputValue(inputs, kInputFields[input], *text, mark);
-      }
+  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
+    const std::string_view* text = textOf(input);
+    if (text == nullptr) continue;
+    const InputTextProblem problem =
+        AssignInputValueOrProblem(inputs, kInputFields[input], *text, mark);
+    if (problem == InputTextProblem::kNone) [[likely]]
+      continue;
+    if (failure != nullptr) {
+      *failure = {
+          input,
+          problem == InputTextProblem::kOverflow ? Failure::kOverflow : Failure::kConvertError,
+          InputTextProblemMessage(problem, *text)};
     }
-    return true;
-  } catch (const EConvertError& e) {
-    if (failure != nullptr) *failure = {input, Failure::kConvertError, e.Message()};
-  } catch (const EOverflow& e) {
-    if (failure != nullptr) *failure = {input, Failure::kOverflow, e.Message()};
+    return false;
   }
-  return false;
+  return true;
 }
 
 // The design of texts: in failure's place, the failure of its first bad text.

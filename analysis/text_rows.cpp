@@ -48,15 +48,19 @@ TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
 DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, RootInputs& inputs,
                                          std::string* message) const {
   DesignOutcome outcome;
-  InputFailure failure;
-  const auto textOf = [&](std::size_t input) -> const std::string_view* {
+  for (std::size_t input = 0; input < kInputFields.size(); ++input) {
     const std::size_t column = columnOf_[input];
-    return column == kNoColumn ? nullptr : &row[column];
-  };
-  if (ConvertInputTexts(inputs, mark_, textOf, &failure)) return outcome;
-  outcome.failure = failure.failure;
-  outcome.failedInput = static_cast<std::int8_t>(failure.input);
-  if (message != nullptr) *message = std::move(failure.message);
+    if (column == kNoColumn) continue;
+    const InputTextProblem problem =
+        AssignInputValueOrProblem(inputs, kInputFields[input], row[column], mark_);
+    if (problem == InputTextProblem::kNone) [[likely]]
+      continue;
+    outcome.failure =
+        problem == InputTextProblem::kOverflow ? Failure::kOverflow : Failure::kConvertError;
+    outcome.failedInput = static_cast<std::int8_t>(input);
+    if (message != nullptr) *message = InputTextProblemMessage(problem, row[column]);
+    return outcome;
+  }
   return outcome;
 }
 
@@ -93,11 +97,12 @@ void AppendFailureMessage(std::string& out, const DesignOutcome& outcome, const 
   }
   // The conversion is repeated for its message, which names the text.
   const auto input = static_cast<std::size_t>(outcome.failedInput);
+  const std::string_view text = TextOf(map, row, input);
   RootInputs scratch{};
-  try {
-    AssignInputValue(scratch, kInputFields[input], TextOf(map, row, input), mark);
-  } catch (const Exception& failure) {
-    out += failure.Message();
+  const InputTextProblem problem =
+      AssignInputValueOrProblem(scratch, kInputFields[input], text, mark);
+  if (problem != InputTextProblem::kNone) {
+    out += InputTextProblemMessage(problem, text);
     return;
   }
   out += CalculationFailureMessage(outcome.failure);
@@ -162,16 +167,6 @@ struct ColumnJob {
   const StressColumns& stresses;
 };
 
-// The designs of a group of rows, starting at begin, the ones that fail with
-// their messages. Rows of numbers alone are calculated side by side.
-struct ColumnGroup {
-  static constexpr std::size_t kLanes = kCalculationLanes;
-  std::array<RootInputs, kLanes> designs;
-  std::array<DesignOutcome, kLanes> outcomes;
-  std::array<std::string, kLanes> messages;
-  std::array<std::string_view, kInputFields.size()> cells;
-};
-
 ColumnMap MapOfColumns(const DesignColumns& columns) {
   ColumnMap map;
   map.columns = columns.texts.size();
@@ -181,57 +176,38 @@ ColumnMap MapOfColumns(const DesignColumns& columns) {
   return map;
 }
 
-void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
-                    ColumnGroup& group) {
-  for (std::size_t k = 0; k < count; ++k) {
-    group.designs[k] = job.defaults;
-    for (const auto& [input, values] : job.columns.numbers) {
-      InputOf(group.designs[k], input) = values[begin + k];
-    }
-  }
+// Converts and calculates one row of the columns; the message only when it
+// fails.
+DesignOutcome CalculateColumnRow(const ColumnJob& job, std::size_t row,
+                                 std::span<std::string_view> cells, std::string& message) {
+  RootInputs design = job.defaults;
+  for (const auto& [input, values] : job.columns.numbers) InputOf(design, input) = values[row];
   if (job.map.columns == 0) {
-    CalculateAllInCurrentMode(std::span(group.designs).first(count),
-                              std::span(group.outcomes).first(count));
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!group.outcomes[k].Succeeded())
-        group.messages[k] = CalculationFailureMessage(group.outcomes[k].failure);
-    }
-    return;
+    const DesignOutcome outcome = CalculateInCurrentMode(design);
+    if (!outcome.Succeeded()) message = CalculationFailureMessage(outcome.failure);
+    return outcome;
   }
-  const std::span<const std::string_view> row(group.cells.data(), job.map.columns);
-  for (std::size_t k = 0; k < count; ++k) {
-    for (std::size_t c = 0; c < job.map.columns; ++c)
-      group.cells[c] = job.columns.texts[c].second[begin + k];
-    group.outcomes[k] = job.calculate(row, group.designs[k], &group.messages[k]);
-  }
-}
-
-void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
-                const ColumnGroup& group, ColumnChunk& chunk) {
-  for (std::size_t k = 0; k < count; ++k) {
-    const DesignOutcome& outcome = group.outcomes[k];
-    for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-      job.stresses[r][begin + k] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
-                                                       : std::numeric_limits<double>::quiet_NaN();
-    }
-    if (!outcome.Succeeded()) {
-      chunk.messages += group.messages[k];
-      chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
-    }
-  }
+  for (std::size_t c = 0; c < job.map.columns; ++c) cells[c] = job.columns.texts[c].second[row];
+  return job.calculate(cells.first(job.map.columns), design, &message);
 }
 
 void CalculateChunk(const ColumnJob& job, ColumnChunk& chunk) {
   chunk.failed.clear();
   chunk.messages.clear();
-  constexpr std::size_t kLanes = ColumnGroup::kLanes;
-  ColumnGroup group;
-  std::size_t groups = 0;
-  for (std::size_t begin = chunk.begin; begin < chunk.end; begin += kLanes) {
-    if (++groups % (kStopPointEvery / kLanes) == 0 && StopPoint()) return;
-    const std::size_t count = std::min(kLanes, chunk.end - begin);
-    CalculateGroup(job, begin, count, group);
-    StoreGroup(job, begin, count, group, chunk);
+  std::array<std::string_view, kInputFields.size()> cells;
+  std::string message;
+  std::size_t rows = 0;
+  for (std::size_t row = chunk.begin; row < chunk.end; ++row) {
+    if (++rows % kStopPointEvery == 0 && StopPoint()) return;
+    const DesignOutcome outcome = CalculateColumnRow(job, row, cells, message);
+    for (std::size_t r = 0; r < kResultFields.size(); ++r) {
+      job.stresses[r][row] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
+                                                 : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!outcome.Succeeded()) {
+      chunk.messages += message;
+      chunk.failed.push_back({row, outcome, chunk.messages.size()});
+    }
   }
 }
 

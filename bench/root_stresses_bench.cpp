@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "bench/glibc_sine_cosine.h"
+#include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "calc/sine_cosine.h"
@@ -97,31 +98,33 @@ void BM_CalculateRootStressesRecorded(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculateRootStressesRecorded);
 
-// Designs one at a time and side by side, as the batch engine calculates
-// them: items_per_second is designs a second.
-void BM_CalculateRootStressesOneByOne(benchmark::State& state) {
-  std::array<RootInputs, firtree::kCalculationLanes> in;
-  in.fill(firtree::DefaultRootInputs());
-  std::array<RootStresses, firtree::kCalculationLanes> out;
-  for (auto _ : state) {
-    for (std::size_t k = 0; k < in.size(); ++k) out[k] = firtree::CalculateRootStresses(in[k]);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+// The batch engine's road, which returns a failure instead of throwing it:
+// a design that runs, and one that fails at step 29 (e1 = 0), here and
+// through the exception (ThrowingFailure), to show what the exception costs.
+void BM_CalculateRootStressesOrFailure(benchmark::State& state) {
+  const RootInputs in = firtree::DefaultRootInputs();
+  for (auto _ : state) benchmark::DoNotOptimize(firtree::CalculateRootStressesOrFailure(in));
 }
-BENCHMARK(BM_CalculateRootStressesOneByOne);
+BENCHMARK(BM_CalculateRootStressesOrFailure);
 
-void BM_CalculateRootStressesTogether(benchmark::State& state) {
-  std::array<RootInputs, firtree::kCalculationLanes> in;
-  in.fill(firtree::DefaultRootInputs());
-  std::array<RootStresses, firtree::kCalculationLanes> out;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(firtree::CalculateRootStressesTogether(in, out));
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+void BM_CalculateRootStressesOrFailure_Failing(benchmark::State& state) {
+  RootInputs in = firtree::DefaultRootInputs();
+  in.e1 = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(firtree::CalculateRootStressesOrFailure(in));
 }
-BENCHMARK(BM_CalculateRootStressesTogether);
+BENCHMARK(BM_CalculateRootStressesOrFailure_Failing);
+
+void BM_CalculateRootStresses_ThrowingFailure(benchmark::State& state) {
+  RootInputs in = firtree::DefaultRootInputs();
+  in.e1 = 0;
+  for (auto _ : state) {
+    try {
+      benchmark::DoNotOptimize(firtree::CalculateRootStresses(in));
+    } catch (const firtree::EMathError&) {
+    }
+  }
+}
+BENCHMARK(BM_CalculateRootStresses_ThrowingFailure);
 
 // What the two transcendental steps cost a design at least: the arctangent
 // (the processor's FPATAN) once, the sine and cosine twice. Independent

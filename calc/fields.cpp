@@ -1,7 +1,9 @@
 #include "calc/fields.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "calc/errors.h"
 #include "calc/number_text.h"
 
 namespace firtree {
@@ -78,6 +80,27 @@ const ResultField* FindResultField(std::string_view name) {
 void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_view text,
                       char mark) {
   inputs.*field.member = StoreAsDouble(ParseInputValue(text, mark));
+}
+
+InputTextProblem AssignInputValueOrProblem(RootInputs& inputs, const InputField& field,
+                                           std::string_view text, char mark) {
+  Extended value;
+  if (!ReadInputValue(text, mark, value)) [[unlikely]]
+    return InputTextProblem::kNotANumber;
+  const double stored = static_cast<double>(value);
+  if (std::isinf(stored)) [[unlikely]]  // as StoreAsDouble decides
+    return InputTextProblem::kOverflow;
+  inputs.*field.member = stored;
+  return InputTextProblem::kNone;
+}
+
+std::string InputTextProblemMessage(InputTextProblem problem, std::string_view text) {
+  switch (problem) {
+    case InputTextProblem::kNone: return {};
+    case InputTextProblem::kNotANumber: return InvalidNumberMessage(text);
+    case InputTextProblem::kOverflow: return EOverflow::kMessage;
+  }
+  return {};
 }
 
 RootInputs ConvertInputTexts(const std::function<std::string_view(const InputField&)>& textOf,

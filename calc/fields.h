@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "calc/root_stresses.h"
@@ -69,6 +70,19 @@ inline std::size_t IndexOf(const ResultField& field) {
 // EOverflow for a number beyond the double range.
 void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_view text,
                       char mark);
+
+// Why an input text was not assigned.
+enum class InputTextProblem : std::uint8_t { kNone, kNotANumber, kOverflow };
+
+// AssignInputValue without exceptions, for readers of many texts: kNone once
+// assigned, else the failure AssignInputValue would throw (kNotANumber for
+// EConvertError, kOverflow for EOverflow), with the input left as it was.
+InputTextProblem AssignInputValueOrProblem(RootInputs& inputs, const InputField& field,
+                                           std::string_view text, char mark);
+
+// The message of that failure as AssignInputValue's exception carries it;
+// "" for kNone.
+std::string InputTextProblemMessage(InputTextProblem problem, std::string_view text);
 
 // Converts all 23 inputs in read order, asking textOf for each field's text
 // only when its turn comes; the first failure ends the conversion.

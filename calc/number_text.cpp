@@ -73,12 +73,7 @@ static_assert(kScaleLimit == 5120);
 using ParsingMode = CalculationMode;
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
-  std::string message;
-  message.reserve(text.size() + 40);
-  message += '\'';
-  message += text;
-  message += "' is not a valid floating point value";
-  throw EConvertError(std::move(message));
+  throw EConvertError(InvalidNumberMessage(text));
 }
 
 // An estimate of k, the integer with 10^(k-1) <= |v| < 10^k, from the binary
@@ -346,9 +341,8 @@ bool ParsePlainDecimal(std::string_view text, char mark, Extended& value) {
   return true;
 }
 
-}  // namespace
-
-Extended ParseInputValueGeneral(std::string_view text, char mark) {
+// The general reading: false for a text it does not take.
+bool ReadGeneral(std::string_view text, char mark, Extended& result) {
   const char* p = text.data();
   const char* const end = p + text.size();
 
@@ -371,14 +365,14 @@ Extended ParseInputValueGeneral(std::string_view text, char mark) {
     digits.Take(p, end);
     fraction_digits = p - fraction;
   }
-  if (!took_number) FailInvalidText(text);
+  if (!took_number) return false;
 
   const int exponent = ReadExponent(p, end);
   while (p != end && *p == ' ') ++p;
-  if (p != end) FailInvalidText(text);
+  if (p != end) return false;
 
   const Extended accumulator = digits.Value();
-  if (std::isinf(accumulator)) FailInvalidText(text);
+  if (std::isinf(accumulator)) return false;
 
   const std::int64_t decimal_exponent = exponent - fraction_digits;
   Extended value;
@@ -390,15 +384,37 @@ Extended ParseInputValueGeneral(std::string_view text, char mark) {
     const int n =
         decimal_exponent < -kScaleLimit ? -kScaleLimit : static_cast<int>(decimal_exponent);
     value = ScaleByPowerOfTen(accumulator, n);
-    if (std::isinf(value) || std::isnan(value)) FailInvalidText(text);
+    if (std::isinf(value) || std::isnan(value)) return false;
   }
-  return negative ? -value : value;
+  result = negative ? -value : value;
+  return true;
+}
+
+}  // namespace
+
+std::string InvalidNumberMessage(std::string_view text) {
+  std::string message;
+  message.reserve(text.size() + 40);
+  message += '\'';
+  message += text;
+  message += "' is not a valid floating point value";
+  return message;
+}
+
+Extended ParseInputValueGeneral(std::string_view text, char mark) {
+  Extended value;
+  if (!ReadGeneral(text, mark, value)) FailInvalidText(text);
+  return value;
+}
+
+bool ReadInputValue(std::string_view text, char mark, Extended& value) {
+  return ParsePlainDecimal(text, mark, value) || ReadGeneral(text, mark, value);
 }
 
 Extended ParseInputValue(std::string_view text, char mark) {
   Extended value;
-  if (ParsePlainDecimal(text, mark, value)) return value;
-  return ParseInputValueGeneral(text, mark);
+  if (!ReadInputValue(text, mark, value)) FailInvalidText(text);
+  return value;
 }
 
 Extended ParseInputValue(std::string_view text) { return ParseInputValue(text, DecimalMark); }

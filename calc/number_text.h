@@ -42,6 +42,15 @@ std::string_view DecimalMarkProblem(std::string_view mark);
 Extended ParseInputValue(std::string_view text, char mark);
 Extended ParseInputValue(std::string_view text);
 
+// ParseInputValue without exceptions, for readers of many texts: false, with
+// value untouched, where ParseInputValue fails. InvalidNumberMessage(text)
+// is then the message of that failure.
+bool ReadInputValue(std::string_view text, char mark, Extended& value);
+
+// "'text' is not a valid floating point value": the message of a text that
+// ParseInputValue does not take.
+std::string InvalidNumberMessage(std::string_view text);
+
 // The reading ParseInputValue falls back on, which takes any text. Plain texts
 // of up to 19 digits whose value is the digits times 10^e, |e| <= 27, take a
 // shorter road to the same value; both are declared so that tests can hold

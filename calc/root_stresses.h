@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
+#include <cstdint>
 
 #include "calc/extended.h"
 
@@ -72,17 +72,21 @@ struct CalculationRecord {
 // it is filled as the steps run, failures included.
 RootStresses CalculateRootStresses(const RootInputs& inputs, CalculationRecord* record = nullptr);
 
-// How many designs CalculateRootStressesTogether takes.
-inline constexpr std::size_t kCalculationLanes = 2;
+// Which failure ended a calculation, for callers that take failures as values.
+enum class CalculationFailure : std::uint8_t { kNone, kZeroDivide, kInvalidOp, kOverflow };
 
-// The stresses of kCalculationLanes designs at once, each bit for bit what
-// CalculateRootStresses gives for it: the same operations in the same order,
-// the designs' steps interleaved so that the processor overlaps one design's
-// waits for its divisions and sines with the other's work. Returns false when
-// any of the designs fails (stresses then hold nothing useful): calculate each
-// alone to learn which, at what step and how. Keeps no state; needs the
-// floating-point mode of CalculateRootStresses.
-bool CalculateRootStressesTogether(std::span<const RootInputs, kCalculationLanes> inputs,
-                                   std::span<RootStresses, kCalculationLanes> stresses);
+// What became of one calculation taken without exceptions.
+struct CalculationOutcome {
+  RootStresses stresses{};  // meaningful only when failure is kNone
+  CalculationFailure failure = CalculationFailure::kNone;
+  int failedStep = 0;  // 1..34 when the calculation failed, else 0
+};
+
+// CalculateRootStresses for callers that calculate many designs and record
+// their failures: the same stresses, or the failure CalculateRootStresses
+// would throw (kZeroDivide for EZeroDivide, ...) with the step at which its
+// record would stop (completedSteps + 1). Never throws; keeps no state; needs
+// the floating-point mode of CalculateRootStresses.
+CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& inputs) noexcept;
 
 }  // namespace firtree

@@ -172,12 +172,8 @@ class MarkWatch {
 
  private:
   static bool ReadsAsNumber(std::string_view text, char mark) {
-    try {
-      static_cast<void>(ParseInputValue(text, mark));
-      return true;
-    } catch (const Exception&) {
-      return false;
-    }
+    Extended value;
+    return ReadInputValue(text, mark, value);
   }
 
   const analysis::ColumnMap& map_;

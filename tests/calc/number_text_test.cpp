@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cfenv>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/compile_locale.h"
@@ -385,6 +387,81 @@ TEST(ParseInputValueTest, AssignmentToDouble) {
         EXPECT_STREQ("Floating point overflow", e.what());
       }
     }
+  }
+}
+
+// The readings without exceptions against the throwing ones, for one text:
+// the same value to the bit, or a failure with the same message; assigned to
+// an input, the same double or the same failure, the input left alone.
+void ExpectSameWithoutExceptions(const std::string& text, char mark) {
+  SCOPED_TRACE("text \"" + text + "\" mark '" + std::string(1, mark) + "'");
+  Extended read = -1;
+  const bool took = ReadInputValue(text, mark, read);
+  RootInputs assigned{}, thrown{};
+  assigned.B2 = thrown.B2 = -1;
+  const InputField& field = *FindInputField("B2");
+  const InputTextProblem problem = AssignInputValueOrProblem(assigned, field, text, mark);
+  std::string message = "(none)";
+  try {
+    const Extended value = ParseInputValue(text, mark);
+    ASSERT_TRUE(took);
+    ExpectSameExtended(value, read);
+    try {
+      AssignInputValue(thrown, field, text, mark);
+      EXPECT_EQ(problem, InputTextProblem::kNone);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(thrown.B2), std::bit_cast<std::uint64_t>(assigned.B2));
+      return;
+    } catch (const EOverflow& e) {
+      EXPECT_EQ(problem, InputTextProblem::kOverflow);
+      message = e.Message();
+    }
+  } catch (const EConvertError& e) {
+    EXPECT_FALSE(took);
+    EXPECT_EQ(read, -1);
+    EXPECT_EQ(InvalidNumberMessage(text), e.Message());
+    EXPECT_EQ(problem, InputTextProblem::kNotANumber);
+    message = e.Message();
+  }
+  EXPECT_EQ(InputTextProblemMessage(problem, text), message);
+  EXPECT_EQ(assigned.B2, -1);
+}
+
+TEST(ReadInputValueTest, AgreesWithTheThrowingReadings) {
+  // Numbers on both roads, texts that are no number, values beyond the
+  // extended range (no number) and beyond the double range (overflow).
+  for (const char* text : {"0.15",
+                           " 12.5  ",
+                           ".E5",
+                           "1E",
+                           "-0",
+                           "1e-400",
+                           "1.7976931348623158e308",
+                           "1.8e308",
+                           "1E4932",
+                           "1E5000",
+                           "99999999999999999999999999E4920",
+                           "0,15",
+                           "1..5",
+                           "",
+                           " ",
+                           "x",
+                           "1.5E2.0",
+                           "--1",
+                           "0x10",
+                           "1E0500",
+                           "12345678901234567890123",
+                           "0.0000000000000000001"}) {
+    ExpectSameWithoutExceptions(text, '.');
+    ExpectSameWithoutExceptions(text, ',');
+  }
+  // Random texts of the characters that matter, under the marks that differ.
+  std::mt19937_64 random(18);
+  constexpr std::string_view kAlphabet = "0123456789012345678901234567890123456789.,eE+- x";
+  for (int i = 0; i < 50000 && !testing::Test::HasFailure(); ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 14);
+    for (int k = 0; k < length; ++k) text += kAlphabet[random() % kAlphabet.size()];
+    ExpectSameWithoutExceptions(text, "., "[i % 3]);
   }
 }
 

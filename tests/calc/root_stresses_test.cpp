@@ -198,6 +198,18 @@ void PrintTo(const FailureCase& c, std::ostream* os) { PrintTo(c.variation, os);
 
 class Failures : public testing::TestWithParam<FailureCase> {};
 
+// The failure CalculateRootStressesOrFailure reports, by the name of the
+// exception CalculateRootStresses throws for it.
+const char* ClassNameOf(CalculationFailure failure) {
+  switch (failure) {
+    case CalculationFailure::kNone: return "";
+    case CalculationFailure::kZeroDivide: return EZeroDivide::kName;
+    case CalculationFailure::kInvalidOp: return EInvalidOp::kName;
+    case CalculationFailure::kOverflow: return EOverflow::kName;
+  }
+  return "?";
+}
+
 TEST_P(Failures, FailAtTheFirstFaultingStep) {
   const FailureCase& c = GetParam();
   RootInputs in = Defaults();
@@ -215,6 +227,17 @@ TEST_P(Failures, FailAtTheFirstFaultingStep) {
       EXPECT_FALSE(kCalculationStepTable.at(c.failingStep - 1).divisor.empty());
     }
   }
+}
+
+// Every failure of the table comes back from the road without exceptions as
+// the same kind at the same step.
+TEST_P(Failures, ComeBackAsValuesWithoutExceptions) {
+  const FailureCase& c = GetParam();
+  RootInputs in = Defaults();
+  c.variation.change(in);
+  const CalculationOutcome outcome = CalculateRootStressesOrFailure(in);
+  EXPECT_STREQ(ClassNameOf(outcome.failure), c.failureClass);
+  EXPECT_EQ(outcome.failedStep, c.failingStep);
 }
 
 constexpr const char* kZeroDivide = "Floating point division by zero";
@@ -367,37 +390,30 @@ RootInputs RandomDesign(std::mt19937_64& random) {
   return in;
 }
 
-// Designs calculated side by side give each design's own bits; a group with
-// a failing design is refused as a whole, so that each is calculated alone.
-TEST(Together, GivesEachDesignItsOwnBitsOrRefusesAGroupThatFails) {
+// The road without exceptions and the throwing one agree on every design:
+// the same bits, or the same failure at the same step.
+TEST(WithoutExceptions, AgreesWithTheThrowingRoadOnRandomDesigns) {
   std::mt19937_64 random(18);
-  int accepted = 0, refused = 0;
-  for (int group = 0; group < 20000; ++group) {
-    std::array<RootInputs, kCalculationLanes> in;
-    for (RootInputs& design : in) design = RandomDesign(random);
-    std::array<RootStresses, kCalculationLanes> together, alone;
-    const bool calculated = CalculateRootStressesTogether(in, together);
-    bool anyFails = false;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-      try {
-        alone[k] = CalculateRootStresses(in[k]);
-      } catch (const EMathError&) {
-        anyFails = true;
-      }
-    }
-    ASSERT_EQ(calculated, !anyFails) << "group " << group;
-    if (!calculated) {
-      ++refused;
-      continue;
-    }
-    ++accepted;
-    for (std::size_t k = 0; k < in.size(); ++k) {
-      ASSERT_TRUE(SameBits(together[k], alone[k])) << "group " << group << ", design " << k;
+  int calculated = 0, failed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const RootInputs in = RandomDesign(random);
+    const CalculationOutcome outcome = CalculateRootStressesOrFailure(in);
+    CalculationRecord record;
+    try {
+      const RootStresses thrown = CalculateRootStresses(in, &record);
+      ASSERT_EQ(outcome.failure, CalculationFailure::kNone) << "design " << i;
+      ASSERT_EQ(outcome.failedStep, 0) << "design " << i;
+      ASSERT_TRUE(SameBits(outcome.stresses, thrown)) << "design " << i;
+      ++calculated;
+    } catch (const EMathError& e) {
+      ASSERT_STREQ(ClassNameOf(outcome.failure), e.ClassName()) << "design " << i;
+      ASSERT_EQ(outcome.failedStep, record.completedSteps + 1) << "design " << i;
+      ++failed;
     }
   }
-  // Both kinds of group occurred often.
-  EXPECT_GT(accepted, 10000);
-  EXPECT_GT(refused, 2000);
+  // Both kinds of design occurred often.
+  EXPECT_GT(calculated, 15000);
+  EXPECT_GT(failed, 1000);
 }
 
 TEST(StoreAsDouble, RoundsAndDetectsOverflow) {
