@@ -29,34 +29,42 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-class CsvRowSource : public RowSource {
+// Cuts the records after the header into blocks for the workers to split,
+// and turns what a worker found wrong in a block into the run's error, with
+// the line counted from the start of the input.
+class CsvBlockSource : public RowSource {
  public:
-  CsvRowSource(formats::CsvReader& reader, std::size_t columns)
-      : reader_(reader), columns_(columns) {}
+  // Bytes of records a block starts with: about as many rows as a chunk
+  // holds of a typical file.
+  static constexpr std::size_t kBlockBytes = 8 * 1024;
+
+  CsvBlockSource(formats::CsvReader& reader, std::size_t columns)
+      : reader_(reader), columns_(columns), blockLine_(reader.Line()) {}
 
   bool Fill(RowChunk& chunk) override {
-    chunk.Clear();
-    while (chunk.HasRoom()) {
-      if (!reader_.Next(cells_)) return false;
-      if (cells_.size() != columns_) {
-        throw RowInputError("line " + std::to_string(reader_.RecordLine()) + ": row has " +
-                            CountText(static_cast<long>(cells_.size()), "cell") +
+    std::string& block = chunk.StartCsvBlock(reader_.Separator());
+    return reader_.TakeBlock(block, kBlockBytes);
+  }
+
+  void Drained(const RowChunk& chunk) override {
+    const RowChunk::BlockProblem& problem = chunk.Problem();
+    const long line = blockLine_ + problem.line - 1;
+    switch (problem.kind) {
+      case RowChunk::BlockProblem::Kind::kNone: break;
+      case RowChunk::BlockProblem::Kind::kSyntax:
+        throw formats::CsvSyntaxError(problem.syntax, line, problem.column);
+      case RowChunk::BlockProblem::Kind::kCells:
+        throw RowInputError("line " + std::to_string(line) + ": row has " +
+                            CountText(static_cast<long>(problem.cells), "cell") +
                             ", the header has " + std::to_string(columns_));
-      }
-      if (reader_.RecordIsPlain()) {
-        chunk.AddJoinedRow(reader_.RecordText(), cells_, reader_.Separator());
-      } else {
-        for (std::string_view cell : cells_) chunk.AddCell(cell);
-        chunk.EndRow();
-      }
     }
-    return true;
+    blockLine_ += chunk.BlockLines();
   }
 
  private:
   formats::CsvReader& reader_;
   std::size_t columns_;
-  std::vector<std::string_view> cells_;
+  long blockLine_;  // the line on which the next block to drain begins
 };
 
 // The header's problem as the user reads it, or "".
@@ -201,7 +209,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
     }
     const std::vector<std::string_view> nameViews(names.begin(), names.end());
     const std::unique_ptr<RowSink> sink = MakeRowSink(nameViews, used);
-    CsvRowSource rows(reader, names.size());
+    CsvBlockSource rows(reader, names.size());
     MarkWatch watch(map, used.mark);
     RunDesignRows(rows, map, *sink, used.mark, used.jobs, out,
                   [&watch](const RowChunk& chunk) { watch.See(chunk); });

@@ -1,9 +1,11 @@
 // The batch engine's stages as firtree-calc runs them, for --csv and --sweep:
 //
 //   read rows    a RowSource fills chunks of input texts, on the calling thread
-//   convert,     worker threads convert each row's texts, calculate the design
-//   calculate,   and append its output with the RowSink of the format, into
-//   format       the chunk's own buffer
+//                (a CSV source only cuts the input into blocks of records)
+//   split,       worker threads split a block's records into cells, convert
+//   convert,     each row's texts, calculate the design and append its output
+//   calculate,   with the RowSink of the format, into the chunk's own buffer
+//   format
 //   write        the chunks' output, in input order, one write per chunk
 //
 // At most 2 x jobs + 2 chunks are in flight, so memory does not grow with the
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -21,6 +24,7 @@
 
 #include "analysis/text_rows.h"
 #include "cli/row_sink.h"
+#include "formats/csv_reader.h"
 
 namespace firtree::cli {
 
@@ -44,6 +48,26 @@ class RowChunk {
   // Whether a source should start another row in this chunk.
   bool HasRoom() const { return rows_ < kMaxRows && text_.size() < kMaxBytes; }
 
+  // A block of whole CSV records instead of rows (CsvReader::TakeBlock cuts
+  // them into the string returned), read with separator; Work splits it into
+  // rows of `columns` cells. A record that breaks the quoting rules or has
+  // another number of cells ends the rows there: the rows before it are
+  // worked, and Problem tells what ended them.
+  std::string& StartCsvBlock(char separator);
+
+  // What ended a block's rows early, its line counted from the block's first.
+  struct BlockProblem {
+    enum class Kind : std::uint8_t { kNone, kSyntax, kCells } kind = Kind::kNone;
+    std::string syntax;  // kSyntax: the problem, as CsvSyntaxError says it
+    long line = 0;
+    long column = 0;        // kSyntax
+    std::size_t cells = 0;  // kCells: the record's cells
+  };
+  // Valid once the chunk has been worked.
+  const BlockProblem& Problem() const { return problem_; }
+  // The lines of the block (its line feeds), once worked without a problem.
+  long BlockLines() const { return blockLines_; }
+
   std::size_t Rows() const { return rows_; }
   // Valid once the chunk has been worked.
   std::span<const std::string_view> Row(std::size_t row, std::size_t columns) const {
@@ -61,6 +85,9 @@ class RowChunk {
   };
   static constexpr std::size_t kNoText = static_cast<std::size_t>(-1);
 
+  // Splits a CSV block into rows of `columns` cells (on the worker).
+  void SplitCsvBlock(std::size_t columns);
+
   std::string text_;                   // the cells' texts
   std::vector<TextPlace> cellPlaces_;  // where each cell is in text_
   struct RowText {
@@ -69,6 +96,11 @@ class RowChunk {
   };
   std::vector<RowText> rowTexts_;  // each row's CSV text
   std::size_t rows_ = 0;
+  bool csvBlock_ = false;  // text_ is a block of CSV records
+  formats::CsvReader blockReader_{','};
+  std::vector<std::string_view> recordCells_;
+  BlockProblem problem_;
+  long blockLines_ = 0;
   std::vector<std::string_view> cells_;
   std::vector<analysis::DesignOutcome> outcomes_;
   std::string message_;
@@ -81,6 +113,10 @@ class RowSource {
   // Clears chunk and fills it while it has room. Returns false when no row
   // follows. May throw (a malformed row): the rows before it are still written.
   virtual bool Fill(RowChunk& chunk) = 0;
+  // Sees each chunk on the calling thread, in input order, once its output is
+  // written. May throw (a problem the workers found in the chunk): the run
+  // stops there.
+  virtual void Drained(const RowChunk& /*chunk*/) {}
 };
 
 // A problem with a source's input that stops the run, e.g. "line 3: row has

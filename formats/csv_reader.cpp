@@ -33,7 +33,20 @@ inline std::size_t NextSpecial(const char* data, std::size_t i, std::size_t end,
 
 }  // namespace
 
-CsvReader::CsvReader(std::istream& in, char separator) : in_(in) { SetSeparator(separator); }
+CsvReader::CsvReader(std::istream& in, char separator)
+    : in_(&in), buffer_(65536 + kScanPadding), data_(buffer_.data()) {
+  SetSeparator(separator);
+}
+
+CsvReader::CsvReader(char separator) : atEnd_(true), started_(true) { SetSeparator(separator); }
+
+void CsvReader::ReadBlock(std::string_view block) {
+  data_ = block.data();
+  size_ = block.size();
+  position_ = 0;
+  line_ = 1;
+  recordLine_ = 0;
+}
 
 void CsvReader::SetSeparator(char separator) { separator_ = separator; }
 
@@ -46,12 +59,15 @@ bool CsvReader::Fill() {
     size_ -= position_;
     position_ = 0;
   }
-  if (size_ == Capacity()) buffer_.resize(Capacity() * 2 + kScanPadding);
-  in_.read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
-  if (in_.bad()) throw std::ios_base::failure("the input cannot be read");
-  const auto read = static_cast<std::size_t>(in_.gcount());
+  if (size_ == Capacity()) {
+    buffer_.resize(Capacity() * 2 + kScanPadding);
+    data_ = buffer_.data();
+  }
+  in_->read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
+  if (in_->bad()) throw std::ios_base::failure("the input cannot be read");
+  const auto read = static_cast<std::size_t>(in_->gcount());
   size_ += read;
-  if (in_.eof()) atEnd_ = true;
+  if (in_->eof()) atEnd_ = true;
   if (!started_) {
     started_ = true;
     if (std::string_view(buffer_.data(), size_).starts_with(kByteOrderMark)) {
@@ -69,8 +85,7 @@ std::optional<char> CsvReader::TakeSeparatorLine() {
   if (!started_) Fill();
   while (size_ - position_ < 7 && Fill()) {
   }
-  const std::string_view start(buffer_.data() + position_,
-                               std::min<std::size_t>(size_ - position_, 7));
+  const std::string_view start(data_ + position_, std::min<std::size_t>(size_ - position_, 7));
   if (!start.starts_with("sep=") || start.size() < 5) return std::nullopt;
   const char separator = start[4];
   if (separator == '"' || separator == '\r' || separator == '\n') return std::nullopt;
@@ -94,13 +109,13 @@ bool CsvReader::SkipBlankLines() {
     while (position_ == size_) {
       if (!Fill()) return false;
     }
-    const char c = buffer_[position_];
+    const char c = data_[position_];
     if (c == '\n') {
       ++position_;
       ++line_;
     } else if (c == '\r') {
       if (position_ + 1 == size_) Fill();
-      if (position_ + 1 == size_ || buffer_[position_ + 1] != '\n') {
+      if (position_ + 1 == size_ || data_[position_ + 1] != '\n') {
         Fail("carriage return not followed by a line feed", line_, position_, position_);
       }
       position_ += 2;
@@ -115,8 +130,8 @@ bool CsvReader::SkipBlankLines() {
 // the bytes read.
 inline void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
   const std::size_t begin = scan.i;
-  scan.i = NextSpecial(buffer_.data(), begin, size_, separator);
-  if (scan.i < size_ && buffer_[scan.i] == '"') {
+  scan.i = NextSpecial(data_, begin, size_, separator);
+  if (scan.i < size_ && data_[scan.i] == '"') {
     Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
   }
   places_.push_back({false, begin, scan.i - begin});
@@ -124,7 +139,7 @@ inline void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
 
 // After a cell: takes the separator, or the line end that ends the record.
 inline CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
-  const char* data = buffer_.data();
+  const char* data = data_;
   std::size_t& i = scan.i;
   if (i == size_) {
     if (!atEnd_) return CellEnd::kNeedMore;
@@ -156,7 +171,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
   RecordScan scan{position_, position_, 0, true};
   const __m128i separator = _mm_set1_epi8(separator_);
   for (;;) {
-    if (scan.i < size_ && buffer_[scan.i] == '"') {
+    if (scan.i < size_ && data_[scan.i] == '"') {
       if (!TakeQuotedCell(scan)) return Parse::kNeedMore;
     } else {
       TakeUnquotedCell(scan, separator);
@@ -175,7 +190,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
 // The quoted cell at scan.i, up to the byte after its closing quote; false
 // when the bytes read so far end within it.
 bool CsvReader::TakeQuotedCell(RecordScan& scan) {
-  const char* data = buffer_.data();
+  const char* data = data_;
   const std::size_t end = size_;
   scan.plain = false;
   const std::size_t quote = scan.i;
@@ -222,6 +237,65 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
   return true;
 }
 
+bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
+  if (blocksEnded_) return false;
+  if (!started_) Fill();
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  // Bytes from position_ on: the first `scanned` have been looked at, and
+  // `quoted` tells whether a quoted cell is open after them.
+  std::size_t scanned = 0;
+  bool quoted = false;
+  for (;;) {
+    const char* data = data_ + position_;
+    const std::size_t available = size_ - position_;
+    // Bytes up to the end of a record.
+    const auto take = [&](std::size_t count) {
+      out.append(data, count);
+      position_ += count;
+      return true;
+    };
+    for (; scanned < available; scanned += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + scanned));
+      auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote)));
+      // Line feeds count from `bytes` on.
+      unsigned lineFeeds = 0;
+      if (scanned + 16 > bytes) {
+        lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+        if (scanned < bytes) lineFeeds &= ~0u << (bytes - scanned);
+      }
+      if (available - scanned < 16) {
+        const unsigned within = (1u << (available - scanned)) - 1;
+        quotes &= within;
+        lineFeeds &= within;
+      }
+      for (unsigned events = quotes | lineFeeds; events != 0; events &= events - 1) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(events));
+        const std::size_t at = scanned + bit;
+        if ((lineFeeds >> bit) & 1) {
+          if (!quoted) return take(at + 1);
+          continue;
+        }
+        if (!quoted) {
+          const char before = at == 0 ? '\n' : data[at - 1];
+          if (before != separator_ && before != '\n' && before != '"') {
+            blocksEnded_ = true;
+            return take(at + 1);
+          }
+        }
+        quoted = !quoted;
+      }
+    }
+    scanned = available;
+    if (!Fill()) {  // the rest of the input is the last block
+      if (position_ == size_) return false;
+      out.append(data_ + position_, size_ - position_);
+      position_ = size_;
+      return true;
+    }
+  }
+}
+
 bool CsvReader::Next(std::vector<std::string_view>& cells) {
   if (!SkipBlankLines()) return false;
   recordLine_ = line_;
@@ -231,7 +305,7 @@ bool CsvReader::Next(std::vector<std::string_view>& cells) {
   cells.resize(places_.size());
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const CellPlace& place = places_[i];
-    const char* base = place.scratch ? scratch_.data() : buffer_.data();
+    const char* base = place.scratch ? scratch_.data() : data_;
     cells[i] = std::string_view(base + place.begin, place.size);
   }
   return true;

@@ -18,6 +18,11 @@
 // into a scratch buffer of the record), valid until the next call. Unquoted
 // cells are found by scanning 16 bytes at a time for the separator, a quote or
 // a line end; a quoted cell by searching for its closing quote.
+//
+// The records can also be read on several threads: one reader cuts the input
+// into blocks of whole records (TakeBlock), and readers of blocks (made with
+// the separator alone) read each block's records as the whole reader would,
+// with lines counted from the block's start.
 #pragma once
 
 #include <emmintrin.h>
@@ -36,6 +41,25 @@ namespace firtree::formats {
 class CsvReader {
  public:
   explicit CsvReader(std::istream& in, char separator = ',');
+  // A reader of blocks: reads nothing until given one by ReadBlock.
+  explicit CsvReader(char separator);
+
+  // The bytes a block needs readable after its end (of any value).
+  static constexpr std::size_t kBlockPadding = 16;
+
+  // Starts reading the records of block, cut by TakeBlock and followed by
+  // kBlockPadding readable bytes, as the end of the input, at line 1. The
+  // block is read in place and must outlive the cells.
+  void ReadBlock(std::string_view block);
+
+  // Appends to out the bytes of the next whole records: at least `bytes` of
+  // them, up to and with the next line feed outside quotes, or the rest of the
+  // input. Returns false, out untouched, when nothing is left. A quote that
+  // cannot open a quoted cell (it follows neither the separator, a line feed
+  // nor a quote) ends the block right after it and the input with it: a reader
+  // of that block fails at or before it. Errors are found by the readers of
+  // the blocks; RecordLine and Line do not follow.
+  bool TakeBlock(std::string& out, std::size_t bytes);
 
   void SetSeparator(char separator);
   char Separator() const noexcept { return separator_; }
@@ -54,6 +78,9 @@ class CsvReader {
 
   // The line on which the record last returned by Next begins (1-based).
   long RecordLine() const noexcept { return recordLine_; }
+  // The line on which reading goes on (1-based): after the last record of a
+  // block, 1 + the line feeds of the block.
+  long Line() const noexcept { return line_; }
 
   // Whether no cell of the record last returned by Next was quoted; its cells
   // then lie one after the other in RecordText, one separator between each two.
@@ -61,7 +88,7 @@ class CsvReader {
   // The bytes of the record last returned by Next, without its line end; valid
   // as its cells are.
   std::string_view RecordText() const noexcept {
-    return std::string_view(buffer_.data() + recordBegin_, recordEnd_ - recordBegin_);
+    return std::string_view(data_ + recordBegin_, recordEnd_ - recordBegin_);
   }
 
  private:
@@ -91,13 +118,17 @@ class CsvReader {
   // them beyond the bytes it reads into.
   static constexpr std::size_t kScanPadding = 16;
 
+  static_assert(kBlockPadding >= kScanPadding);
+
   std::size_t Capacity() const noexcept { return buffer_.size() - kScanPadding; }
 
-  std::istream& in_;
-  std::vector<char> buffer_ = std::vector<char>(65536 + kScanPadding);
-  std::size_t position_ = 0;  // next byte to read
-  std::size_t size_ = 0;      // bytes in buffer_
-  bool atEnd_ = false;        // the stream has nothing more
+  std::istream* in_ = nullptr;  // none for a reader of blocks
+  std::vector<char> buffer_;    // the bytes read from in_
+  const char* data_ = nullptr;  // the bytes being read: buffer_'s or a block's
+  std::size_t position_ = 0;    // next byte to read
+  std::size_t size_ = 0;        // bytes in buffer_
+  bool atEnd_ = false;          // the stream has nothing more
+  bool blocksEnded_ = false;    // TakeBlock met a quote that cannot open a cell
   bool started_ = false;
   long line_ = 1;
   long recordLine_ = 0;

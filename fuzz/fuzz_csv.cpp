@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the CSV reader. Input that reads must survive a
 // round trip through the writer cell for cell; malformed input must end in
-// CsvSyntaxError and nothing else.
+// CsvSyntaxError and nothing else. Cut into blocks (of a size the first byte
+// gives) and read block by block, the input must give the same records, or
+// the same error at the same line and column.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/csv_reader.h"
@@ -24,9 +27,59 @@ Records ReadAll(const std::string& text) {
   return records;
 }
 
+// The records up to the first error, and that error as "problem line:column".
+struct Reading {
+  Records records;
+  std::string error;
+  bool operator==(const Reading&) const = default;
+};
+
+std::string ErrorText(const firtree::formats::CsvSyntaxError& error, long lineOffset) {
+  return std::string(error.what()) + " " + std::to_string(error.Line() + lineOffset) + ":" +
+         std::to_string(error.Column());
+}
+
+Reading ReadWhole(const std::string& text) {
+  std::istringstream in(text);
+  firtree::formats::CsvReader reader(in);
+  Reading reading;
+  std::vector<std::string> cells;
+  try {
+    while (reader.Next(cells)) reading.records.push_back(cells);
+  } catch (const firtree::formats::CsvSyntaxError& error) {
+    reading.error = ErrorText(error, 0);
+  }
+  return reading;
+}
+
+Reading ReadInBlocks(const std::string& text, std::size_t bytes) {
+  std::istringstream in(text);
+  firtree::formats::CsvReader cutter(in);
+  firtree::formats::CsvReader reader(',');
+  Reading reading;
+  std::vector<std::string> cells;
+  long lineOffset = 0;
+  for (std::string block; cutter.TakeBlock(block, bytes); block.clear()) {
+    const std::size_t size = block.size();
+    block.append(firtree::formats::CsvReader::kBlockPadding, '"');
+    reader.ReadBlock(std::string_view(block.data(), size));
+    try {
+      while (reader.Next(cells)) reading.records.push_back(cells);
+    } catch (const firtree::formats::CsvSyntaxError& error) {
+      reading.error = ErrorText(error, lineOffset);
+      break;
+    }
+    lineOffset += reader.Line() - 1;
+  }
+  return reading;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::size_t blockBytes = size == 0 ? 0 : data[0] % 64;
+  if (ReadInBlocks(text, blockBytes) != ReadWhole(text)) std::abort();
   Records records;
   try {
     records = ReadAll(std::string(reinterpret_cast<const char*>(data), size));

@@ -117,6 +117,45 @@ TEST_F(BatchJobsTest, AMalformedRowStopsEveryJobsAtTheSameRow) {
   }
 }
 
+// The same for a record that breaks the quoting rules, far into the input:
+// its line and character are those of the whole input, and no row after it
+// is written.
+TEST_F(BatchJobsTest, AQuotingErrorFarIntoTheInputStopsEveryJobsAtItsPlace) {
+  const struct {
+    const char* name;
+    const char* bad;    // the rows from the bad one on
+    const char* where;  // character and problem
+    bool rowsAfter;     // good rows follow
+  } cases[] = {
+      {"quote inside an unquoted cell", "1,2,3\"4,5,6\n7,8,9,1,2\n",
+       "character 6: quote inside an unquoted cell", true},
+      {"character after a closing quote", "1,\"2\"x,3,4,5\n",
+       "character 6: unexpected character after the closing quote of a cell", true},
+      {"bare carriage return", "1,2,3,4,5\r6,7,8,9,1\n",
+       "character 10: carriage return not followed by a line feed", true},
+      {"quoted cell open to the end", "1,2,\"3,4,5\n6,7,8,9,1\n",
+       "character 5: quoted cell is not closed before the end of the input", false},
+  };
+  const std::string rows = MixedRows(7000);
+  const auto line = std::count(rows.begin(), rows.end(), '\n') + 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string after = c.rowsAfter ? rows.substr(rows.find('\n') + 1) : "";
+    const std::vector<RunResult> runs = RunWithEveryJobs(rows + c.bad + after);
+    for (std::size_t variant = 0; variant < runs.size(); ++variant) {
+      const RunResult& run = runs[variant];
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "firtree-calc: standard input: line " + std::to_string(line) + ", " +
+                             c.where + "\n");
+      if (variant % 2 == 1) {
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 7000);
+      } else {
+        EXPECT_EQ(ReadCsv(run.out).size(), 7001u);
+      }
+    }
+  }
+}
+
 TEST_F(BatchJobsTest, TheCsvTestFilesGiveTheSameBytesWithAnyJobs) {
   const std::filesystem::path corpus =
       std::filesystem::path(FIRTREE_SOURCE_DIR) / "fuzz/corpus/csv";

@@ -1,7 +1,9 @@
 #include "formats/csv_reader.h"
 
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,124 @@ TEST(CsvReaderTest, ReusesCellStorageWithoutKeepingStaleCells) {
   ASSERT_TRUE(reader.Next(cells));
   EXPECT_EQ(cells, (std::vector<std::string>{"d"}));
   EXPECT_FALSE(reader.Next(cells));
+}
+
+
+// What reading an input gives: its records with the lines they begin on, and
+// the error that ended it, if any.
+struct Reading {
+  Records records;
+  std::vector<long> lines;
+  std::string error;  // "problem at line:column", or ""
+
+  bool operator==(const Reading&) const = default;
+};
+
+void PrintTo(const Reading& r, std::ostream* os) {
+  *os << r.records.size() << " records, error \"" << r.error << "\"";
+}
+
+std::string ErrorText(const CsvSyntaxError& error, long lineOffset) {
+  return std::string(error.what()) + " at " + std::to_string(error.Line() + lineOffset) + ":" +
+         std::to_string(error.Column());
+}
+
+Reading ReadWhole(const std::string& text, char separator) {
+  std::istringstream in(text);
+  CsvReader reader(in, separator);
+  Reading reading;
+  std::vector<std::string> cells;
+  try {
+    while (reader.Next(cells)) {
+      reading.records.push_back(cells);
+      reading.lines.push_back(reader.RecordLine());
+    }
+  } catch (const CsvSyntaxError& error) {
+    reading.error = ErrorText(error, 0);
+  }
+  return reading;
+}
+
+// One reader cuts the input into blocks of at least `bytes`; a reader of
+// blocks reads each, its lines moved by the lines of the blocks before.
+Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes) {
+  std::istringstream in(text);
+  CsvReader cutter(in, separator);
+  CsvReader reader(separator);
+  Reading reading;
+  std::vector<std::string> cells;
+  long lineOffset = 0;
+  std::string block;
+  while (cutter.TakeBlock(block, bytes)) {
+    const std::size_t size = block.size();
+    block.append(CsvReader::kBlockPadding, '"');  // any bytes at all
+    reader.ReadBlock(std::string_view(block.data(), size));
+    try {
+      while (reader.Next(cells)) {
+        reading.records.push_back(cells);
+        reading.lines.push_back(reader.RecordLine() + lineOffset);
+      }
+    } catch (const CsvSyntaxError& error) {
+      reading.error = ErrorText(error, lineOffset);
+      break;
+    }
+    lineOffset += reader.Line() - 1;
+    block.clear();
+  }
+  return reading;
+}
+
+// Blocks cut at any size read as the whole input does: the same records on
+// the same lines, and the same first error at the same place (a quote that
+// cannot open a cell ends the cutting, so no block runs on after it).
+TEST(CsvReaderTest, ReadsBlocksOfRecordsAsTheWholeInput) {
+  std::vector<std::string> texts;
+  for (const QuotingCase& c : kQuotingCases) texts.push_back(c.text);
+  for (const MalformedCase& c : kMalformedCases) texts.push_back(c.text);
+  texts.push_back("h\n\n\"a\nb\"\nc\r\n\"x\"\"\ny\",\"\"\"\"\n1,2\n");
+  texts.push_back("a,b\n1,2\n3,4\"\n5,6\n7,\"8\n9\n");      // a quote that cannot open a cell
+  texts.push_back("a\n\"ok\"\"\"\n\"1\"x\n\"2\"\n");        // after a closing quote
+  texts.push_back("a;b\n\"1;2\";3\n4;\"\"\"5\"\n6;7\"\n");  // read with ';' below
+  texts.push_back(std::string(70000, 'x') + ",\"" + std::string(70000, '\n') + "\"\nend\n");
+  for (const std::string& text : texts) {
+    for (const char separator : {',', ';'}) {
+      const Reading whole = ReadWhole(text, separator);
+      for (const std::size_t bytes : {0, 1, 2, 3, 5, 8, 17, 64, 100000}) {
+        SCOPED_TRACE("text \"" + text.substr(0, 40) + "\", separator " + separator +
+                     ", blocks of " + std::to_string(bytes));
+        EXPECT_EQ(ReadInBlocks(text, separator, bytes), whole);
+      }
+    }
+  }
+}
+
+TEST(CsvReaderTest, CutsBlocksAtTheFirstRecordEndFromTheGivenSize) {
+  std::istringstream in("ab,\"c\nd\"\nef\ngh\n");
+  CsvReader cutter(in);
+  std::string block;
+  ASSERT_TRUE(cutter.TakeBlock(block, 4));  // the line feed at 5 is quoted
+  EXPECT_EQ(block, "ab,\"c\nd\"\n");
+  block.clear();
+  ASSERT_TRUE(cutter.TakeBlock(block, 0));
+  EXPECT_EQ(block, "ef\n");
+  ASSERT_TRUE(cutter.TakeBlock(block, 100));  // appended: the rest of the input
+  EXPECT_EQ(block, "ef\ngh\n");
+  EXPECT_FALSE(cutter.TakeBlock(block, 0));
+  EXPECT_EQ(block, "ef\ngh\n");
+}
+
+// A quote within an unquoted cell would leave every later line feed quoted:
+// the block ends right after it, and nothing more is read into blocks.
+TEST(CsvReaderTest, EndsTheBlocksAtAQuoteThatCannotOpenACell) {
+  std::istringstream in("a,\"b\"\"\"\ncd\"e\nf\n\"g\"\n");
+  CsvReader cutter(in);
+  std::string block;
+  ASSERT_TRUE(cutter.TakeBlock(block, 0));
+  EXPECT_EQ(block, "a,\"b\"\"\"\n");
+  block.clear();
+  ASSERT_TRUE(cutter.TakeBlock(block, 0));
+  EXPECT_EQ(block, "cd\"");
+  EXPECT_FALSE(cutter.TakeBlock(block, 0));
 }
 
 }  // namespace
