@@ -3,8 +3,8 @@
 // (scientific), on the same texts and values.
 //
 //   number_text_bench --benchmark_report_aggregates_only=true
-//   bench/instructions.sh build/release/bench/number_text_bench Shortest \
-//       firtree::formats::WriteShortestScientific std::to_chars
+//   bench/instructions.sh build/release/bench/number_text_bench Shortest
+//       firtree::formats::WriteShortestScientific std::to_chars   (one line)
 //
 // Compare the "_min" times of each pair: the goals are ParseInputValue <= 0.7x
 // strtold and FormatResultValue <= 0.35x snprintf.

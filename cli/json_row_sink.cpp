@@ -1,5 +1,6 @@
 #include "cli/json_row_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -27,42 +28,73 @@ class OutputRoom {
   std::size_t start_;
 };
 
-char* Put(char* p, std::string_view text) {
+char* PutText(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
 
 }  // namespace
 
+JsonRowSink::Piece::Piece(std::string_view bytes) : text(bytes) {
+  bytes.copy(head.data(), std::min(bytes.size(), kPieceCopy));
+}
+
 JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options)
     : options_(options),
       anyAllowable_(AnyAllowable(options.allowable)),
       plainResults_(options.exact || (options.mark >= ' ' && options.mark <= '~' &&
                                       options.mark != '"' && options.mark != '\\')) {
+  // {"inputs":{"Rho":" before the first text, ","n":" before the next.
+  std::string_view before = "{\"inputs\":{";
   for (std::string_view name : names) {
-    std::string key;
-    formats::AppendJsonString(key, name);
-    key += ':';
-    keys_.push_back(std::move(key));
+    std::string text(before);
+    formats::AppendJsonString(text, name);
+    text += ":\"";
+    inputsRoom_ += text.size();
+    inputPieces_.emplace_back(text);
+    before = "\",";
   }
-  // ,"results":{ and each key with its text, },"values":{ and each key with
-  // its number, }, and a comma before every key.
+  inputsRoom_ += kPieceCopy + 3;  // the last copy's overrun, and "\"}" or "{\"inputs\":{}"
+
+  // ,"results":{"SectionTension":" and ","SectionBending":" ... before the
+  // texts; "},"values":{"SectionTension": and ,"SectionBending": ... before
+  // the numbers.
   const std::size_t text_room =
-      plainResults_ ? kResultTextCapacity + 2 : formats::JsonStringCapacity(kResultTextCapacity);
-  resultsRoom_ = 32;
+      plainResults_ ? kResultTextCapacity : formats::JsonStringCapacity(kResultTextCapacity) - 2;
+  resultsRoom_ = kPieceCopy + 2;
+  std::string_view before_text = ",\"results\":{";
+  std::string_view before_number = "\"},\"values\":{";
   for (const ResultField& field : kResultFields) {
-    std::string key;
-    formats::AppendJsonString(key, field.name);
-    key += ':';
-    resultsRoom_ += 2 * (1 + key.size()) + text_room + formats::kJsonNumberCapacity;
-    resultKeys_.push_back(std::move(key));
+    std::string text(before_text);
+    formats::AppendJsonString(text, field.name);
+    text += ':';
+    std::string number(before_number);
+    number += std::string_view(text).substr(before_text.size());
+    text += '"';
+    resultPieces_.emplace_back(text);
+    valuePieces_.emplace_back(number);
+    resultsRoom_ += resultPieces_.back().text.size() + valuePieces_.back().text.size() + text_room +
+                    formats::kJsonNumberCapacity;
+    before_text = "\",";
+    before_number = ",";
   }
 }
 
 void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
-  AppendInputs(row.cells, out);
-  if (row.outcome.Succeeded()) {
-    AppendResults(row.outcome.stresses, out);
+  const bool succeeded = row.outcome.Succeeded();
+  std::size_t room = inputsRoom_ + (succeeded ? resultsRoom_ : 0);
+  for (std::string_view cell : row.cells) room += formats::JsonStringCapacity(cell.size());
+  // A row that fits is written on the stack and appended in one copy: the
+  // string's resize would first fill the whole bound with zeros.
+  std::array<char, 8192> buffer;
+  if (room <= buffer.size()) {
+    const char* end = WriteRow(row, buffer.data());
+    out.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  } else {
+    OutputRoom output(out, room);
+    output.End(WriteRow(row, output.Begin()));
+  }
+  if (succeeded) {
     if (anyAllowable_) AppendAllowables(row.outcome.stresses, out);
   } else {
     out += ",\"error\":{\"class\":";
@@ -75,21 +107,19 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
   out += "}\n";
 }
 
-void JsonRowSink::AppendInputs(std::span<const std::string_view> cells, std::string& out) const {
-  constexpr std::string_view kOpening = "{\"inputs\":{";
-  std::size_t room = kOpening.size() + 1;
+char* JsonRowSink::WriteRow(const DesignRow& row, char* p) const {
+  p = WriteInputs(row.cells, p);
+  return row.outcome.Succeeded() ? WriteResults(row.outcome.stresses, p) : p;
+}
+
+char* JsonRowSink::WriteInputs(std::span<const std::string_view> cells, char* p) const {
+  if (cells.empty()) return PutText(p, "{\"inputs\":{}");
   for (std::size_t column = 0; column < cells.size(); ++column) {
-    room += 1 + keys_[column].size() + formats::JsonStringCapacity(cells[column].size());
+    p = Put(p, inputPieces_[column]);
+    p = formats::WriteJsonStringContent(p, cells[column]);
   }
-  OutputRoom output(out, room);
-  char* p = Put(output.Begin(), kOpening);
-  for (std::size_t column = 0; column < cells.size(); ++column) {
-    if (column > 0) *p++ = ',';
-    p = Put(p, keys_[column]);
-    p = formats::WriteJsonString(p, cells[column]);
-  }
-  *p++ = '}';
-  output.End(p);
+  std::memcpy(p, "\"}", 2);
+  return p + 2;
 }
 
 void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out) {
@@ -105,30 +135,23 @@ void JsonRowSink::AppendFailurePlace(const analysis::DesignOutcome& outcome, std
   }
 }
 
-void JsonRowSink::AppendResults(const RootStresses& stresses, std::string& out) const {
-  OutputRoom output(out, resultsRoom_);
-  char* p = Put(output.Begin(), ",\"results\":{");
+char* JsonRowSink::WriteResults(const RootStresses& stresses, char* p) const {
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    if (i > 0) *p++ = ',';
-    p = Put(p, resultKeys_[i]);
+    p = Put(p, resultPieces_[i]);
     const double value = stresses.*kResultFields[i].member;
     if (plainResults_) {  // the text written in place
-      *p++ = '"';
       p += ResultText(value, options_, ResultTextBuffer(p, kResultTextCapacity)).size();
-      *p++ = '"';
     } else {  // a mark that needs escaping
       std::array<char, kResultTextCapacity> text;
-      p = formats::WriteJsonString(p, ResultText(value, options_, text));
+      p = formats::WriteJsonStringContent(p, ResultText(value, options_, text));
     }
   }
-  p = Put(p, "},\"values\":{");
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    if (i > 0) *p++ = ',';
-    p = Put(p, resultKeys_[i]);
+    p = Put(p, valuePieces_[i]);
     p = formats::WriteJsonNumber(p, stresses.*kResultFields[i].member);
   }
   *p++ = '}';
-  output.End(p);
+  return p;
 }
 
 void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& out) const {

@@ -11,6 +11,8 @@
 // The one-design JSON output is the line of its assignments, written here too.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,15 +30,43 @@ class JsonRowSink : public RowSink {
   void AppendRow(const DesignRow& row, std::string& out) const override;
 
  private:
+  // A constant run of JSON between two values, copied by a fixed kPieceCopy
+  // bytes (the room has them) when it is no longer: a copy the compiler
+  // writes as two moves, not a call.
+  static constexpr std::size_t kPieceCopy = 32;
+  struct Piece {
+    explicit Piece(std::string_view bytes);
+    std::array<char, kPieceCopy> head{};  // the text's first kPieceCopy bytes
+    std::string text;                     // the whole text
+  };
+  static char* Put(char* p, const Piece& piece) {
+    const std::size_t size = piece.text.size();
+    if (size <= kPieceCopy) [[likely]] {
+      std::memcpy(p, piece.head.data(), kPieceCopy);
+    } else {
+      std::memcpy(p, piece.text.data(), size);
+    }
+    return p + size;
+  }
+
+  // The inputs and the results of a row written at p, with room for the
+  // bound AppendRow computes; returns the end.
+  char* WriteRow(const DesignRow& row, char* p) const;
   // "input", or "step" and "quantity", of a failed design.
   static void AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out);
-  void AppendInputs(std::span<const std::string_view> cells, std::string& out) const;
-  void AppendResults(const RootStresses& stresses, std::string& out) const;
+  char* WriteInputs(std::span<const std::string_view> cells, char* p) const;
+  char* WriteResults(const RootStresses& stresses, char* p) const;
   void AppendAllowables(const RootStresses& stresses, std::string& out) const;
 
-  std::vector<std::string> keys_;        // the input names as JSON texts, with their colon
-  std::vector<std::string> resultKeys_;  // the same for the results
-  std::size_t resultsRoom_;              // the most bytes AppendResults writes
+  // {"inputs":{"Rho":" before the first input text, ","n":" before the others.
+  std::vector<Piece> inputPieces_;
+  // ,"results":{"SectionTension":" and ","SectionBending":" ... before the
+  // result texts; "},"values":{"SectionTension": and ,"SectionBending": ...
+  // before the numbers.
+  std::vector<Piece> resultPieces_;
+  std::vector<Piece> valuePieces_;
+  std::size_t inputsRoom_ = 0;  // the most bytes WriteInputs writes, but the texts'
+  std::size_t resultsRoom_;     // the most bytes WriteResults writes
   OutputOptions options_;
   bool anyAllowable_;
   bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or

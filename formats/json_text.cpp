@@ -23,31 +23,9 @@ constexpr std::array<bool, 256> kPlain = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// Whether a byte of w is not plain: below 0x20, beyond ASCII, the quote or
-// the backslash. (v - 1) & ~v has a byte's high bit set where v has a zero
-// byte, and somewhere whenever v has one; the same with n for a byte below n.
-bool AnyEscaped(std::uint64_t w) {
-  const std::uint64_t quote = w ^ (kOnes * '"');
-  const std::uint64_t backslash = w ^ (kOnes * '\\');
-  const std::uint64_t control = (w - kOnes * 0x20) & ~w;
-  return ((control | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | w) &
-          kHighBits) != 0;
-}
-
-std::uint64_t LoadEight(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-std::uint32_t LoadFour(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
+using json_text::EscapedBytes;
+using json_text::LoadEight;
+using json_text::LoadFour;
 
 // Copies text to out when no byte of it needs escaping, eight bytes at a
 // time (the last eight, or the two fours, overlapping); false, with out's
@@ -58,17 +36,17 @@ bool CopyPlain(char* out, std::string_view text) {
   if (size >= 8) {
     for (std::size_t i = 0; i + 8 < size; i += 8) {
       const std::uint64_t w = LoadEight(p + i);
-      if (AnyEscaped(w)) return false;
+      if (EscapedBytes(w) != 0) return false;
       std::memcpy(out + i, &w, 8);
     }
     const std::uint64_t last = LoadEight(p + size - 8);
-    if (AnyEscaped(last)) return false;
+    if (EscapedBytes(last) != 0) return false;
     std::memcpy(out + size - 8, &last, 8);
     return true;
   }
   if (size >= 4) {
     const std::uint32_t first = LoadFour(p), last = LoadFour(p + size - 4);
-    if (AnyEscaped(first | (std::uint64_t{last} << 32))) return false;
+    if (EscapedBytes(first | (std::uint64_t{last} << 32)) != 0) return false;
     std::memcpy(out, &first, 4);
     std::memcpy(out + size - 4, &last, 4);
     return true;
@@ -129,13 +107,13 @@ char* WriteEscaped(char* out, std::string_view text) {
 
 }  // namespace
 
+char* json_text::WriteContentOfAnyText(char* out, std::string_view text) {
+  return CopyPlain(out, text) ? out + text.size() : WriteEscaped(out, text);
+}
+
 char* WriteJsonString(char* out, std::string_view text) {
   *out++ = '"';
-  if (CopyPlain(out, text)) {
-    out += text.size();
-  } else {
-    out = WriteEscaped(out, text);
-  }
+  out = WriteJsonStringContent(out, text);
   *out++ = '"';
   return out;
 }
@@ -165,10 +143,15 @@ char* WriteJsonNumber(char* out, double value) {
       std::memcpy(out + (point - count), ".0", 2);
       return out + (point - count) + 2;
     }
-    // 1234e-2 -> 12.34: the digits one place on, the first point of them
-    // moved back.
+    // 1234e-2 -> 12.34: the digits one place on, then the first 16 of them
+    // (point is at most 15) one back and the ones from point on where they
+    // were, 16 bytes each, with the point between.
     WriteDecimalDigits(out + 1, decimal.digits, count);
-    std::memmove(out, out + 1, static_cast<std::size_t>(point));
+    std::array<char, 16> head, tail;
+    std::memcpy(head.data(), out + 1, 16);
+    std::memcpy(tail.data(), out + 1 + point, 16);
+    std::memcpy(out, head.data(), 16);
+    std::memcpy(out + point + 1, tail.data(), 16);
     out[point] = '.';
     return out + count + 1;
   }

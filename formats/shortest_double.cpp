@@ -1,9 +1,14 @@
 #include "formats/shortest_double.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "formats/shortest_double_table.h"
 
@@ -91,16 +96,12 @@ DecimalDouble Shortest(std::uint64_t c, int q, bool nearerBelow) {
 
   // At this scale s or s + 1, whichever lies inside, or the nearer if both
   // do (at least one does: the interval is at least 1 wide), ties to even.
+  // Neither is a multiple of ten here: that one would have been taken above.
   const bool sIn = lower4 <= s * 4;
   const bool nextIn = (s + 1) * 4 <= upper4;
-  std::uint64_t digits;
-  if (sIn != nextIn) {
-    digits = sIn ? s : s + 1;
-  } else {
-    const std::uint64_t half4 = s * 4 + 2;
-    digits = value4 < half4 || (value4 == half4 && (s & 1) == 0) ? s : s + 1;
-  }
-  return WithoutTrailingZeros(digits, k);
+  if (sIn != nextIn) return {sIn ? s : s + 1, k};
+  const std::uint64_t half4 = s * 4 + 2;
+  return {value4 < half4 || (value4 == half4 && (s & 1) == 0) ? s : s + 1, k};
 }
 
 // "00" to "99".
@@ -129,6 +130,48 @@ constexpr std::uint64_t kPowersOf10[] = {1u,
                                          100000000000000000u,
                                          1000000000000000000u,
                                          10000000000000000000u};
+
+// The eight digits of n < 10^8, leading zeros too, at p: n / 10^6 as a
+// fixed-point number with 48 bits of fraction, rounded up, gives the first
+// pair as its integer part and each next pair as that of the fraction times
+// 100 (the rounding stays below 1/100 of the last pair: checked for every n).
+void WriteEightDigits(char* p, std::uint32_t n) {
+  constexpr std::uint64_t kScale = (std::uint64_t{1} << 48) / 1000000 + 1;
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 48) - 1;
+  std::uint64_t t = n * kScale;
+  std::memcpy(p, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 2, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 4, kDigitPairs + 2 * (t >> 48), 2);
+  t = (t & kFraction) * 100;
+  std::memcpy(p + 6, kDigitPairs + 2 * (t >> 48), 2);
+}
+
+#ifdef __SSE2__
+constexpr std::uint64_t kSixteenDigits = 10000000000000000u;
+
+// The sixteen digits of value < 10^16, leading zeros too, at out: four
+// groups of four digits in 16-bit lanes, each split into its two pairs
+// (x / 100 = x * 5243 >> 19 for x < 10^4), each pair into its two digits
+// (y / 10 = y * 6554 >> 16 for y < 100), tens and ones interleaved as bytes.
+void WriteSixteenDigits(char* out, std::uint64_t value) {
+  const std::uint64_t high = value / 100000000u;
+  const auto low = static_cast<std::uint32_t>(value - high * 100000000u);
+  const auto high32 = static_cast<std::uint32_t>(high);
+  const __m128i fours =
+      _mm_set_epi16(0, 0, 0, 0, static_cast<short>(low % 10000), static_cast<short>(low / 10000),
+                    static_cast<short>(high32 % 10000), static_cast<short>(high32 / 10000));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i rest = _mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_unpacklo_epi16(hundreds, rest);
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  const __m128i digits =
+      _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
+}
+#endif
 
 // The exponent of scientific text: e+05, e-308.
 char* WriteExponent(char* out, int exponent) {
@@ -180,17 +223,37 @@ int DecimalDigitCount(std::uint64_t value) {
 }
 
 char* WriteDecimalDigits(char* out, std::uint64_t value, int count) {
-  char* p = out + count;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
+#ifdef __SSE2__
+  if (count == 17) {  // the longest shortest digits: one, then sixteen
+    const std::uint64_t first = value / kSixteenDigits;
+    out[0] = static_cast<char>('0' + first);
+    WriteSixteenDigits(out + 1, value - first * kSixteenDigits);
+    return out + 17;
   }
-  if (value >= 10) {
+  if (count > 8 && count <= 16) {  // sixteen with leading zeros, the last count of them copied
+    std::array<char, 16> digits;
+    WriteSixteenDigits(digits.data(), value);
+    std::memcpy(out, digits.data() + 16 - count, 8);
+    std::memcpy(out + count - 8, digits.data() + 8, 8);
+    return out + count;
+  }
+#endif
+  char* p = out + count;
+  while (value >= 100000000u) {
+    p -= 8;
+    WriteEightDigits(p, static_cast<std::uint32_t>(value % 100000000u));
+    value /= 100000000u;
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  while (rest >= 100) {
     p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * value, 2);
+    std::memcpy(p, kDigitPairs + 2 * (rest % 100), 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * rest, 2);
   } else {
-    *--p = static_cast<char>('0' + value);
+    p[-1] = static_cast<char>('0' + rest);
   }
   return out + count;
 }

@@ -13,6 +13,7 @@
 
 #include "formats/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
+#include "tests/support/worked_example.h"
 
 namespace firtree::cli {
 namespace {
@@ -181,6 +182,25 @@ TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
                                 "json", "--allow", "section=9e7", "--allow", "pair-bending=1e300"});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(batch.out, first.out + second.out);
+}
+
+// Result texts whose mark JSON must escape are escaped inside their quotes,
+// and read back as the display texts with that mark.
+TEST_F(BatchJobsTest, JsonResultTextsWithAMarkToEscapeReadBack) {
+  for (const char* mark : {"\"", "\\", ","}) {
+    SCOPED_TRACE(mark);
+    const RunResult batch =
+        Run({"--decimal-mark", mark, "--csv", "-", "--format", "json"}, "Rho,Nz\n7850,4\n");
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const nlohmann::json row = nlohmann::json::parse(batch.out);
+    EXPECT_EQ(row["inputs"], (nlohmann::json{{"Rho", "7850"}, {"Nz", "4"}}));
+    for (const auto& result : test_support::kWorkedResults) {
+      std::string text(result.display);
+      std::replace(text.begin(), text.end(), '.', *mark);
+      EXPECT_EQ(row["results"][std::string(result.name)], text);
+      EXPECT_EQ(row["values"][std::string(result.name)].get<double>(), result.value);
+    }
+  }
 }
 
 }  // namespace
