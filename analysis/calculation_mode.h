@@ -15,7 +15,9 @@ namespace firtree::analysis {
 DesignOutcome CalculateInCurrentMode(const RootInputs& inputs);
 
 // outcomes[i] = CalculateInCurrentMode(designs[i]) for every i (the spans are
-// of equal size).
+// of equal size): kCalculationLanes designs at a time by
+// CalculateRootStressesTogether, one by one in a group where one fails and
+// for the last few.
 void CalculateAllInCurrentMode(std::span<const RootInputs> designs,
                                std::span<DesignOutcome> outcomes);
 

@@ -1,6 +1,7 @@
 #include "analysis/design_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,7 +30,19 @@ DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
 
 void CalculateAllInCurrentMode(std::span<const RootInputs> designs,
                                std::span<DesignOutcome> outcomes) {
-  for (std::size_t i = 0; i < designs.size(); ++i) outcomes[i] = CalculateInCurrentMode(designs[i]);
+  constexpr std::size_t kLanes = kCalculationLanes;
+  std::array<RootStresses, kLanes> stresses;
+  std::size_t i = 0;
+  for (; i + kLanes <= designs.size(); i += kLanes) {
+    if (CalculateRootStressesTogether(designs.subspan(i).first<kLanes>(), stresses)) {
+      for (std::size_t k = 0; k < kLanes; ++k) outcomes[i + k] = DesignOutcome{stresses[k]};
+    } else {
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        outcomes[i + k] = CalculateInCurrentMode(designs[i + k]);
+      }
+    }
+  }
+  for (; i < designs.size(); ++i) outcomes[i] = CalculateInCurrentMode(designs[i]);
 }
 
 std::string_view FailureClassName(Failure failure) {
@@ -85,10 +98,15 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
   if (designs.size() != outcomes.size()) {
     throw std::invalid_argument("CalculateMany: designs and outcomes differ in size");
   }
-  // Ranges of designs through the engine's worker threads.
-  constexpr std::size_t kDesignsPerChunk = 4096;
-  ForEachIndex(jobs, designs.size(), kDesignsPerChunk,
-               [&](std::size_t i) { outcomes[i] = CalculateInCurrentMode(designs[i]); });
+  // Ranges of designs through the engine's worker threads, in groups of
+  // kCalculationLanes.
+  constexpr std::size_t kGroupsPerChunk = 4096 / kCalculationLanes;
+  const std::size_t groups = (designs.size() + kCalculationLanes - 1) / kCalculationLanes;
+  ForEachIndex(jobs, groups, kGroupsPerChunk, [&](std::size_t group) {
+    const std::size_t begin = group * kCalculationLanes;
+    const std::size_t count = std::min(kCalculationLanes, designs.size() - begin);
+    CalculateAllInCurrentMode(designs.subspan(begin, count), outcomes.subspan(begin, count));
+  });
 }
 
 }  // namespace firtree::analysis

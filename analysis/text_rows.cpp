@@ -1,6 +1,7 @@
 #include "analysis/text_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -177,38 +178,71 @@ ColumnMap MapOfColumns(const DesignColumns& columns) {
   return map;
 }
 
-// Converts and calculates one row of the columns; the message only when it
-// fails.
-DesignOutcome CalculateColumnRow(const ColumnJob& job, std::size_t row,
-                                 std::span<std::string_view> cells, std::string& message) {
-  RootInputs design = job.defaults;
-  for (const auto& [input, values] : job.columns.numbers) InputOf(design, input) = values[row];
-  if (job.map.columns == 0) {
-    const DesignOutcome outcome = CalculateInCurrentMode(design);
-    if (!outcome.Succeeded()) message = CalculationFailureMessage(outcome.failure);
-    return outcome;
+// The designs of up to kCalculationLanes rows of the columns, starting at
+// begin, and the messages of the ones that fail.
+struct ColumnGroup {
+  static constexpr std::size_t kLanes = kCalculationLanes;
+  std::array<RootInputs, kLanes> designs;
+  std::array<DesignOutcome, kLanes> outcomes;
+  std::array<std::string, kLanes> messages;
+  std::array<std::string_view, kInputFields.size()> cells;
+};
+
+// Converts and calculates count rows from begin. Rows of numbers alone are
+// calculated side by side.
+void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
+                    ColumnGroup& group) {
+  for (std::size_t k = 0; k < count; ++k) {
+    group.designs[k] = job.defaults;
+    for (const auto& [input, values] : job.columns.numbers) {
+      InputOf(group.designs[k], input) = values[begin + k];
+    }
   }
-  for (std::size_t c = 0; c < job.map.columns; ++c) cells[c] = job.columns.texts[c].second[row];
-  return job.calculate(cells.first(job.map.columns), design, &message);
+  if (job.map.columns == 0) {
+    CalculateAllInCurrentMode(std::span(group.designs).first(count),
+                              std::span(group.outcomes).first(count));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!group.outcomes[k].Succeeded())
+        group.messages[k] = CalculationFailureMessage(group.outcomes[k].failure);
+    }
+    return;
+  }
+  const std::span<const std::string_view> row(group.cells.data(), job.map.columns);
+  for (std::size_t k = 0; k < count; ++k) {
+    for (std::size_t c = 0; c < job.map.columns; ++c)
+      group.cells[c] = job.columns.texts[c].second[begin + k];
+    group.outcomes[k] = job.calculate(row, group.designs[k], &group.messages[k]);
+  }
+}
+
+void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
+                const ColumnGroup& group, ColumnChunk& chunk) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const DesignOutcome& outcome = group.outcomes[k];
+    for (std::size_t r = 0; r < kResultFields.size(); ++r) {
+      job.stresses[r][begin + k] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!outcome.Succeeded()) {
+      chunk.messages += group.messages[k];
+      chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
+    }
+  }
 }
 
 void CalculateChunk(const ColumnJob& job, ColumnChunk& chunk) {
   chunk.failed.clear();
   chunk.messages.clear();
-  std::array<std::string_view, kInputFields.size()> cells;
-  std::string message;
+  constexpr std::size_t kLanes = ColumnGroup::kLanes;
+  static_assert(kStopPointEvery % kLanes == 0);
+  ColumnGroup group;
   std::size_t rows = 0;
-  for (std::size_t row = chunk.begin; row < chunk.end; ++row) {
-    if (++rows % kStopPointEvery == 0 && StopPoint()) return;
-    const DesignOutcome outcome = CalculateColumnRow(job, row, cells, message);
-    for (std::size_t r = 0; r < kResultFields.size(); ++r) {
-      job.stresses[r][row] = outcome.Succeeded() ? outcome.stresses.*kResultFields[r].member
-                                                 : std::numeric_limits<double>::quiet_NaN();
-    }
-    if (!outcome.Succeeded()) {
-      chunk.messages += message;
-      chunk.failed.push_back({row, outcome, chunk.messages.size()});
-    }
+  for (std::size_t begin = chunk.begin; begin < chunk.end; begin += kLanes) {
+    rows += kLanes;
+    if (rows % kStopPointEvery == 0 && StopPoint()) return;
+    const std::size_t count = std::min(kLanes, chunk.end - begin);
+    CalculateGroup(job, begin, count, group);
+    StoreGroup(job, begin, count, group, chunk);
   }
 }
 

@@ -126,6 +126,34 @@ void BM_CalculateRootStresses_ThrowingFailure(benchmark::State& state) {
 }
 BENCHMARK(BM_CalculateRootStresses_ThrowingFailure);
 
+// Designs one at a time and side by side, as the batch engine calculates
+// them: items_per_second is designs a second.
+void BM_CalculateRootStressesOneByOne(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<firtree::CalculationOutcome, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      out[k] = firtree::CalculateRootStressesOrFailure(in[k]);
+    }
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesOneByOne);
+
+void BM_CalculateRootStressesTogether(benchmark::State& state) {
+  std::array<RootInputs, firtree::kCalculationLanes> in;
+  in.fill(firtree::DefaultRootInputs());
+  std::array<RootStresses, firtree::kCalculationLanes> out;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::CalculateRootStressesTogether(in, out));
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_CalculateRootStressesTogether);
+
 // What the two transcendental steps cost a design at least: the arctangent
 // (the processor's FPATAN) once, the sine and cosine twice. Independent
 // arguments, so these are throughputs, the best case for interleaved designs.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <span>
+#include <utility>
 
 #include "calc/errors.h"
 #include "calc/sine_cosine.h"
@@ -20,6 +22,68 @@ constexpr X kPi = 3.14159265358979323846264338327950288L;
 constexpr X kFifth = 0.2L;
 
 inline X ArcTangent(X y, X x) { return atan2l(y, x); }
+
+// The values of kCalculationLanes designs, side by side. Every operation is
+// the scalar one, lane by lane.
+template <class T>
+struct Lanes {
+  static constexpr std::size_t kCount = kCalculationLanes;
+  std::array<T, kCount> v;
+
+  Lanes() = default;
+  explicit Lanes(X scalar) { v.fill(static_cast<T>(scalar)); }
+  template <class U>
+  explicit Lanes(const Lanes<U>& other) : Lanes(Map([&](std::size_t k) { return other.v[k]; })) {}
+
+  // {f(0), f(1), ...}: written out, so that the lanes stay in registers.
+  template <class F>
+  static Lanes Map(const F& f) {
+    return [&]<std::size_t... k>(std::index_sequence<k...>) {
+      Lanes lanes;
+      ((lanes.v[k] = static_cast<T>(f(k))), ...);
+      return lanes;
+    }
+    (std::make_index_sequence<kCount>());
+  }
+};
+
+using XLanes = Lanes<X>;
+using DoubleLanes = Lanes<double>;
+
+#define FIRTREE_LANE_OPERATOR(op)                                        \
+  inline XLanes operator op(const XLanes& a, const XLanes& b) {          \
+    return XLanes::Map([&](std::size_t k) { return a.v[k] op b.v[k]; }); \
+  }                                                                      \
+  inline XLanes operator op(const XLanes& a, X b) {                      \
+    return XLanes::Map([&](std::size_t k) { return a.v[k] op b; });      \
+  }                                                                      \
+  inline XLanes operator op(X a, const XLanes& b) {                      \
+    return XLanes::Map([&](std::size_t k) { return a op b.v[k]; });      \
+  }
+FIRTREE_LANE_OPERATOR(+)
+FIRTREE_LANE_OPERATOR(-)
+FIRTREE_LANE_OPERATOR(*)
+FIRTREE_LANE_OPERATOR(/)
+#undef FIRTREE_LANE_OPERATOR
+
+inline XLanes ArcTangent(const XLanes& y, const XLanes& x) {
+  return XLanes::Map([&](std::size_t k) { return ArcTangent(y.v[k], x.v[k]); });
+}
+
+struct SineCosineLanes {
+  XLanes sine, cosine;
+};
+
+using firtree::SineAndCosine;
+inline SineCosineLanes SineAndCosine(const XLanes& x) {
+  SineCosineLanes result;
+  for (std::size_t k = 0; k < XLanes::kCount; ++k) {
+    const SineCosine one = SineAndCosine(x.v[k]);
+    result.sine.v[k] = one.sine;
+    result.cosine.v[k] = one.cosine;
+  }
+  return result;
+}
 
 // How Evaluate meets a failing operation. A division fails for a zero
 // divisor, the invalid operation when the dividend is zero too; a stored
@@ -71,21 +135,75 @@ struct Flagging {
   }
 };
 
-// An operand reads its input's double at each use rather than holding 23
-// extended values, which would not fit the eight x87 registers.
-struct Operand {
-  const double& value;
-  operator X() const { return value; }
+// Flagging for designs side by side: whether any of them failed. Which one,
+// how and at what step, the designs tell when calculated alone.
+struct LanesFlagging {
+  bool failed = false;
+
+  XLanes Divide(const XLanes& dividend, const XLanes& divisor) {
+    return XLanes::Map([&](std::size_t k) {
+      if (divisor.v[k] == 0) [[unlikely]]
+        failed = true;
+      return dividend.v[k] / divisor.v[k];
+    });
+  }
+  DoubleLanes Store(const XLanes& value) {
+    return DoubleLanes::Map([&](std::size_t k) {
+      const double stored = static_cast<double>(value.v[k]);
+      if (std::isinf(stored)) [[unlikely]]
+        failed = true;
+      return stored;
+    });
+  }
+  void CompleteStep() {}
 };
 
-// The 34 steps. Checks meets the failing operations (Throwing or Flagging).
+// What Evaluate computes over: one design, or kCalculationLanes designs side
+// by side.
+struct OneDesign {
+  using Inputs = RootInputs;
+  using Value = X;
+  using Double = double;
+  using Stresses = RootStresses;
+  // An Operand reads its double at each use rather than holding 23 extended
+  // values, which would not fit the eight x87 registers.
+  struct Operand {
+    const double& value;
+    operator Value() const { return value; }
+  };
+  static Operand Input(const Inputs& in, double RootInputs::*member) { return {in.*member}; }
+};
+
+struct DesignLanes {
+  using Inputs = std::span<const RootInputs, kCalculationLanes>;
+  using Value = XLanes;
+  using Double = DoubleLanes;
+  struct Stresses {
+    Double SectionTension, SectionBending, SectionTotal, ToothBending, ToothShear, ToothCrushing,
+        FirstPairBending, FirstPairShear, FirstPairCrushing;
+  };
+  struct Operand {
+    const RootInputs* in;
+    double RootInputs::*member;
+    operator Value() const {
+      return Value::Map([&](std::size_t k) { return X(in[k].*member); });
+    }
+  };
+  static Operand Input(const Inputs& in, double RootInputs::*member) { return {in.data(), member}; }
+};
+
+// The 34 steps, over one design or several side by side (Designs). Checks
+// meets the failing operations (Throwing, Flagging or LanesFlagging).
 // With kRecording, each step's value goes into the record as it is stored and
 // completedSteps counts it, so a failure leaves the record at the step that
 // failed; without, nothing but the stresses is kept.
-template <class Checks, bool kRecording>
-RootStresses Evaluate(const RootInputs& in, CalculationRecord* record, Checks& checks) {
+template <class Designs, class Checks, bool kRecording>
+typename Designs::Stresses Evaluate(const typename Designs::Inputs& in, CalculationRecord* record,
+                                    Checks& checks) {
+  using X = typename Designs::Value;
+  using Stored = typename Designs::Double;
   // Every input enters each operation exactly, as an extended operand.
-  auto input = [&](double RootInputs::*member) { return Operand{in.*member}; };
+  auto input = [&](double RootInputs::*member) { return Designs::Input(in, member); };
   const auto Rho = input(&RootInputs::Rho), n = input(&RootInputs::n), Cl = input(&RootInputs::Cl),
              Cb = input(&RootInputs::Cb), Cp = input(&RootInputs::Cp), Zl = input(&RootInputs::Zl),
              Nz = input(&RootInputs::Nz), Pu = input(&RootInputs::Pu), B2 = input(&RootInputs::B2),
@@ -107,7 +225,7 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record, Checks& c
   // a step counts as completed once its result is stored. (record is used
   // only when recording; a default capture keeps clang from warning otherwise.)
   auto stored = [&](X value) {
-    const double result = checks.Store(value);
+    const Stored result = checks.Store(value);
     checks.CompleteStep();
     if constexpr (kRecording) record->values[record->completedSteps++] = result;
     return result;
@@ -119,46 +237,46 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record, Checks& c
   };
   auto Divide = [&](X dividend, X divisor) { return checks.Divide(dividend, divisor); };
 
-  RootStresses s;
-  const double AngularSpeed = stored((pi * n) / 30);                                // 1
-  const double RotationFactor = stored((Rho * X(AngularSpeed)) * X(AngularSpeed));  // 2
-  const double CentreRadius = stored(Rk - L1);                                      // 3
-  const double UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));       // 4
-  const double UpperForce =                                                         // 5
+  typename Designs::Stresses s;
+  const Stored AngularSpeed = stored((pi * n) / 30);                                // 1
+  const Stored RotationFactor = stored((Rho * X(AngularSpeed)) * X(AngularSpeed));  // 2
+  const Stored CentreRadius = stored(Rk - L1);                                      // 3
+  const Stored UpperArea = stored((t * L) + (((a + t) * X(0.5)) * (L1 - L)));       // 4
+  const Stored UpperForce =                                                         // 5
       stored(((X(RotationFactor) * X(UpperArea)) * B2) * X(CentreRadius));
-  const double SectionForce = stored(((Cl + Cb) + Cp) + X(UpperForce));        // 6
+  const Stored SectionForce = stored(((Cl + Cb) + Cp) + X(UpperForce));        // 6
   s.SectionTension = stored(Divide(X(SectionForce), B2 * a));                  // 7
-  const double SectionModulus = stored(((B2 * a) * a) / 6);                    // 8
+  const Stored SectionModulus = stored(((B2 * a) * a) / 6);                    // 8
   s.SectionBending = stored(Divide(((Ll / 2) + L1) * Pu, X(SectionModulus)));  // 9
   s.SectionTotal = stored(X(s.SectionBending) + X(s.SectionTension));          // 10
-  const double ToothModulus = stored(((B2 * e1) * e1) / 6);                    // 11
-  const double BearingWidth = stored(((d - R) - r) - Gap);                     // 12
-  const double BendingArm = stored(((X(BearingWidth) / 2) + R) + Gap);         // 13
-  const double ThicknessDifference = stored(e1 - e2);                          // 14
+  const Stored ToothModulus = stored(((B2 * e1) * e1) / 6);                    // 11
+  const Stored BearingWidth = stored(((d - R) - r) - Gap);                     // 12
+  const Stored BendingArm = stored(((X(BearingWidth) / 2) + R) + Gap);         // 13
+  const Stored ThicknessDifference = stored(e1 - e2);                          // 14
   // 15: the quotient is rounded first, so a zero difference fails here even
   // though the arctangent of an unbounded quotient would exist.
   const X ToothAngle = kept((ArcTangent(Divide(d, X(ThicknessDifference)), X(1)) * 180) / pi);
-  double ToothAngleTangent;
+  Stored ToothAngleTangent;
   {  // 16: the sine and the cosine come from one reduction of w.
     const auto trigW = SineAndCosine((ToothAngle * pi) / 180);
     ToothAngleTangent = stored(Divide(trigW.sine, trigW.cosine));
   }
-  const double ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));          // 17
-  const double ShearWidth = stored(e1 - X(ShearOffset));                             // 18
-  const double ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);     // 19
-  const double ToothedLength = stored(((Nz - 1) * S) + e1);                          // 20
+  const Stored ShearOffset = stored(Divide(Gap + R, X(ToothAngleTangent)));          // 17
+  const Stored ShearWidth = stored(e1 - X(ShearOffset));                             // 18
+  const Stored ToothArea = stored((e1 - (X(0.5) * X(ThicknessDifference))) * d);     // 19
+  const Stored ToothedLength = stored(((Nz - 1) * S) + e1);                          // 20
   const X ToothedHeight = kept(cosH * X(ToothedLength));                             // 21
-  const double HalfAngleTangent = stored(Divide(trigH.sine, cosH));                  // 22
-  const double BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));  // 23
-  const double RootArea = stored(                                                    // 24
+  const Stored HalfAngleTangent = stored(Divide(trigH.sine, cosH));                  // 22
+  const Stored BaseWidth = stored(a - ((ToothedHeight * 2) * X(HalfAngleTangent)));  // 23
+  const Stored RootArea = stored(                                                    // 24
       ((((ToothedHeight * X(0.5)) * (X(BaseWidth) + a)) + X(UpperArea)) +
        ((2 * X(ToothArea)) * (Nz - 1))) +
       ((2 * d) * e1));
-  const double RootForce = stored(Divide(  // 25
+  const Stored RootForce = stored(Divide(  // 25
       ((((X(RotationFactor) * X(RootArea)) * 2) * pi) * X(CentreRadius)) * X(CentreRadius), Zl));
-  const double TeethForce = stored(((Cl + Cb) + Cp) + X(RootForce));         // 26
-  const double ToothForce = stored(Divide(X(TeethForce), (cosH * 2) * Nz));  // 27
-  const double ToothMoment = stored(X(ToothForce) * X(BendingArm));          // 28
+  const Stored TeethForce = stored(((Cl + Cb) + Cp) + X(RootForce));         // 26
+  const Stored ToothForce = stored(Divide(X(TeethForce), (cosH * 2) * Nz));  // 27
+  const Stored ToothMoment = stored(X(ToothForce) * X(BendingArm));          // 28
   s.ToothBending = stored(Divide(X(ToothMoment), X(ToothModulus)));          // 29
   s.ToothShear = stored(Divide(X(ToothForce), B2 * X(ShearWidth)));          // 30
   s.ToothCrushing = stored(Divide(X(ToothForce), B2 * X(BearingWidth)));     // 31
@@ -172,22 +290,36 @@ RootStresses Evaluate(const RootInputs& in, CalculationRecord* record, Checks& c
 
 RootStresses CalculateRootStresses(const RootInputs& in, CalculationRecord* record) {
   Throwing checks;
-  if (record == nullptr) return Evaluate<Throwing, false>(in, nullptr, checks);
+  if (record == nullptr) return Evaluate<OneDesign, Throwing, false>(in, nullptr, checks);
   *record = CalculationRecord{};
-  record->stresses = Evaluate<Throwing, true>(in, record, checks);
+  record->stresses = Evaluate<OneDesign, Throwing, true>(in, record, checks);
   return record->stresses;
 }
 
 CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& in) noexcept {
   CalculationOutcome outcome;
   Flagging<false> checks;
-  outcome.stresses = Evaluate<Flagging<false>, false>(in, nullptr, checks);
+  outcome.stresses = Evaluate<OneDesign, Flagging<false>, false>(in, nullptr, checks);
   if (checks.failure == CalculationFailure::kNone) return outcome;
   // Only a failed design pays for counting the steps: the calculation again,
   // which fails the same way, as it keeps no state.
   Flagging<true> counting;
-  Evaluate<Flagging<true>, false>(in, nullptr, counting);
+  Evaluate<OneDesign, Flagging<true>, false>(in, nullptr, counting);
   return {RootStresses{}, counting.failure, counting.failedStep};
+}
+
+bool CalculateRootStressesTogether(std::span<const RootInputs, kCalculationLanes> inputs,
+                                   std::span<RootStresses, kCalculationLanes> stresses) noexcept {
+  LanesFlagging checks;
+  const DesignLanes::Stresses s =
+      Evaluate<DesignLanes, LanesFlagging, false>(inputs, nullptr, checks);
+  if (checks.failed) return false;
+  for (std::size_t k = 0; k < kCalculationLanes; ++k) {
+    stresses[k] = {s.SectionTension.v[k],   s.SectionBending.v[k], s.SectionTotal.v[k],
+                   s.ToothBending.v[k],     s.ToothShear.v[k],     s.ToothCrushing.v[k],
+                   s.FirstPairBending.v[k], s.FirstPairShear.v[k], s.FirstPairCrushing.v[k]};
+  }
+  return true;
 }
 
 }  // namespace firtree

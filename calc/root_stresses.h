@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "calc/extended.h"
 
@@ -88,5 +89,19 @@ struct CalculationOutcome {
 // record would stop (completedSteps + 1). Never throws; keeps no state; needs
 // the floating-point mode of CalculateRootStresses.
 CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& inputs) noexcept;
+
+// How many designs CalculateRootStressesTogether takes.
+inline constexpr std::size_t kCalculationLanes = 2;
+
+// The stresses of kCalculationLanes designs at once, each bit for bit what
+// CalculateRootStresses gives for it: the same operations in the same order,
+// the designs' steps interleaved so that the processor overlaps one design's
+// waits for its divisions, sines and arctangent with the other's work.
+// Returns false when any of the designs fails (stresses then hold nothing
+// useful): CalculateRootStressesOrFailure tells for each which, at what step
+// and how. Never throws; keeps no state; needs the floating-point mode of
+// CalculateRootStresses.
+bool CalculateRootStressesTogether(std::span<const RootInputs, kCalculationLanes> inputs,
+                                   std::span<RootStresses, kCalculationLanes> stresses) noexcept;
 
 }  // namespace firtree

@@ -34,8 +34,12 @@ std::string AddAllowable(std::string_view argument, char mark, Allowables& allow
   } catch (const Exception& failure) {
     return "allowable \"" + std::string(name) + "\": " + failure.Message();
   }
+  // The text in quotes, built by appending: g++ 12 warns wrongly (-Wrestrict)
+  // about "\"" + std::string(text) + "\"" at -O3.
+  std::string quoted(1, '"');
+  quoted.append(text).push_back('"');
   try {
-    analysis::SetAllowable(allowables, name, value, "\"", "\"" + std::string(text) + "\"");
+    analysis::SetAllowable(allowables, name, value, "\"", quoted);
   } catch (const analysis::SettingsError& problem) {
     return problem.what();
   }

@@ -416,6 +416,39 @@ TEST(WithoutExceptions, AgreesWithTheThrowingRoadOnRandomDesigns) {
   EXPECT_GT(failed, 1000);
 }
 
+// Designs calculated side by side give each design's own bits; a group with
+// a failing design is refused as a whole, so that each is calculated alone.
+TEST(Together, GivesEachDesignItsOwnBitsOrRefusesAGroupThatFails) {
+  std::mt19937_64 random(18);
+  int accepted = 0, refused = 0;
+  for (int group = 0; group < 20000; ++group) {
+    std::array<RootInputs, kCalculationLanes> in;
+    for (RootInputs& design : in) design = RandomDesign(random);
+    std::array<RootStresses, kCalculationLanes> together, alone;
+    const bool calculated = CalculateRootStressesTogether(in, together);
+    bool anyFails = false;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      try {
+        alone[k] = CalculateRootStresses(in[k]);
+      } catch (const EMathError&) {
+        anyFails = true;
+      }
+    }
+    ASSERT_EQ(calculated, !anyFails) << "group " << group;
+    if (!calculated) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    for (std::size_t k = 0; k < in.size(); ++k) {
+      ASSERT_TRUE(SameBits(together[k], alone[k])) << "group " << group << ", design " << k;
+    }
+  }
+  // Both kinds of group occurred often.
+  EXPECT_GT(accepted, 10000);
+  EXPECT_GT(refused, 2000);
+}
+
 TEST(StoreAsDouble, RoundsAndDetectsOverflow) {
   const Extended largest = std::numeric_limits<double>::max();
   // Beyond the largest double but below the rounding boundary: the largest double.

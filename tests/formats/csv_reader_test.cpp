@@ -176,7 +176,6 @@ TEST(CsvReaderTest, ReusesCellStorageWithoutKeepingStaleCells) {
   EXPECT_FALSE(reader.Next(cells));
 }
 
-
 // What reading an input gives: its records with the lines they begin on, and
 // the error that ended it, if any.
 struct Reading {
