@@ -71,21 +71,6 @@ void RowChunk::AddCell(std::string_view text) {
   cellPlaces_.push_back({begin, text_.size()});
 }
 
-void RowChunk::AddJoinedRow(std::string_view text, std::span<const std::string_view> cells,
-                            char separator) {
-  const std::size_t base = text_.size();
-  text_ += text;
-  bool csv = true;
-  for (std::string_view cell : cells) {
-    const std::size_t begin = base + static_cast<std::size_t>(cell.data() - text.data());
-    cellPlaces_.push_back({begin, begin + cell.size()});
-    csv &= cell.empty() || cell[0] != '\xEF';
-  }
-  rowTexts_.push_back(csv ? RowText{base, text_.size(), separator}
-                          : RowText{kNoText, kNoText, separator});
-  ++rows_;
-}
-
 void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t columns,
                     const RowSink& sink) {
   if (csvBlock_) {

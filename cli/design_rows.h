@@ -40,11 +40,6 @@ class RowChunk {
     rowTexts_.push_back({kNoText, kNoText, ','});
     ++rows_;
   }
-  // A whole row whose cells lie in text one after the other, one separator
-  // byte between each two (a CSV record none of whose cells was quoted): text
-  // is copied at once. When no cell starts like a byte order mark, text is
-  // also the row's cells as CSV output with that separator writes them.
-  void AddJoinedRow(std::string_view text, std::span<const std::string_view> cells, char separator);
   // Whether a source should start another row in this chunk.
   bool HasRoom() const { return rows_ < kMaxRows && text_.size() < kMaxBytes; }
 

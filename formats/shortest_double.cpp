@@ -131,23 +131,6 @@ constexpr std::uint64_t kPowersOf10[] = {1u,
                                          1000000000000000000u,
                                          10000000000000000000u};
 
-// The eight digits of n < 10^8, leading zeros too, at p: n / 10^6 as a
-// fixed-point number with 48 bits of fraction, rounded up, gives the first
-// pair as its integer part and each next pair as that of the fraction times
-// 100 (the rounding stays below 1/100 of the last pair: checked for every n).
-void WriteEightDigits(char* p, std::uint32_t n) {
-  constexpr std::uint64_t kScale = (std::uint64_t{1} << 48) / 1000000 + 1;
-  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 48) - 1;
-  std::uint64_t t = n * kScale;
-  std::memcpy(p, kDigitPairs + 2 * (t >> 48), 2);
-  t = (t & kFraction) * 100;
-  std::memcpy(p + 2, kDigitPairs + 2 * (t >> 48), 2);
-  t = (t & kFraction) * 100;
-  std::memcpy(p + 4, kDigitPairs + 2 * (t >> 48), 2);
-  t = (t & kFraction) * 100;
-  std::memcpy(p + 6, kDigitPairs + 2 * (t >> 48), 2);
-}
-
 #ifdef __SSE2__
 constexpr std::uint64_t kSixteenDigits = 10000000000000000u;
 
@@ -239,12 +222,7 @@ char* WriteDecimalDigits(char* out, std::uint64_t value, int count) {
   }
 #endif
   char* p = out + count;
-  while (value >= 100000000u) {
-    p -= 8;
-    WriteEightDigits(p, static_cast<std::uint32_t>(value % 100000000u));
-    value /= 100000000u;
-  }
-  auto rest = static_cast<std::uint32_t>(value);
+  std::uint64_t rest = value;
   while (rest >= 100) {
     p -= 2;
     std::memcpy(p, kDigitPairs + 2 * (rest % 100), 2);
