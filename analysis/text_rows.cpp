@@ -54,7 +54,7 @@ DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, 
   for (const GivenInput& given : std::span(given_).first(givenCount_)) {
     const std::size_t input = given.input, column = given.column;
     const InputTextProblem problem =
-        AssignInputValueOrProblem(inputs, kInputFields[input], row[column], mark_);
+        AssignInputValueInCurrentModeOrProblem(inputs, kInputFields[input], row[column], mark_);
     if (problem == InputTextProblem::kNone) [[likely]]
       continue;
     outcome.failure =

@@ -84,14 +84,7 @@ void AssignInputValue(RootInputs& inputs, const InputField& field, std::string_v
 
 InputTextProblem AssignInputValueOrProblem(RootInputs& inputs, const InputField& field,
                                            std::string_view text, char mark) {
-  const Extended value = ReadInputValue(text, mark);
-  if (std::isnan(value)) [[unlikely]]
-    return InputTextProblem::kNotANumber;
-  const double stored = static_cast<double>(value);
-  if (std::isinf(stored)) [[unlikely]]  // as StoreAsDouble decides
-    return InputTextProblem::kOverflow;
-  inputs.*field.member = stored;
-  return InputTextProblem::kNone;
+  return AssignValueOrProblem(inputs, field, ReadInputValue(text, mark));
 }
 
 std::string InputTextProblemMessage(InputTextProblem problem, std::string_view text) {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "calc/number_text.h"
 #include "calc/root_stresses.h"
 
 namespace firtree {
@@ -79,6 +81,27 @@ enum class InputTextProblem : std::uint8_t { kNone, kNotANumber, kOverflow };
 // EConvertError, kOverflow for EOverflow), with the input left as it was.
 InputTextProblem AssignInputValueOrProblem(RootInputs& inputs, const InputField& field,
                                            std::string_view text, char mark);
+
+// The assignment of a value read from a text: a NaN (no number) or a value
+// beyond the double range is a problem, and the input keeps its value.
+inline InputTextProblem AssignValueOrProblem(RootInputs& inputs, const InputField& field,
+                                             Extended value) {
+  if (std::isnan(value)) [[unlikely]]
+    return InputTextProblem::kNotANumber;
+  const double stored = static_cast<double>(value);
+  if (std::isinf(stored)) [[unlikely]]  // as StoreAsDouble decides
+    return InputTextProblem::kOverflow;
+  inputs.*field.member = stored;
+  return InputTextProblem::kNone;
+}
+
+// AssignInputValueOrProblem for a thread that holds a CalculationMode
+// (ReadInputValueInCurrentMode); inline, for the batch workers' loops.
+inline InputTextProblem AssignInputValueInCurrentModeOrProblem(RootInputs& inputs,
+                                                               const InputField& field,
+                                                               std::string_view text, char mark) {
+  return AssignValueOrProblem(inputs, field, ReadInputValueInCurrentMode(text, mark));
+}
 
 // The message of that failure as AssignInputValue's exception carries it;
 // "" for kNone.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include <emmintrin.h>
+
 #include "calc/errors.h"
 #include "calc/floating_point_mode.h"
 
@@ -69,7 +71,8 @@ constexpr int kScaleLimit = 31 + 32 * 15 + 512 * 9 + 1;
 static_assert(kScaleLimit == 5120);
 
 // Reading a number text may overflow, divide and lose precision: it runs in
-// the calculation's own mode.
+// the calculation's own mode, which the public readings set (or, in
+// ReadInputValueInCurrentMode, the caller holds) around the readers below.
 using ParsingMode = CalculationMode;
 
 [[noreturn]] void FailInvalidText(std::string_view text) {
@@ -302,6 +305,90 @@ bool TakeShortExponent(const char*& p, const char* end, int& exponent) {
   return true;
 }
 
+template <typename Word>
+Word LoadWord(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The 1 <= n <= 16 bytes of a text in memory order, zeros after them, as a
+// vector. Only the text's own bytes are read: two loads of 8 (or 4, or 1)
+// bytes that overlap in the middle, where their bytes are the same.
+__m128i LoadShortText(const char* p, std::size_t n) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (n >= 8) {
+    low = LoadWord<std::uint64_t>(p);
+    if (n > 8) high = LoadWord<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
+  } else if (n >= 4) {
+    low = LoadWord<std::uint32_t>(p) |
+          (std::uint64_t{LoadWord<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
+  } else {
+    const auto byte = [p](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    };
+    low = byte(0) | byte(n / 2) | byte(n - 1);
+  }
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// The number that eight digit values, one a byte and the first in memory the
+// most significant, write: pairs, then fours, then the eight, each step one
+// multiplication that adds 10, 100 or 10^4 times a lane to its neighbour.
+std::uint64_t EightDigitNumber(std::uint64_t digits) {
+  digits = ((digits & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1)) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
+  return ((digits & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+// ParsePlainDecimal's texts of at most 16 bytes without an exponent, a sign
+// and digits with at most one mark, read a vector at a time. The bytes are
+// classed at once, the bytes after the mark move one place down over it, and
+// the digits, with zeros after them to fill 16, are one integer X in two
+// multiplications of eight: X = D * 10^(16 - L) for the L digits (the sign
+// counting as a leading zero) that make D, so the value D / 10^f, f digits
+// after the mark, is X / 10^(16 - L + f) rounded once, as exact as D / 10^f
+// (and 16 - L + f <= 16, the fraction's digits being among the L).
+// False, with value untouched, for any other text; the caller sees that the
+// mark is not a digit or a space.
+bool ReadShortPlainDecimal(std::string_view text, char mark, Extended& value) {
+  const std::size_t n = text.size();
+  const __m128i bytes = LoadShortText(text.data(), n);
+  const __m128i others = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8('0')),
+                                      _mm_cmpgt_epi8(bytes, _mm_set1_epi8('9')));
+  const unsigned inText = (1u << n) - 1;
+  const bool negative = text[0] == '-';
+  const unsigned sign = negative || text[0] == '+' ? 1u : 0u;
+  const unsigned marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(mark)))) &
+      inText & ~sign;
+  const unsigned strays = static_cast<unsigned>(_mm_movemask_epi8(others)) & inText & ~marks & ~sign;
+  if (strays != 0 || (marks & (marks - 1)) != 0) return false;
+  const int markAt = std::countr_zero(marks | (1u << 16));  // 16: no mark
+  const int length = static_cast<int>(n) - (marks != 0 ? 1 : 0);
+  if (length == static_cast<int>(sign)) return false;  // no digit
+  const int fraction = marks != 0 ? static_cast<int>(n) - 1 - markAt : 0;
+
+  __m128i digits = _mm_andnot_si128(others, _mm_sub_epi8(bytes, _mm_set1_epi8('0')));
+  const __m128i before = _mm_cmpgt_epi8(
+      _mm_set1_epi8(static_cast<char>(markAt)),
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  digits = _mm_or_si128(_mm_and_si128(before, digits),
+                        _mm_andnot_si128(before, _mm_srli_si128(digits, 1)));
+  // Up to 8 digits fill the first half alone: X = D * 10^(8 - L) from it.
+  std::uint64_t filled = EightDigitNumber(static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)));
+  int scale = 8 - length + fraction;
+  if (length > 8) {
+    filled = filled * 100000000u + EightDigitNumber(static_cast<std::uint64_t>(
+                                       _mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits))));
+    scale += 8;
+  }
+  const Extended magnitude = static_cast<Extended>(filled) / kUnits[scale];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // The texts a spreadsheet or a user mostly gives: a sign, 1 to 19 digits
 // around the mark and an exponent, nothing else, with the value of the digits
 // times 10^e for |e| <= 27. The digits are then an exact integer and 10^|e| an
@@ -311,6 +398,10 @@ bool TakeShortExponent(const char*& p, const char* end, int& exponent) {
 // and for a mark that is a space (which the general reading skips first).
 bool ParsePlainDecimal(std::string_view text, char mark, Extended& value) {
   if (mark == ' ') return false;
+  if (text.size() - 1 < 16 && static_cast<unsigned char>(mark - '0') > 9 &&
+      ReadShortPlainDecimal(text, mark, value)) {
+    return true;
+  }
   const char* p = text.data();
   const char* const end = p + text.size();
   bool negative = false;
@@ -334,7 +425,6 @@ bool ParsePlainDecimal(std::string_view text, char mark, Extended& value) {
   if (p != end && !TakeShortExponent(p, end, exponent)) return false;
   if (p != end || exponent < -27 || exponent > 27) return false;
 
-  ParsingMode mode;
   const Extended exact = static_cast<Extended>(digits);
   const Extended magnitude = exponent < 0 ? exact / kUnits[-exponent] : exact * kUnits[exponent];
   value = negative ? -magnitude : magnitude;
@@ -353,7 +443,6 @@ bool ReadGeneral(std::string_view text, char mark, Extended& result) {
     ++p;
   }
 
-  ParsingMode mode;
   DigitAccumulator digits;
   const char* const integer = p;
   digits.Take(p, end);
@@ -402,15 +491,21 @@ std::string InvalidNumberMessage(std::string_view text) {
 }
 
 Extended ParseInputValueGeneral(std::string_view text, char mark) {
+  const ParsingMode mode;
   Extended value;
   if (!ReadGeneral(text, mark, value)) FailInvalidText(text);
   return value;
 }
 
-Extended ReadInputValue(std::string_view text, char mark) {
+Extended ReadInputValueInCurrentMode(std::string_view text, char mark) {
   Extended value;
   if (ParsePlainDecimal(text, mark, value) || ReadGeneral(text, mark, value)) return value;
   return std::numeric_limits<Extended>::quiet_NaN();
+}
+
+Extended ReadInputValue(std::string_view text, char mark) {
+  const ParsingMode mode;
+  return ReadInputValueInCurrentMode(text, mark);
 }
 
 Extended ParseInputValue(std::string_view text, char mark) {

@@ -41,11 +41,9 @@ void RowChunk::SplitCsvBlock(std::size_t columns) {
       }
       if (blockReader_.RecordIsPlain()) {
         const std::string_view text = blockReader_.RecordText();
+        cells_.insert(cells_.end(), recordCells_.begin(), recordCells_.end());
         bool csv = true;
-        for (std::string_view cell : recordCells_) {
-          cells_.push_back(cell);
-          csv &= cell.empty() || cell[0] != '\xEF';
-        }
+        for (std::string_view cell : recordCells_) csv &= cell.empty() || cell[0] != '\xEF';
         const auto begin = static_cast<std::size_t>(text.data() - text_.data());
         rowTexts_.push_back(csv ? RowText{begin, begin + text.size(), blockReader_.Separator()}
                                 : RowText{kNoText, kNoText, ','});

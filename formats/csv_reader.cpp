@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace firtree::formats {
@@ -48,7 +49,10 @@ void CsvReader::ReadBlock(std::string_view block) {
   recordLine_ = 0;
 }
 
-void CsvReader::SetSeparator(char separator) { separator_ = separator; }
+void CsvReader::SetSeparator(char separator) {
+  separator_ = separator;
+  plainSeparator_ = separator != '"' && separator != '\r' && separator != '\n';
+}
 
 // Keeps the bytes from position_ on, moved to the front (the buffer doubles
 // when they fill it), and reads more after them.
@@ -303,9 +307,74 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   }
 }
 
+// Next's road for a record of unquoted cells whose line end is among the
+// bytes read: the separators and the line end are found 16 bytes at a time
+// and the cells go straight into cells. False, with the reader as it was, at
+// a quote, a carriage return without a line feed after it, or the end of the
+// bytes read before the line end: ParseRecord then reads the record, and
+// fails where it must.
+bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
+  if (!plainSeparator_) return false;
+  const char* const data = data_;
+  const __m128i separator = _mm_set1_epi8(separator_);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  // The cells go to found_ through a pointer of our own (found_ grows when a
+  // record has more cells than any before), and to cells in one copy.
+  std::string_view* out = found_.data();
+  std::string_view* outEnd = out + found_.size();
+  const auto add = [&](std::size_t begin, std::size_t end) {
+    if (out == outEnd) [[unlikely]] {
+      const std::size_t count = found_.size();
+      found_.resize(2 * count + 32);
+      out = found_.data() + count;
+      outEnd = found_.data() + found_.size();
+    }
+    *out++ = std::string_view(data + begin, end - begin);
+  };
+  std::size_t cellBegin = position_;
+  for (std::size_t i = position_; i < size_; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    auto separators = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, separator)));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, lineFeed)),
+                     _mm_cmpeq_epi8(bytes, carriageReturn))));
+    if (size_ - i < 16) {  // the bytes beyond size_ are padding
+      const unsigned inside = (1u << (size_ - i)) - 1;
+      separators &= inside;
+      ends &= inside;
+    }
+    const unsigned before = ends != 0 ? (1u << std::countr_zero(ends)) - 1 : ~0u;
+    for (separators &= before; separators != 0; separators &= separators - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(separators));
+      add(cellBegin, at);
+      cellBegin = at + 1;
+    }
+    if (ends == 0) continue;
+    const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(ends));
+    std::size_t next = end + 1;
+    if (data[end] == '\r' && next < size_ && data[next] == '\n') {
+      ++next;
+    } else if (data[end] != '\n') {
+      return false;
+    }
+    add(cellBegin, end);
+    cells.assign(found_.data(), out);
+    recordBegin_ = position_;
+    recordEnd_ = end;
+    recordPlain_ = true;
+    position_ = next;
+    ++line_;
+    return true;
+  }
+  return false;
+}
+
 bool CsvReader::Next(std::vector<std::string_view>& cells) {
   if (!SkipBlankLines()) return false;
   recordLine_ = line_;
+  if (TakePlainRecord(cells)) return true;
   while (ParseRecord() == Parse::kNeedMore) Fill();
   position_ = parsedEnd_;
   line_ += parsedLines_;

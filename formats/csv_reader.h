@@ -108,6 +108,7 @@ class CsvReader {
 
   bool Fill();
   bool SkipBlankLines();
+  bool TakePlainRecord(std::vector<std::string_view>& cells);
   Parse ParseRecord();
   bool TakeQuotedCell(RecordScan& scan);
   void TakeUnquotedCell(RecordScan& scan, __m128i separator);
@@ -133,7 +134,9 @@ class CsvReader {
   long line_ = 1;
   long recordLine_ = 0;
   char separator_ = ',';
+  bool plainSeparator_ = true;  // the separator is no quote or line end (TakePlainRecord)
   std::vector<CellPlace> places_;
+  std::vector<std::string_view> found_;  // TakePlainRecord's cells
   std::string scratch_;
   std::size_t parsedEnd_ = 0;
   long parsedLines_ = 0;

@@ -47,11 +47,17 @@ void Marker(SvgWriter& svg, int shape, double x, double y, const char* colour) {
   switch (shape) {
     case 0: svg.Circle(x, y, 3.2, fill); break;
     case 1: svg.Rect(x - 3, y - 3, 6, 6, fill); break;
-    default:
-      svg.Path("M" + SvgNumber(x) + ' ' + SvgNumber(y - 3.8) + "L" + SvgNumber(x + 3.6) + ' ' +
-                   SvgNumber(y + 2.6) + "L" + SvgNumber(x - 3.6) + ' ' + SvgNumber(y + 2.6) + "Z",
-               fill);
+    default: {
+      // Built by appending: g++ 12 warns wrongly (-Wrestrict) about
+      // "M" + std::string at -O3.
+      std::string path(1, 'M');
+      path.append(SvgNumber(x)).append(1, ' ').append(SvgNumber(y - 3.8));
+      path.append(1, 'L').append(SvgNumber(x + 3.6)).append(1, ' ').append(SvgNumber(y + 2.6));
+      path.append(1, 'L').append(SvgNumber(x - 3.6)).append(1, ' ').append(SvgNumber(y + 2.6));
+      path.append(1, 'Z');
+      svg.Path(path, fill);
       break;
+    }
   }
   svg.Raw("\n");
 }

@@ -17,6 +17,7 @@
 #include <iomanip>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -355,6 +356,66 @@ TEST(ParseInputValueTest, PlainTextsAgreeWithTheGeneralReadingAndCorrectRounding
     if (testing::Test::HasFailure()) break;
   }
   EXPECT_GT(short_road, 50000);  // the draw reaches both roads
+}
+
+// Texts of up to 16 bytes without an exponent are read a vector at a time.
+// Every length from 1 to 17, with the mark at every place or none, with and
+// without a sign; then a stray byte at every place of a 16-byte text. Each
+// text sits in a heap block of its own size, so that a read beyond it is
+// caught under the address sanitizer.
+TEST(ParseInputValueTest, ShortTextsAtEveryLengthAndMarkPlace) {
+  const auto expect_same = [](const std::string& text, char mark) {
+    const auto block = std::make_unique<char[]>(text.size());
+    std::memcpy(block.get(), text.data(), text.size());
+    const std::string_view exact(block.get(), text.size());
+    SCOPED_TRACE("text \"" + text + "\" mark '" + std::string(1, mark) + "'");
+    const Extended general = [&] {
+      try {
+        return ParseInputValueGeneral(text, mark);
+      } catch (const EConvertError&) {
+        return std::numeric_limits<Extended>::quiet_NaN();
+      }
+    }();
+    const Extended value = ReadInputValue(exact, mark);
+    if (std::isnan(general)) {
+      EXPECT_TRUE(std::isnan(value)) << static_cast<double>(value);
+    } else {
+      ExpectSameExtended(general, value);
+    }
+  };
+  const std::string digits = "98765432109876543";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    for (std::size_t at = 0; at <= length + 1; ++at) {  // length + 1: no mark
+      for (const std::string sign : {"", "-", "+"}) {
+        std::string text = digits.substr(0, length);
+        if (at <= length) text.insert(at, ".");
+        expect_same(sign + text, '.');
+        std::replace(text.begin(), text.end(), '.', ',');
+        expect_same(sign + text, ',');
+        expect_same(sign + text, '.');  // a stray comma
+      }
+    }
+  }
+  // '/' and ':' lie next to the digits; bytes of 0x80 and more are negative
+  // to a signed compare; a NUL is a stray byte like any other.
+  for (const char stray : {'/', ':', '\x80', '\xff', '\0', ' ', 'e', '-', '+', '.'}) {
+    for (std::size_t at = 0; at < 16; ++at) {
+      std::string text = "1234567.89012345";
+      text[at] = stray;
+      expect_same(text, '.');
+      expect_same(text, ',');
+    }
+  }
+  for (const char* text : {"-", "+", ".", "-.", "+.", "--1", "-+1", "1-", "1.2.3", "0000000000000000",
+                           "-000000000000000", "9999999999999999", ".999999999999999",
+                           "999999999999999.", "-0", "-.0", "+0."}) {
+    expect_same(text, '.');
+  }
+  // A mark that is also a sign comes after the sign.
+  for (const char* text : {"-5", "--5", "5-", "-5-", "+5", "++5", "-"}) {
+    expect_same(text, '-');
+    expect_same(text, '+');
+  }
 }
 
 TEST(ParseInputValueTest, AssignmentToDouble) {

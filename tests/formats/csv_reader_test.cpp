@@ -213,7 +213,8 @@ Reading ReadWhole(const std::string& text, char separator) {
 
 // One reader cuts the input into blocks of at least `bytes`; a reader of
 // blocks reads each, its lines moved by the lines of the blocks before.
-Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes) {
+Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes,
+                     char padding = '"') {
   std::istringstream in(text);
   CsvReader cutter(in, separator);
   CsvReader reader(separator);
@@ -223,7 +224,7 @@ Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes)
   std::string block;
   while (cutter.TakeBlock(block, bytes)) {
     const std::size_t size = block.size();
-    block.append(CsvReader::kBlockPadding, '"');  // any bytes at all
+    block.append(CsvReader::kBlockPadding, padding);  // any bytes at all
     reader.ReadBlock(std::string_view(block.data(), size));
     try {
       while (reader.Next(cells)) {
@@ -260,6 +261,58 @@ TEST(CsvReaderTest, ReadsBlocksOfRecordsAsTheWholeInput) {
                      ", blocks of " + std::to_string(bytes));
         EXPECT_EQ(ReadInBlocks(text, separator, bytes), whole);
       }
+    }
+  }
+}
+
+// Records of unquoted cells are scanned 16 bytes at a time: cells of every
+// length from 0 to 33 put the separators and the line end at every place of
+// a scan, with LF and CRLF line ends and without one at the end, read whole
+// and in blocks whose padding holds line ends, separators or quotes. A quote
+// or a lone carriage return at any place hands the record to the cell-by-cell
+// reading, which fails as it did.
+TEST(CsvReaderTest, FindsCellsAtEveryPlaceOfTheScan) {
+  for (const char* lineEnd : {"\n", "\r\n", ""}) {
+    for (std::size_t length = 0; length <= 33; ++length) {
+      std::string text;
+      Records expected;
+      for (std::size_t cells = 1; cells <= 3; ++cells) {
+        if (length == 0 && cells == 1) continue;  // a blank line, skipped
+        std::vector<std::string> record;
+        for (std::size_t c = 0; c < cells; ++c) {
+          record.push_back(std::string(length, static_cast<char>('a' + c)));
+          text += (c > 0 ? ";" : "") + record.back();
+        }
+        text += "\n";
+        expected.push_back(record);
+      }
+      text.pop_back();
+      text += lineEnd;
+      SCOPED_TRACE("cells of " + std::to_string(length) + ", last line end \"" + lineEnd + "\"");
+      const Reading whole = ReadWhole(text, ';');
+      EXPECT_EQ(whole.records, expected);
+      EXPECT_EQ(whole.error, "");
+      for (const char padding : {'\n', ';', '"', '\r'}) {
+        EXPECT_EQ(ReadInBlocks(text, ';', 0, padding), whole);
+      }
+    }
+  }
+  const std::string record = "0123456789;abcdefghijkl;mnopqrstuvwxyz\n";
+  for (std::size_t at = 0; at + 1 < record.size(); ++at) {
+    for (const char stray : {'"', '\r'}) {
+      // A quote at the start of a cell opens a quoted cell instead, and a
+      // carriage return before the line feed is a line end.
+      if (stray == '"' && (at == 0 || record[at - 1] == ';')) continue;
+      if (stray == '\r' && at + 2 == record.size()) continue;
+      std::string text = record + record;
+      text[record.size() + at] = stray;
+      SCOPED_TRACE("a stray byte at " + std::to_string(at));
+      const Reading whole = ReadWhole(text, ';');
+      EXPECT_EQ(whole.records.size(), 1u);
+      const char* problem = stray == '"' ? "quote inside an unquoted cell"
+                                         : "carriage return not followed by a line feed";
+      EXPECT_EQ(whole.error, problem + std::string(" at 2:") + std::to_string(at + 1));
+      EXPECT_EQ(ReadInBlocks(text, ';', 0, '\n'), whole);
     }
   }
 }
