@@ -74,6 +74,14 @@ inline constexpr std::size_t kResultTextCapacity = 32;
 std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out);
 std::string FormatResultValue(double value);
 
+// The text is cut from N, |value| * 10^(18 - k) rounded in extended to an
+// integer of 18 digits. Where that product is exact in 128 bits (10^(18 - k)
+// below 2^64), FormatResultValue forms N in integers, rounded as the extended
+// multiplication rounds; this one always multiplies in extended. Declared so
+// that tests can hold the two together.
+std::size_t FormatResultValueInExtended(double value, char mark,
+                                        std::span<char, kResultTextCapacity> out);
+
 // Scales x by 10^n in extended (n > 0 multiplies, n < 0 divides) by the
 // method both conversions share: 10^a, then 10^(32b), then 10^(512c).
 Extended ScaleByPowerOfTen(Extended x, int n);
