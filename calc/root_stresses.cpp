@@ -50,15 +50,16 @@ struct Lanes {
 using XLanes = Lanes<X>;
 using DoubleLanes = Lanes<double>;
 
-#define FIRTREE_LANE_OPERATOR(op)                                        \
-  inline XLanes operator op(const XLanes& a, const XLanes& b) {          \
-    return XLanes::Map([&](std::size_t k) { return a.v[k] op b.v[k]; }); \
-  }                                                                      \
-  inline XLanes operator op(const XLanes& a, X b) {                      \
-    return XLanes::Map([&](std::size_t k) { return a.v[k] op b; });      \
-  }                                                                      \
-  inline XLanes operator op(X a, const XLanes& b) {                      \
-    return XLanes::Map([&](std::size_t k) { return a op b.v[k]; });      \
+// Not every operator takes every mix of lanes and numbers in the steps.
+#define FIRTREE_LANE_OPERATOR(op)                                                \
+  [[maybe_unused]] inline XLanes operator op(const XLanes& a, const XLanes& b) { \
+    return XLanes::Map([&](std::size_t k) { return a.v[k] op b.v[k]; });         \
+  }                                                                              \
+  [[maybe_unused]] inline XLanes operator op(const XLanes& a, X b) {             \
+    return XLanes::Map([&](std::size_t k) { return a.v[k] op b; });              \
+  }                                                                              \
+  [[maybe_unused]] inline XLanes operator op(X a, const XLanes& b) {             \
+    return XLanes::Map([&](std::size_t k) { return a op b.v[k]; });              \
   }
 FIRTREE_LANE_OPERATOR(+)
 FIRTREE_LANE_OPERATOR(-)
