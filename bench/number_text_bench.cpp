@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "calc/fields.h"
+#include "calc/floating_point_mode.h"
 #include "calc/number_text.h"
 #include "formats/shortest_double.h"
 #include "tests/support/worked_example.h"
@@ -69,6 +70,18 @@ void BM_ParseInputValue(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseInputValue)->Repetitions(9)->ComputeStatistics("min", Fastest);
+
+// The same texts as a batch worker reads them, in the mode it holds.
+void BM_ReadInputValueInCurrentMode(benchmark::State& state) {
+  const auto texts = InputTexts();
+  const firtree::CalculationMode mode;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(firtree::ReadInputValueInCurrentMode(texts[i], '.'));
+    if (++i == texts.size()) i = 0;
+  }
+}
+BENCHMARK(BM_ReadInputValueInCurrentMode)->Repetitions(9)->ComputeStatistics("min", Fastest);
 
 void BM_Strtold(benchmark::State& state) {
   const auto texts = InputTexts();
