@@ -10,7 +10,7 @@
 #   3. peak memory (/usr/bin/time) for 1,000 and 1,000,000 rows, default jobs;
 #   4. the same 100,000 rows through two peers an engineer would otherwise use
 #      (bench/peers: the csv module with floats, and pandas + numpy), timed in
-#      the same run and given as ratios, with their results checked against
+#      the same run, three times each in turns, and given as ratios of medians, with their results checked against
 #      firtree-calc --exact (relative difference at most 1e-9);
 #   5. the output of 1,000,000 mixed rows and a malformed last row, CSV and
 #      JSON, plain and with --exact --allow: byte-identical for --jobs 1, 2, 8,
@@ -50,12 +50,14 @@ generate() {
   }' > "$2"
 }
 
+# The clock is bash's own: $(date ...) around the command would add two more
+# processes to what is timed, several milliseconds on this machine.
 seconds() {  # seconds INPUT OUTPUT COMMAND...: the wall time of the command, in seconds
   local input=$1 output=$2 start end
   shift 2
-  start=$(date +%s.%N)
+  start=${EPOCHREALTIME/,/.}  # the point whatever the locale
   "$@" < "$input" > "$output"
-  end=$(date +%s.%N)
+  end=${EPOCHREALTIME/,/.}
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
 
@@ -110,11 +112,18 @@ done
 if [[ $skip != *peers* ]]; then
   echo "== peers, the same 100,000 rows"
   "$calc" --decimal-mark . --csv "$work/rows.csv" --exact > "$work/ours.csv"
-  t_plain=$(seconds "$work/rows.csv" "$work/plain.csv" "$python" "$root/bench/peers/plain_python.py")
-  t_pandas=$(seconds "$work/rows.csv" "$work/pandas.csv" "$python" "$root/bench/peers/pandas_numpy.py")
-  t_ours=$(seconds /dev/null /dev/null "$calc" --decimal-mark . --csv "$work/rows.csv")
+  # Each program three times, taking turns, and the median of each: a single
+  # run of firtree-calc (under 0.1 s) moves by more than the ratio's goal.
+  plain=() pandas=() ours=()
+  for _ in 1 2 3; do
+    plain+=("$(seconds "$work/rows.csv" "$work/plain.csv" "$python" "$root/bench/peers/plain_python.py")")
+    pandas+=("$(seconds "$work/rows.csv" "$work/pandas.csv" "$python" "$root/bench/peers/pandas_numpy.py")")
+    ours+=("$(seconds /dev/null /dev/null "$calc" --decimal-mark . --csv "$work/rows.csv")")
+  done
+  t_plain=$(median3 "${plain[@]}") t_pandas=$(median3 "${pandas[@]}") t_ours=$(median3 "${ours[@]}")
+  echo "runs: firtree-calc ${ours[*]} s; plain Python ${plain[*]} s; pandas + numpy ${pandas[*]} s"
   awk -v o="$t_ours" -v p="$t_plain" -v q="$t_pandas" 'BEGIN {
-    printf "firtree-calc (default jobs) %.3f s; plain Python %.3f s (%.1fx firtree-calc'"'"'s time; goal >= 20x); pandas + numpy %.3f s (%.1fx)\n", o, p, p / o, q, q / o }'
+    printf "medians: firtree-calc (default jobs) %.3f s; plain Python %.3f s (%.1fx firtree-calc'"'"'s time; goal >= 20x); pandas + numpy %.3f s (%.1fx)\n", o, p, p / o, q, q / o }'
   printf 'plain Python:   '; "$python" "$root/bench/peers/compare.py" "$work/ours.csv" "$work/plain.csv"
   printf 'pandas + numpy: '; "$python" "$root/bench/peers/compare.py" "$work/ours.csv" "$work/pandas.csv"
 fi

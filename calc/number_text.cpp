@@ -14,6 +14,7 @@
 
 #include "calc/errors.h"
 #include "calc/floating_point_mode.h"
+#include "digits/sixteen_digits.h"
 
 namespace firtree {
 
@@ -116,33 +117,17 @@ std::uint64_t RoundToInteger(Extended x) {
 
 static_assert(std::endian::native == std::endian::little);
 
-// The eight decimal digits of 0 <= d < 10^8, most significant first, one in
-// each byte of the word (as values 0..9, in memory order). The word is split
-// into lanes of four digits, each lane into two of two, each of those into
-// two of one, all lanes with one multiplication: n / 100 is n * 10486 >> 20
-// for n < 10^4, and n / 10 is n * 103 >> 10 for n < 100, and no lane's
-// product reaches into the next.
-std::uint64_t EightDigits(std::uint32_t d) {
-  const std::uint64_t fours = (d / 10000) | (std::uint64_t{d % 10000} << 32);
-  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Fu;
-  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
-  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
-  return tens | ((twos - tens * 10) << 8);
-}
-
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030u;
-
 // Writes 10^14 <= d < 10^15 as "0" and its 15 digits into text[0..16), '0'
 // into text[16..32); returns how many of the 15 digits remain without the
 // zeros at their end.
 int WriteFifteenDigits(std::uint64_t d, char (&text)[32]) {
-  const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(d / 100000000u));
-  const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(d % 100000000u));
-  const std::uint64_t words[4] = {high + kAsciiZeros, low + kAsciiZeros, kAsciiZeros, kAsciiZeros};
-  std::memcpy(text, words, sizeof words);
-  // The last byte in memory is the word's highest.
-  const int trailing_zeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
-  return 15 - trailing_zeros;
+  digits::WriteSixteenDigits(text, d);
+  const __m128i zeros = _mm_set1_epi8('0');
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 16), zeros);
+  const __m128i written = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  const unsigned nonZero =
+      ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(written, zeros))) & 0xFFFFu;
+  return 31 - std::countl_zero(nonZero);  // the last digit that is not zero
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -6,10 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "digits/sixteen_digits.h"
 #include "formats/shortest_double_table.h"
 
 namespace firtree::formats {
@@ -131,31 +128,6 @@ constexpr std::uint64_t kPowersOf10[] = {1u,
                                          1000000000000000000u,
                                          10000000000000000000u};
 
-#ifdef __SSE2__
-constexpr std::uint64_t kSixteenDigits = 10000000000000000u;
-
-// The sixteen digits of value < 10^16, leading zeros too, at out: four
-// groups of four digits in 16-bit lanes, each split into its two pairs
-// (x / 100 = x * 5243 >> 19 for x < 10^4), each pair into its two digits
-// (y / 10 = y * 6554 >> 16 for y < 100), tens and ones interleaved as bytes.
-void WriteSixteenDigits(char* out, std::uint64_t value) {
-  const std::uint64_t high = value / 100000000u;
-  const auto low = static_cast<std::uint32_t>(value - high * 100000000u);
-  const auto high32 = static_cast<std::uint32_t>(high);
-  const __m128i fours =
-      _mm_set_epi16(0, 0, 0, 0, static_cast<short>(low % 10000), static_cast<short>(low / 10000),
-                    static_cast<short>(high32 % 10000), static_cast<short>(high32 / 10000));
-  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
-  const __m128i rest = _mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
-  const __m128i pairs = _mm_unpacklo_epi16(hundreds, rest);
-  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
-  const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
-  const __m128i digits =
-      _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
-}
-#endif
-
 // The exponent of scientific text: e+05, e-308.
 char* WriteExponent(char* out, int exponent) {
   *out++ = 'e';
@@ -206,21 +178,19 @@ int DecimalDigitCount(std::uint64_t value) {
 }
 
 char* WriteDecimalDigits(char* out, std::uint64_t value, int count) {
-#ifdef __SSE2__
   if (count == 17) {  // the longest shortest digits: one, then sixteen
-    const std::uint64_t first = value / kSixteenDigits;
+    const std::uint64_t first = value / digits::kSixteenDigits;
     out[0] = static_cast<char>('0' + first);
-    WriteSixteenDigits(out + 1, value - first * kSixteenDigits);
+    digits::WriteSixteenDigits(out + 1, value - first * digits::kSixteenDigits);
     return out + 17;
   }
   if (count > 8 && count <= 16) {  // sixteen with leading zeros, the last count of them copied
-    std::array<char, 16> digits;
-    WriteSixteenDigits(digits.data(), value);
-    std::memcpy(out, digits.data() + 16 - count, 8);
-    std::memcpy(out + count - 8, digits.data() + 8, 8);
+    std::array<char, 16> sixteen;
+    digits::WriteSixteenDigits(sixteen.data(), value);
+    std::memcpy(out, sixteen.data() + 16 - count, 8);
+    std::memcpy(out + count - 8, sixteen.data() + 8, 8);
     return out + count;
   }
-#endif
   char* p = out + count;
   std::uint64_t rest = value;
   while (rest >= 100) {
