@@ -83,6 +83,35 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
   return outcome;
 }
 
+void TextRowCalculator::Calculate(std::span<const std::span<const std::string_view>> rows,
+                                  std::span<DesignOutcome> outcomes,
+                                  std::span<std::string> messages) const {
+  constexpr std::size_t kLanes = kCalculationLanes;
+  if (rows.size() > kLanes || outcomes.size() != rows.size() || messages.size() != rows.size()) {
+    throw std::invalid_argument("TextRowCalculator::Calculate: rows, outcomes and messages differ");
+  }
+  std::array<RootInputs, kLanes> designs;
+  std::array<std::size_t, kLanes> rowOf;  // the row of each converted design
+  std::size_t converted = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    designs[converted] = defaults_;
+    const DesignOutcome conversion = Convert(rows[k], designs[converted], &messages[k]);
+    if (conversion.Succeeded()) {
+      rowOf[converted++] = k;
+    } else {
+      outcomes[k] = conversion;
+    }
+  }
+  std::array<DesignOutcome, kLanes> calculated;
+  CalculateAllInCurrentMode(std::span(designs).first(converted),
+                            std::span(calculated).first(converted));
+  for (std::size_t i = 0; i < converted; ++i) {
+    const std::size_t k = rowOf[i];
+    outcomes[k] = calculated[i];
+    if (!outcomes[k].Succeeded()) messages[k] = CalculationFailureMessage(outcomes[k].failure);
+  }
+}
+
 DesignOutcome CalculateTextRow(const ColumnMap& map, std::span<const std::string_view> row,
                                char mark) {
   const TextRowCalculator calculate(map, mark);

@@ -1,5 +1,6 @@
 #include "cli/design_rows.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "analysis/ordered_pipeline.h"
@@ -82,16 +83,25 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
   }
   outcomes_.resize(rows_);
   output_.clear();
-  for (std::size_t row = 0; row < rows_; ++row) {
-    const std::span<const std::string_view> cells = Row(row, columns);
-    outcomes_[row] = calculate(cells, &message_);
-    const std::string_view message = outcomes_[row].Succeeded() ? std::string_view() : message_;
-    DesignRow designRow{cells, outcomes_[row], message};
-    if (const RowText& text = rowTexts_[row]; text.begin != kNoText) {
-      designRow.csvText = std::string_view(text_.data() + text.begin, text.end - text.begin);
-      designRow.csvSeparator = text.separator;
+  // The rows in groups that are calculated side by side, then written in order.
+  constexpr std::size_t kLanes = kCalculationLanes;
+  std::array<std::span<const std::string_view>, kLanes> group;
+  for (std::size_t first = 0; first < rows_; first += kLanes) {
+    const std::size_t count = std::min(kLanes, rows_ - first);
+    for (std::size_t k = 0; k < count; ++k) group[k] = Row(first + k, columns);
+    calculate.Calculate(std::span(group).first(count), std::span(outcomes_).subspan(first, count),
+                        std::span(messages_).first(count));
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t row = first + k;
+      const std::string_view message =
+          outcomes_[row].Succeeded() ? std::string_view() : std::string_view(messages_[k]);
+      DesignRow designRow{group[k], outcomes_[row], message};
+      if (const RowText& text = rowTexts_[row]; text.begin != kNoText) {
+        designRow.csvText = std::string_view(text_.data() + text.begin, text.end - text.begin);
+        designRow.csvSeparator = text.separator;
+      }
+      sink.AppendRow(designRow, output_);
     }
-    sink.AppendRow(designRow, output_);
   }
 }
 

@@ -12,6 +12,7 @@
 // rows, and the buffers of a chunk are reused: nothing is allocated per row.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,7 +99,7 @@ class RowChunk {
   long blockLines_ = 0;
   std::vector<std::string_view> cells_;
   std::vector<analysis::DesignOutcome> outcomes_;
-  std::string message_;
+  std::array<std::string, kCalculationLanes> messages_;  // of the rows calculated together
   std::string output_;
 };
 

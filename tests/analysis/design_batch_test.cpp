@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/calculation_mode.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
 
@@ -267,6 +268,50 @@ TEST(CalculateTextRows, TakeInputsWithoutAColumnFromEachRowsBase) {
             "'0,01x' is not a valid floating point value");
   std::vector<DesignOutcome> wrong(2);
   EXPECT_THROW(CalculateTextRows(map, cells, ',', bases, wrong, 1), std::invalid_argument);
+}
+
+// Rows calculated side by side give what each gives alone: every pair of rows
+// that calculate, fail in a step or fail to convert, in both orders, and a
+// row alone; the stresses to the bit, the failure, its input, step and message.
+TEST(TextRowCalculator, RowsSideBySideGiveWhatEachGivesAlone) {
+  const std::vector<std::string_view> names{"e1", "Rho"};
+  ColumnMap map;
+  ASSERT_EQ(MapColumns(names, map).problem, HeaderProblem::kNone);
+  const std::vector<std::vector<std::string_view>> rows = {
+      {"0.01", "7850"}, {"0.012", "7000"}, {"0", "7850"}, {"0,01", "7850"}, {"0.01", "1e400"}};
+  const TextRowCalculator calculate(map, '.');
+  const CalculationMode mode;
+  const auto alone = [&](const std::vector<std::string_view>& row) {
+    std::string message;
+    const DesignOutcome outcome = calculate(row, &message);
+    return std::pair{outcome, message};
+  };
+  const auto expect_same = [](const DesignOutcome& a, const std::string& aMessage,
+                              const DesignOutcome& b, const std::string& bMessage) {
+    EXPECT_EQ(a.failure, b.failure);
+    EXPECT_EQ(a.failedInput, b.failedInput);
+    EXPECT_EQ(a.failedStep, b.failedStep);
+    EXPECT_TRUE(SameBits(a.stresses, b.stresses));
+    EXPECT_EQ(aMessage, b.Succeeded() ? aMessage : bMessage);
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t j = 0; j <= rows.size(); ++j) {  // j == size: row i alone
+      SCOPED_TRACE(testing::Message() << "rows " << i << " and " << j);
+      std::vector<std::span<const std::string_view>> group{rows[i]};
+      if (j < rows.size()) group.push_back(rows[j]);
+      std::vector<DesignOutcome> outcomes(group.size());
+      std::vector<std::string> messages(group.size());
+      calculate.Calculate(group, outcomes, messages);
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        const auto [outcome, message] = alone(rows[k == 0 ? i : j]);
+        expect_same(outcomes[k], messages[k], outcome, message);
+      }
+    }
+  }
+  std::vector<DesignOutcome> two(2);
+  std::vector<std::string> one(1);
+  const std::vector<std::span<const std::string_view>> pair{rows[0], rows[1]};
+  EXPECT_THROW(calculate.Calculate(pair, two, one), std::invalid_argument);
 }
 
 }  // namespace firtree::analysis
