@@ -348,7 +348,8 @@ bool ReadShortPlainDecimal(std::string_view text, char mark, Extended& value) {
   const unsigned marks =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(mark)))) &
       inText & ~sign;
-  const unsigned strays = static_cast<unsigned>(_mm_movemask_epi8(others)) & inText & ~marks & ~sign;
+  const unsigned strays =
+      static_cast<unsigned>(_mm_movemask_epi8(others)) & inText & ~marks & ~sign;
   if (strays != 0 || (marks & (marks - 1)) != 0) return false;
   const int markAt = std::countr_zero(marks | (1u << 16));  // 16: no mark
   const int length = static_cast<int>(n) - (marks != 0 ? 1 : 0);
@@ -356,9 +357,9 @@ bool ReadShortPlainDecimal(std::string_view text, char mark, Extended& value) {
   const int fraction = marks != 0 ? static_cast<int>(n) - 1 - markAt : 0;
 
   __m128i digits = _mm_andnot_si128(others, _mm_sub_epi8(bytes, _mm_set1_epi8('0')));
-  const __m128i before = _mm_cmpgt_epi8(
-      _mm_set1_epi8(static_cast<char>(markAt)),
-      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i before =
+      _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(markAt)),
+                     _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   digits = _mm_or_si128(_mm_and_si128(before, digits),
                         _mm_andnot_si128(before, _mm_srli_si128(digits, 1)));
   // Up to 8 digits fill the first half alone: X = D * 10^(8 - L) from it.
@@ -509,29 +510,6 @@ std::size_t CopyText(std::string_view text, std::span<char, kResultTextCapacity>
   return text.size();
 }
 
-
-// 10^p for p = 0..19, the powers below 2^64.
-constexpr std::uint64_t kIntegerPowers[20] = {1u,
-                                              10u,
-                                              100u,
-                                              1000u,
-                                              10000u,
-                                              100000u,
-                                              1000000u,
-                                              10000000u,
-                                              100000000u,
-                                              1000000000u,
-                                              10000000000u,
-                                              100000000000u,
-                                              1000000000000u,
-                                              10000000000000u,
-                                              100000000000000u,
-                                              1000000000000000u,
-                                              10000000000000000u,
-                                              100000000000000000u,
-                                              1000000000000000000u,
-                                              10000000000000000000u};
-
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t kEighteenDigits = 1000000000000000000u;  // 10^18
@@ -562,7 +540,7 @@ bool EighteenDigitsInIntegers(double value, int& k, std::uint64_t& n) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int p = 18 - estimate;
     if (p < 1 || p > 19) return false;
-    const Wide product = static_cast<Wide>(c) * kIntegerPowers[p];
+    const Wide product = static_cast<Wide>(c) * digits::kPowersOfTen[p];
     const auto high = static_cast<std::uint64_t>(product >> 64);
     const auto low = static_cast<std::uint64_t>(product);
     // scaled = significand * 2^t, the significand of 64 bits at most
@@ -626,7 +604,7 @@ std::uint64_t EighteenDigitsInExtended(double value, int& k) {
 
 // The display text of a finite non-zero value from its N and k.
 inline std::size_t LayOutEighteenDigits(bool negative, std::uint64_t n, int k, char mark,
-                                 std::span<char, kResultTextCapacity> out) {
+                                        std::span<char, kResultTextCapacity> out) {
   if (n == kEighteenDigits) {
     n /= 10;
     ++k;

@@ -107,27 +107,6 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-constexpr std::uint64_t kPowersOf10[] = {1u,
-                                         10u,
-                                         100u,
-                                         1000u,
-                                         10000u,
-                                         100000u,
-                                         1000000u,
-                                         10000000u,
-                                         100000000u,
-                                         1000000000u,
-                                         10000000000u,
-                                         100000000000u,
-                                         1000000000000u,
-                                         10000000000000u,
-                                         100000000000000u,
-                                         1000000000000000u,
-                                         10000000000000000u,
-                                         100000000000000000u,
-                                         1000000000000000000u,
-                                         10000000000000000000u};
-
 // The exponent of scientific text: e+05, e-308.
 char* WriteExponent(char* out, int exponent) {
   *out++ = 'e';
@@ -174,7 +153,7 @@ int DecimalDigitCount(std::uint64_t value) {
   // log10 2 ~ 1233 / 4096 estimates the count from the bit width, at most
   // one short.
   const int estimate = (std::bit_width(value | 1) * 1233) >> 12;
-  return estimate + ((value | 1) >= kPowersOf10[estimate] ? 1 : 0);
+  return estimate + ((value | 1) >= digits::kPowersOfTen[estimate] ? 1 : 0);
 }
 
 char* WriteDecimalDigits(char* out, std::uint64_t value, int count) {

@@ -407,9 +407,9 @@ TEST(ParseInputValueTest, ShortTextsAtEveryLengthAndMarkPlace) {
       expect_same(text, ',');
     }
   }
-  for (const char* text : {"-", "+", ".", "-.", "+.", "--1", "-+1", "1-", "1.2.3", "0000000000000000",
-                           "-000000000000000", "9999999999999999", ".999999999999999",
-                           "999999999999999.", "-0", "-.0", "+0."}) {
+  for (const char* text : {"-", "+", ".", "-.", "+.", "--1", "-+1", "1-", "1.2.3",
+                           "0000000000000000", "-000000000000000", "9999999999999999",
+                           ".999999999999999", "999999999999999.", "-0", "-.0", "+0."}) {
     expect_same(text, '.');
   }
   // A mark that is also a sign comes after the sign.
@@ -793,8 +793,7 @@ TEST(FormatResultValueTest, IntegersAndExtendedGiveTheSameText) {
   for (int i = 0; i < 2000000; ++i) {
     // binary exponents from 2^-20 (about 10^-6) to 2^70 (about 10^21)
     const std::uint64_t exponent = 1003 + random() % 91;
-    const std::uint64_t bits =
-        (random() & 0x800FFFFFFFFFFFFFu) | (exponent << 52);
+    const std::uint64_t bits = (random() & 0x800FFFFFFFFFFFFFu) | (exponent << 52);
     ASSERT_NO_FATAL_FAILURE(expect_same(std::bit_cast<double>(bits)));
   }
   for (int p = -6; p <= 21; ++p) {
@@ -812,7 +811,8 @@ TEST(FormatResultValueTest, IntegersAndExtendedGiveTheSameText) {
     std::uint64_t inverse = five;  // Newton's iteration doubles the correct low bits
     for (int i = 0; i < 6; ++i) inverse *= 2 - five * inverse;
     for (int trial = 0; trial < 3000; ++trial) {
-      const std::uint64_t c = (std::uint64_t{1} << 52) | (random() & ((std::uint64_t{1} << 52) - 1));
+      const std::uint64_t c =
+          (std::uint64_t{1} << 52) | (random() & ((std::uint64_t{1} << 52) - 1));
       std::uint64_t ten = 1;
       for (int i = 0; i < p; ++i) ten *= 10;
       const Wide full = static_cast<Wide>(c) * ten;
