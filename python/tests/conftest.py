@@ -56,7 +56,9 @@ def run_batch(firtree_calc: str, names: list[str], rows: list[list[str]], mark: 
         input=csv_text(names, rows).encode(), capture_output=True, check=True, timeout=600)
     text = done.stdout.decode()
     if fmt == "json":
-        return [json.loads(line) for line in text.splitlines()]
+        # JSON Lines end in "\n" alone: str.splitlines would also cut at
+        # characters a JSON string holds as they are (U+0085, U+2028, ...).
+        return [json.loads(line) for line in text.split("\n") if line]
     return list(csv.DictReader(io.StringIO(text)))
 
 
