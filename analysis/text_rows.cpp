@@ -84,17 +84,20 @@ DesignOutcome TextRowCalculator::operator()(std::span<const std::string_view> ro
 }
 
 void TextRowCalculator::Calculate(std::span<const std::span<const std::string_view>> rows,
+                                  std::span<const RootInputs> bases,
                                   std::span<DesignOutcome> outcomes,
                                   std::span<std::string> messages) const {
   constexpr std::size_t kLanes = kCalculationLanes;
-  if (rows.size() > kLanes || outcomes.size() != rows.size() || messages.size() != rows.size()) {
-    throw std::invalid_argument("TextRowCalculator::Calculate: rows, outcomes and messages differ");
+  if (rows.size() > kLanes || outcomes.size() != rows.size() || messages.size() != rows.size() ||
+      (!bases.empty() && bases.size() != rows.size())) {
+    throw std::invalid_argument(
+        "TextRowCalculator::Calculate: rows, bases, outcomes and messages differ");
   }
   std::array<RootInputs, kLanes> designs;
   std::array<std::size_t, kLanes> rowOf;  // the row of each converted design
   std::size_t converted = 0;
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    designs[converted] = defaults_;
+    designs[converted] = bases.empty() ? defaults_ : bases[k];
     const DesignOutcome conversion = Convert(rows[k], designs[converted], &messages[k]);
     if (conversion.Succeeded()) {
       rowOf[converted++] = k;
@@ -207,41 +210,33 @@ ColumnMap MapOfColumns(const DesignColumns& columns) {
   return map;
 }
 
-// The designs of up to kCalculationLanes rows of the columns, starting at
-// begin, and the messages of the ones that fail.
+// The rows of up to kCalculationLanes rows of the columns, starting at
+// begin: their designs from the number columns, their texts, outcomes and
+// the messages of the ones that fail.
 struct ColumnGroup {
   static constexpr std::size_t kLanes = kCalculationLanes;
-  std::array<RootInputs, kLanes> designs;
+  std::array<RootInputs, kLanes> bases;
+  std::array<std::array<std::string_view, kInputFields.size()>, kLanes> cells;
   std::array<DesignOutcome, kLanes> outcomes;
   std::array<std::string, kLanes> messages;
-  std::array<std::string_view, kInputFields.size()> cells;
 };
 
-// Converts and calculates count rows from begin. Rows of numbers alone are
-// calculated side by side.
+// Converts and calculates count rows from begin, side by side.
 void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
                     ColumnGroup& group) {
+  std::array<std::span<const std::string_view>, ColumnGroup::kLanes> rows;
   for (std::size_t k = 0; k < count; ++k) {
-    group.designs[k] = job.defaults;
+    group.bases[k] = job.defaults;
     for (const auto& [input, values] : job.columns.numbers) {
-      InputOf(group.designs[k], input) = values[begin + k];
+      InputOf(group.bases[k], input) = values[begin + k];
     }
-  }
-  if (job.map.columns == 0) {
-    CalculateAllInCurrentMode(std::span(group.designs).first(count),
-                              std::span(group.outcomes).first(count));
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!group.outcomes[k].Succeeded())
-        group.messages[k] = CalculationFailureMessage(group.outcomes[k].failure);
-    }
-    return;
-  }
-  const std::span<const std::string_view> row(group.cells.data(), job.map.columns);
-  for (std::size_t k = 0; k < count; ++k) {
     for (std::size_t c = 0; c < job.map.columns; ++c)
-      group.cells[c] = job.columns.texts[c].second[begin + k];
-    group.outcomes[k] = job.calculate(row, group.designs[k], &group.messages[k]);
+      group.cells[k][c] = job.columns.texts[c].second[begin + k];
+    rows[k] = std::span(group.cells[k]).first(job.map.columns);
   }
+  job.calculate.Calculate(std::span(rows).first(count), std::span(group.bases).first(count),
+                          std::span(group.outcomes).first(count),
+                          std::span(group.messages).first(count));
 }
 
 void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,

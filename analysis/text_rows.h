@@ -71,11 +71,13 @@ class TextRowCalculator {
                            std::string* message = nullptr) const;
 
   // Up to kCalculationLanes rows at once: outcomes[k] and messages[k] are
-  // what (*this)(rows[k], &messages[k]) gives, and the rows that convert are
+  // what (*this)(rows[k], bases[k], &messages[k]) gives, or, when bases is
+  // empty, (*this)(rows[k], &messages[k]); the rows that convert are
   // calculated side by side (CalculateAllInCurrentMode). The thread must hold
   // a CalculationMode.
   void Calculate(std::span<const std::span<const std::string_view>> rows,
-                 std::span<DesignOutcome> outcomes, std::span<std::string> messages) const;
+                 std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
+                 std::span<std::string> messages) const;
 
  private:
   // Converts the row's texts into inputs (which hold the other inputs'

@@ -10,8 +10,9 @@
 #   3. peak memory (/usr/bin/time) for 1,000 and 1,000,000 rows, default jobs;
 #   4. the same 100,000 rows through two peers an engineer would otherwise use
 #      (bench/peers: the csv module with floats, and pandas + numpy), timed in
-#      the same run, three times each in turns, and given as ratios of medians, with their results checked against
-#      firtree-calc --exact (relative difference at most 1e-9);
+#      the same run, three times each in turns, and given as ratios of
+#      medians, with their results checked against firtree-calc --exact
+#      (relative difference at most 1e-9);
 #   5. the output of 1,000,000 mixed rows and a malformed last row, CSV and
 #      JSON, plain and with --exact --allow: byte-identical for --jobs 1, 2, 8,
 #      and to FIRTREE_CALC_REFERENCE (an earlier build) when that is set.

@@ -89,7 +89,8 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
   for (std::size_t first = 0; first < rows_; first += kLanes) {
     const std::size_t count = std::min(kLanes, rows_ - first);
     for (std::size_t k = 0; k < count; ++k) group[k] = Row(first + k, columns);
-    calculate.Calculate(std::span(group).first(count), std::span(outcomes_).subspan(first, count),
+    calculate.Calculate(std::span(group).first(count), {},
+                        std::span(outcomes_).subspan(first, count),
                         std::span(messages_).first(count));
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t row = first + k;

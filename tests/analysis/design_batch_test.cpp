@@ -301,17 +301,35 @@ TEST(TextRowCalculator, RowsSideBySideGiveWhatEachGivesAlone) {
       if (j < rows.size()) group.push_back(rows[j]);
       std::vector<DesignOutcome> outcomes(group.size());
       std::vector<std::string> messages(group.size());
-      calculate.Calculate(group, outcomes, messages);
+      calculate.Calculate(group, {}, outcomes, messages);
       for (std::size_t k = 0; k < group.size(); ++k) {
         const auto [outcome, message] = alone(rows[k == 0 ? i : j]);
         expect_same(outcomes[k], messages[k], outcome, message);
       }
     }
   }
+  // With bases, the inputs without a column are each row's own.
+  RootInputs fiveTeeth = DefaultRootInputs();
+  fiveTeeth.Nz = 5;
+  const std::vector<RootInputs> bases{fiveTeeth, DefaultRootInputs()};
+  const std::vector<std::span<const std::string_view>> based{rows[1], rows[2]};
+  std::vector<DesignOutcome> basedOutcomes(2);
+  std::vector<std::string> basedMessages(2);
+  calculate.Calculate(based, bases, basedOutcomes, basedMessages);
+  for (std::size_t k = 0; k < 2; ++k) {
+    std::string message;
+    const DesignOutcome outcome = calculate(based[k], bases[k], &message);
+    expect_same(basedOutcomes[k], basedMessages[k], outcome, message);
+  }
+  EXPECT_FALSE(SameBits(basedOutcomes[0].stresses, alone(rows[1]).first.stresses));
+
   std::vector<DesignOutcome> two(2);
   std::vector<std::string> one(1);
   const std::vector<std::span<const std::string_view>> pair{rows[0], rows[1]};
-  EXPECT_THROW(calculate.Calculate(pair, two, one), std::invalid_argument);
+  EXPECT_THROW(calculate.Calculate(pair, {}, two, one), std::invalid_argument);
+  const std::vector<RootInputs> oneBase(1, DefaultRootInputs());
+  std::vector<std::string> twoMessages(2);
+  EXPECT_THROW(calculate.Calculate(pair, oneBase, two, twoMessages), std::invalid_argument);
 }
 
 }  // namespace firtree::analysis
