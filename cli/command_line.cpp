@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 
 #include "analysis/design_batch.h"
 #include "analysis/settings_error.h"
+#include "cli/argument_check.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
 #include "cli/batch_runner.h"
@@ -177,14 +180,13 @@ std::string CheckDecimalMark(const std::string& text) {
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
-    return "\"" + formats::VisibleText(text) +
+    return "\"" + ShownText(text) +
            "\" is neither an option nor an input NAME=TEXT (the options and input names are "
            "listed by --help)";
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(name) +
-           "\" (input names are listed by --help)";
+    return "unknown input name \"" + ShownText(name) + "\" (input names are listed by --help)";
   }
   return {};
 }
@@ -212,10 +214,33 @@ struct Arguments {
   }
 };
 
+// A separator that a number text can hold (a digit, a sign, E or e) would
+// make a row's cells unreadable; the decimal mark is checked once it is known.
 std::string CheckSeparator(const std::string& text) {
   if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
     return "the separator must be one character other than a quote or a line break";
   }
+  const char c = text[0];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
+    return "the separator '" + formats::VisibleText(text) +
+           "' can be part of a number (digits, signs, E and e are); choose another, such as ; "
+           "or |";
+  }
+  return {};
+}
+
+// Whether the given file exists and is no folder, in the words of the other
+// messages.
+std::string CheckInputFile(const std::string& path) {
+  if (path == "-") return {};
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    return "--csv " + ShownText(path) + ": " +
+           (error == ENOENT || error == ENOTDIR ? std::string("no such file")
+                                                : std::string(std::strerror(error)));
+  }
+  if (S_ISDIR(status.st_mode)) return "--csv " + ShownText(path) + ": a folder, not a file";
   return {};
 }
 
@@ -224,36 +249,30 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
   app.add_option("--decimal-mark", arguments.markText,
                  "Decimal mark of input texts and results (default: your locale's)")
       ->type_name("C")
-      ->check(CLI::Validator([](std::string& text) { return CheckDecimalMark(text); }, "",
-                             "DecimalMark"));
+      ->check(HouseCheck("--decimal-mark", CheckDecimalMark));
   app.add_option("--format", arguments.formatText,
                  "Output: text (one design only, the default there), csv (the batch "
                  "default) or json")
       ->type_name("text|csv|json")
-      ->check(CLI::IsMember({"text", "csv", "json"}).description(""));
+      ->check(ChoiceCheck("--format", {"text", "csv", "json"}));
   app.add_flag("--exact", arguments.exact,
                "Write results as the shortest text that reads back as the same double "
                "(mark '.'), not the 15-digit display text");
   CLI::Option* csvOption = app.add_option("--csv", arguments.csvPath,
                                           "Run every row of this CSV file (- for standard input)")
                                ->type_name("FILE|-")
-                               ->check(CLI::Validator(
-                                   [](std::string& text) {
-                                     return text == "-" ? std::string() : CLI::ExistingFile(text);
-                                   },
-                                   "", "InputFile"));
+                               ->check(HouseCheck("--csv", CheckInputFile));
   app.add_option("--separator", arguments.separatorText,
-                 "Separator of the CSV input's cells (default: \",\", or the file's sep= line)")
+                 "Separator of CSV cells, read and written (default: the --csv file's sep= "
+                 "line or header, else \",\")")
       ->type_name("C")
-      ->check(
-          CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
-      ->needs(csvOption);
+      ->check(HouseCheck("--separator", CheckSeparator));
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
                      analysis::WholeNumberText(analysis::kMaxJobs) +
                      " (default: one per online processor)")
       ->type_name("N")
-      ->check(CLI::Range(1u, analysis::kMaxJobs).description(""));
+      ->check(CountCheck("--jobs", 1, analysis::kMaxJobs));
   return csvOption;
 }
 
@@ -285,17 +304,16 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
                  "pair-shear, pair-crushing); repeatable")
       ->type_name("NAME=TEXT")
       ->allow_extra_args(false)
-      ->check(CLI::Validator([](std::string& text) { return CheckAllowableSyntax(text); }, "",
-                             "Allowable"));
+      ->check(HouseCheck("--allow", [](const std::string& text) { return CheckAllowableSyntax(text); }));
   app.add_option(std::string(kAssignments), arguments.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
-      ->check(
-          CLI::Validator([](std::string& text) { return CheckAssignment(text); }, "", "Assignment"))
+      ->check(HouseCheck("", CheckAssignment))
       ->excludes(csvOption);
 }
 
 // The first argument that looks like an option but names none of app's
-// ("--fromat"), or "". CLI11 would otherwise take the word after it as an
+// ("--fromat"), or a flag given a value ("--exact=yes"); "" when there is
+// none. CLI11 would otherwise take the word after an unknown option as an
 // assignment and complain about that word instead.
 std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
@@ -305,9 +323,13 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
     const bool shortName = argument.size() == 2 && argument[0] == '-' &&
                            std::isalpha(static_cast<unsigned char>(argument[1])) != 0;
     if (!longName && !shortName) continue;
-    const std::string name(argument.substr(0, argument.find('=')));
-    if (app.get_option_no_throw(name) == nullptr)
-      return "unknown option " + formats::VisibleText(name);
+    const std::size_t equals = argument.find('=');
+    const std::string name(argument.substr(0, equals));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr) return "unknown option " + ShownText(name);
+    if (equals != std::string_view::npos && option->get_expected_max() == 0) {
+      return name + " takes no value, got \"" + ShownText(argument.substr(equals + 1)) + "\"";
+    }
   }
   return {};
 }
@@ -327,54 +349,68 @@ std::string ReadAssignments(const Arguments& arguments,
   return {};
 }
 
-// A parse error of CLI11 in the words of the other messages: the assignments
-// are NAME=TEXT, as --help shows them, and each of CLI11's own texts says what
-// the option takes. Returns the text and whether --help is the place to look.
-std::pair<std::string, bool> ParseErrorText(const CLI::ParseError& error) {
-  std::string text = error.what();
-  if (text.starts_with(std::string(kAssignments) + ": ")) {
-    text.erase(0, kAssignments.size() + 2);  // the check's own text names the argument
-  }
-  text = WithAssignmentsNamed(std::move(text));
-  // CLI11's texts, as ours would say them.
-  static const struct {
-    std::regex pattern;
-    const char* replacement;
-    bool listsChoices;  // "a,b" becomes "a, b"
-  } kRewrites[] = {
-      {std::regex("^(\\S+): [0-9]+ required (\\S+) missing$"), "$1 needs $2", false},
-      {std::regex("^(\\S+): (\\S+) not in \\{(.*),([^,]*)\\}$"), "$1 takes $3 or $4, got \"$2\"",
-       true},
-      {std::regex("^(\\S+): Value (.*) not in range (\\S+) to (\\S+)$"),
-       "$1 takes a whole number from $3 to $4, got \"$2\"", false},
-      {std::regex("^(\\S+): File does not exist: (.*)$"), "$1 $2: no such file", false},
-      {std::regex("^(\\S+): File is actually a directory: (.*)$"), "$1 $2: a folder, not a file",
-       false},
-      {std::regex("^(\\S+) excludes (\\S+)$"), "$1 cannot be given with $2", false},
-      {std::regex("^(\\S+) requires (\\S+)$"), "$1 needs $2", false},
-  };
-  for (const auto& rewrite : kRewrites) {
-    if (std::regex_match(text, rewrite.pattern)) {
-      std::string rewritten = std::regex_replace(text, rewrite.pattern, rewrite.replacement);
-      text.clear();
-      for (std::size_t i = 0; i < rewritten.size(); ++i) {
-        text += rewritten[i];
-        if (rewrite.listsChoices && rewritten[i] == ',' && i + 1 < rewritten.size() &&
-            rewritten[i + 1] != ' ') {
-          text += ' ';
-        }
+// How users write an option: the assignments are NAME=TEXT, as --help shows them.
+std::string OptionName(const CLI::Option& option) {
+  return WithAssignmentsNamed(option.get_name());
+}
+
+// The first of the options given that needs one not given or cannot go with
+// another given, in the order in which the parser checks them.
+std::string RequirementProblem(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() == 0) continue;
+    for (const CLI::Option* needed : option->get_needs()) {
+      if (needed->count() == 0) return OptionName(*option) + " needs " + OptionName(*needed);
+    }
+    for (const CLI::Option* excluded : option->get_excludes()) {
+      if (excluded->count() != 0) {
+        return OptionName(*option) + " cannot be given with " + OptionName(*excluded);
       }
-      break;
     }
   }
-  // A check's own text that names its option needs no "--option: " before it.
-  if (const std::size_t colon = text.find(": ");
-      text.starts_with("--") && colon != std::string::npos &&
-      text.find(text.substr(0, colon), colon) != std::string::npos) {
-    text.erase(0, colon + 2);
+  return {};
+}
+
+// A value missing or one too many: an option of one value given twice, or an
+// option that takes a value named last, with nothing after it.
+std::string CountProblem(const CLI::App& app, int argc, const char* const* argv) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw &&
+        option->get_items_expected_max() == 1 && option->count() > 1) {
+      return OptionName(*option) + " is given more than once";
+    }
   }
-  const bool ownCheck = dynamic_cast<const CLI::ValidationError*>(&error) != nullptr;
-  return {text, !ownCheck};
+  if (argc > 1) {
+    const std::string last = argv[argc - 1];
+    if (last.starts_with("-")) {
+      if (const CLI::Option* option = app.get_option_no_throw(last);
+          option != nullptr && option->get_type_size_min() > 0) {
+        return OptionName(*option) + " needs " + option->get_type_name();
+      }
+    }
+  }
+  return {};
+}
+
+// A parse error of CLI11 as the other messages say it, made from the error's
+// class and the parser's state, never from CLI11's own text. Returns the text
+// and whether --help is the place to look.
+std::pair<std::string, bool> ParseErrorText(const CLI::ParseError& error, const CLI::App& app,
+                                            int argc, const char* const* argv) {
+  std::string text;
+  bool seeHelp = true;
+  if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+    text = TakeRefusedValue();  // the check's own message, naming what it refused
+    seeHelp = false;
+  } else if (dynamic_cast<const CLI::RequiresError*>(&error) != nullptr ||
+             dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+    text = RequirementProblem(app);
+  } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    text = CountProblem(app, argc, argv);
+    seeHelp = !text.ends_with("more than once");
+  }
+  if (text.empty()) text = "the arguments cannot be read as options and NAME=TEXT inputs";
+  return {text, seeHelp};
 }
 
 // Charts are written as SVG and reports as HTML, whatever the file is called:
@@ -397,6 +433,24 @@ std::string CheckFileKind(std::string_view option, std::string_view path,
          ", not " + formats::VisibleText(extension) + " (" + std::string(whatToDo) + ")";
 }
 
+// --separator, for every CSV that is read or written: --csv's input and
+// output, and the CSV output of one design, a sweep or a study. A separator
+// that is the decimal mark of the numbers read or written is refused.
+std::string ReadSeparator(const Arguments& arguments, OutputOptions& options) {
+  if (!arguments.separatorText) return {};
+  const char separator = (*arguments.separatorText)[0];
+  if (!arguments.csvPath && options.format != OutputFormat::Csv) {
+    return "--separator needs CSV input or output: --csv, or --format csv";
+  }
+  if (separator == options.mark || (options.exact && separator == '.')) {
+    return "--separator: the separator '" + formats::VisibleText({&separator, 1}) +
+           "' is the decimal mark of " + (separator == options.mark ? "the numbers" : "--exact") +
+           "; choose another, such as ; or |";
+  }
+  options.separator = separator;
+  return {};
+}
+
 // Checks the arguments against each other; returns the usage problem, or "".
 std::string Validate(const Arguments& arguments, CommonRun& run) {
   if (std::string problem = ReadAssignments(arguments, run.assignments); !problem.empty())
@@ -405,7 +459,6 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.mark = arguments.markText ? (*arguments.markText)[0] : LocaleDecimalMark();
   options.exact = arguments.exact;
   options.jobs = arguments.jobs;
-  if (arguments.separatorText) options.separator = (*arguments.separatorText)[0];
   StudyCommand* study = arguments.ChosenStudy();
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
@@ -443,6 +496,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   } else if (batch) {
     return "--format text is for one design; a batch writes csv or json";
   }
+  if (std::string problem = ReadSeparator(arguments, options); !problem.empty()) return problem;
   for (const std::string& text : arguments.allowTexts) {
     if (std::string problem = AddAllowable(text, options.mark, options.allowable);
         !problem.empty()) {
@@ -471,7 +525,60 @@ int Dispatch(const Arguments& arguments, const CommonRun& run, std::istream& in,
   return RunSingleDesign(run.assignments, run.options, out, err, arguments.reportPath);
 }
 
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+// Passes every byte on to the standard output's buffer, and keeps the reason
+// (errno) of the first write that failed, for the message that says so.
+class OutputBuf : public std::streambuf {
+ public:
+  explicit OutputBuf(std::streambuf* target) : target_(target) {}
+
+  // The reason, or 0 while every write went through.
+  int Error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    errno = 0;
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)),
+                                 traits_type::eof())) {
+      return Failed();
+    }
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    errno = 0;
+    const std::streamsize written = target_->sputn(text, count);
+    if (written != count) Failed();
+    return written;
+  }
+  int sync() override {
+    errno = 0;
+    if (target_->pubsync() == 0) return 0;
+    Failed();
+    return -1;
+  }
+
+ private:
+  int_type Failed() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return traits_type::eof();
+  }
+
+  std::streambuf* target_;
+  int error_ = 0;
+};
+
+// status, or kUsageError with its message when the output could not be
+// written whole (a full disk, a closed pipe or standard output).
+int OutputStatus(int status, std::ostream& out, const OutputBuf& written, std::ostream& err) {
+  out.flush();
+  if (out && written.Error() == 0) return status;
+  const int error = written.Error() != 0 ? written.Error() : EIO;
+  WriteMessage(err, std::string("the output cannot be written: ") + std::strerror(error));
+  return kUsageError;
+}
+
+int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+        const OutputBuf& written, std::ostream& err) {
   CLI::App app{
       "Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
       "of one design, or of every row of a CSV file.",
@@ -490,9 +597,9 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) {  // --help, --version
       app.exit(error, out, err);
-      return kSuccess;
+      return OutputStatus(kSuccess, out, written, err);
     }
-    const auto [text, seeHelp] = ParseErrorText(error);
+    const auto [text, seeHelp] = ParseErrorText(error, app, argc, argv);
     WriteMessage(err, text, seeHelp ? "the options are listed by --help" : "");
     return kUsageError;
   }
@@ -502,13 +609,7 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out, 
     WriteMessage(err, problem);
     return kUsageError;
   }
-  const int status = Dispatch(arguments, run, in, out, err);
-  out.flush();
-  if (!out) {
-    WriteMessage(err, "the output cannot be written");
-    return kUsageError;
-  }
-  return status;
+  return OutputStatus(Dispatch(arguments, run, in, out, err), out, written, err);
 }
 
 }  // namespace
@@ -520,7 +621,10 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   formats::VisibleStreamBuf visible(err.rdbuf());
   std::ostream messages(&visible);
   messages.setf(std::ios::unitbuf);  // each message out at once, as on std::cerr
-  const int status = Run(argc, argv, in, out, messages);
+  OutputBuf written(out.rdbuf());
+  std::ostream output(&written);
+  output.copyfmt(out);
+  const int status = Run(argc, argv, in, output, written, messages);
   messages.flush();
   return status;
 }

@@ -1,4 +1,8 @@
 // firtree-calc: the fir-tree root calculation from the command line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <new>
 
@@ -6,7 +10,24 @@
 #include "cli/exit_status.h"
 #include "cli/message.h"
 
+namespace {
+
+// A standard stream that the caller closed (>&-) is held by /dev/null, opened
+// the other way round: a file the run opens never takes its number (and
+// never receives the results), and reading or writing it fails as it would
+// have, with EBADF.
+void HoldClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  HoldClosedStandardStreams();
   std::ios::sync_with_stdio(false);
   try {
     return firtree::cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);

@@ -1,9 +1,11 @@
+#include "cli/argument_check.h"
 #include "cli/optimize_command.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -253,13 +255,11 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
                      "force, minimized), margin (the smallest allowable/stress, maximized) or "
                      "an input's name (minimized)")
           ->type_name("OBJECTIVE")
-          ->check(CLI::Validator(
-              [](std::string& text) -> std::string {
-                if (analysis::FindObjective(text)) return {};
-                return "unknown objective \"" + formats::VisibleText(text) +
-                       "\": " + analysis::ObjectiveNamesText();
-              },
-              "", "Objective"));
+          ->check(HouseCheck("--optimize", [](const std::string& text) -> std::string {
+            if (analysis::FindObjective(text)) return {};
+            return "unknown objective \"" + ShownText(text) +
+                   "\": " + analysis::ObjectiveNamesText();
+          }));
   CLI::Option* maximize =
       app.add_flag("--maximize", request.maximize, "With --optimize: maximize the objective")
           ->needs(optimize);
@@ -272,7 +272,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
       ->type_name("NAME=FROM:TO")
       ->allow_extra_args(false)
       ->check(
-          CLI::Validator([](std::string& text) { return CheckRangeArgument(text); }, "", "Vary"))
+          HouseCheck("--vary", [](const std::string& text) { return CheckRangeArgument(text); }))
       ->needs(optimize);
   app.add_option("--starts", request.starts,
                  "With --optimize: seeded Latin-hypercube starts besides the given design "
@@ -280,6 +280,9 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
                      std::to_string(analysis::kMaxOptimizeStarts) + ", default " +
                      std::to_string(analysis::kDefaultOptimizeStarts) + ")")
       ->type_name("N")
+      // Digits alone; the range is the optimizer's settings' to name.
+      ->check(CountCheck("--starts", 0, analysis::kMaxOptimizeStarts,
+                         std::numeric_limits<long>::max()))
       ->needs(optimize);
   return optimize;
 }

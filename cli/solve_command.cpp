@@ -1,3 +1,4 @@
+#include "cli/argument_check.h"
 #include "cli/solve_command.h"
 
 #include <memory>
@@ -139,8 +140,8 @@ class SolveCommand : public StudyCommand {
         .add_option("--solve", argument_,
                     "Find where NAME within FROM..TO keeps every --allow allowable")
         ->type_name("NAME=FROM:TO")
-        ->check(CLI::Validator([](std::string& text) { return CheckRangeArgument(text); }, "",
-                               "Solve"));
+        ->check(HouseCheck("--solve",
+                           [](const std::string& text) { return CheckRangeArgument(text); }));
   }
   bool Chosen() const override { return argument_.has_value(); }
 

@@ -1,3 +1,4 @@
+#include "cli/argument_check.h"
 #include "cli/sweep_runner.h"
 
 #include <array>
@@ -183,8 +184,8 @@ class SweepCommand : public StudyCommand {
         app.add_option("--sweep", text_,
                        "Run COUNT designs with NAME stepped evenly from FROM to TO")
             ->type_name("NAME=FROM:TO:COUNT")
-            ->check(CLI::Validator([](std::string& text) { return CheckSweepSyntax(text); }, "",
-                                   "Sweep"));
+            ->check(HouseCheck("--sweep",
+                               [](const std::string& text) { return CheckSweepSyntax(text); }));
     return sweep;
   }
 

@@ -1,3 +1,4 @@
+#include "cli/argument_check.h"
 #include "cli/tolerance_command.h"
 
 #include <algorithm>
@@ -351,13 +352,11 @@ CLI::Option* ToleranceCommand::AddOptions(CLI::App& app) {
                      "repeat for more inputs")
           ->type_name("NAME=TOL")
           ->allow_extra_args(false)
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                const InputField* field = nullptr;
-                std::string_view rest;
-                return SplitInputArgument(text, "NAME=TOL", &field, &rest);
-              },
-              "", "Tolerance"));
+          ->check(HouseCheck("--tolerance", [](const std::string& text) {
+            const InputField* field = nullptr;
+            std::string_view rest;
+            return SplitInputArgument(text, "NAME=TOL", &field, &rest);
+          }));
   app.add_option("--samples", samples_,
                  "Monte Carlo samples of the tolerance study, " +
                      analysis::WholeNumberText(analysis::kMinSamples) + " to " +
@@ -372,7 +371,7 @@ CLI::Option* ToleranceCommand::AddOptions(CLI::App& app) {
                  "Distribution within each tolerance: uniform (default) or normal (TOL is 3 "
                  "standard deviations, cut there)")
       ->type_name("uniform|normal")
-      ->check(CLI::IsMember(names).description(""))
+      ->check(ChoiceCheck("--distribution", names))
       ->needs(tolerance);
   return tolerance;
 }

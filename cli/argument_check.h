@@ -1,0 +1,49 @@
+// Checks of option values that speak in firtree-calc's own words. CLI11 runs
+// them as validators; the one that refuses a value keeps its message here, and
+// the command line writes that message as it stands, never CLI11's text.
+//
+//   --format xml       ->  --format takes text, csv or json, got "xml"
+//   --jobs 0x10        ->  --jobs takes a whole number from 1 to 1024, got "0x10"
+//
+// A value quoted in a message is shown with its control characters escaped
+// and, when long, cut after its first kShownBytes bytes with its length said:
+//   "xxxxxxxx… (30000 bytes)"
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace firtree::cli {
+
+inline constexpr std::size_t kShownBytes = 200;
+
+// text for a message: control characters escaped (formats::VisibleText), cut
+// at a character boundary after kShownBytes bytes, with "… (N bytes)".
+std::string ShownText(std::string_view text);
+
+// A check: the message of a refused value, or "" for a good one.
+using ValueCheck = std::function<std::string(const std::string&)>;
+
+// The validator of option's values that runs check. A message that does not
+// name the option itself is written after "OPTION: ".
+CLI::Validator HouseCheck(std::string option, ValueCheck check);
+
+// The message of the last value a HouseCheck refused on this thread, or "";
+// taking it clears it.
+std::string TakeRefusedValue();
+
+// A count: decimal digits alone ("0x10", "1e3", "+4", " 4" and "" are
+// refused) of a value from min to max. With a limit above max, a value up to
+// the limit passes too, for a later check to name the range in its own words.
+CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned long long max,
+                          unsigned long long limit = 0);
+
+// One of names: "--format takes text, csv or json, got \"xml\"".
+CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names);
+
+}  // namespace firtree::cli
