@@ -429,8 +429,8 @@ std::string CheckFileKind(std::string_view option, std::string_view path,
     if (extension == known) return {};
   }
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::string(option) + " " + formats::VisibleText(path) + ": " + std::string(writtenAs) +
-         ", not " + formats::VisibleText(extension) + " (" + std::string(whatToDo) + ")";
+  return std::string(option) + " " + ShownText(path) + ": " + std::string(writtenAs) + ", not " +
+         ShownText(extension) + " (" + std::string(whatToDo) + ")";
 }
 
 // --separator, for every CSV that is read or written: --csv's input and

@@ -1,11 +1,25 @@
 #include "cli/csv_row_sink.h"
 
 #include <array>
+#include <cctype>
 
 #include "calc/fields.h"
 #include "cli/result_text.h"
 
 namespace firtree::cli {
+
+namespace {
+
+// Whether no result text can hold the separator or need quotes: result texts
+// are digits, signs, the decimal mark (or '.' with --exact), E or e, and
+// INF, inf or NAN for a value beyond the doubles.
+bool ResultTextsArePlain(char mark, char separator) {
+  const unsigned char c = static_cast<unsigned char>(separator);
+  return formats::IsPlainCsvByte(mark, separator) && std::isalnum(c) == 0 && separator != '+' &&
+         separator != '-' && separator != '.';
+}
+
+}  // namespace
 
 void AppendMarginNames(formats::CsvRecord& record, const Allowables& allowable) {
   std::array<char, 64> name;
@@ -38,8 +52,8 @@ void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
 CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
     : names_(names.begin(), names.end()),
       options_(options),
-      separator_(options.separator.value_or(',')),
-      plainResults_(options.exact || formats::IsPlainCsvByte(options.mark, separator_)) {}
+      separator_(CsvSeparator(options)),
+      plainResults_(ResultTextsArePlain(options.mark, separator_)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
   formats::CsvRecord record(out, separator_);

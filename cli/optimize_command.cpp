@@ -194,7 +194,7 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
 void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
-  formats::CsvWriter writer(out);
+  formats::CsvWriter writer(out, CsvSeparator(options));
   WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
                           "start_margin", "optimum_margin", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
@@ -293,7 +293,7 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
                                std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
-  if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
+  if (!objective) return "unknown objective \"" + ShownText(*request.objective) + "\"";
   settings.objective = objective->kind;
   settings.objectiveInput = objective->input;
   settings.sense = request.maximize   ? analysis::Sense::kMaximize

@@ -25,4 +25,8 @@ struct OutputOptions {
   std::optional<char> separator;
 };
 
+// The separator of every CSV written: --separator, or what the --csv input
+// showed; "," when neither says.
+inline char CsvSeparator(const OutputOptions& options) { return options.separator.value_or(','); }
+
 }  // namespace firtree::cli

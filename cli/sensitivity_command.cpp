@@ -111,7 +111,7 @@ void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream
 
 void WriteSensitivityCsv(const SensitivityTable& table, const OutputOptions& options,
                          std::ostream& out) {
-  formats::CsvWriter writer(out);
+  formats::CsvWriter writer(out, CsvSeparator(options));
   writer.Cell("input");
   for (const ResultField& field : kResultFields) writer.Cell(field.name);
   writer.Cell("note");

@@ -89,7 +89,7 @@ void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
 // The nine result names (and the margin columns), then their texts.
 void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
   std::string text;
-  formats::CsvRecord record(text);
+  formats::CsvRecord record(text, CsvSeparator(options));
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   AppendMarginNames(record, options.allowable);
   record.End();

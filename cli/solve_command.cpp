@@ -114,7 +114,7 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
 }
 
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
-  formats::CsvWriter writer(out);
+  formats::CsvWriter writer(out, CsvSeparator(options));
   for (const char* head : {"input", "from", "to", "from_limit", "to_limit"}) writer.Cell(head);
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {

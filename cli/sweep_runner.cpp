@@ -45,11 +45,11 @@ std::optional<SweepParts> Split(std::string_view argument) {
 std::string CheckSweepSyntax(std::string_view argument) {
   const std::optional<SweepParts> parts = Split(argument);
   if (!parts) {
-    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + formats::VisibleText(argument) +
+    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + ShownText(argument) +
            "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(parts->name) +
+    return "unknown input name \"" + ShownText(parts->name) +
            "\" (input names are listed by --help)";
   }
   return {};
@@ -69,12 +69,12 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
       *FindInputField(parts.name), parts.from, parts.to, countRead ? count : 1, mark, range);
   if (failure) {
     return std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of " +
-           std::string(parts.name) + ": " + formats::VisibleText(failure->message);
+           std::string(parts.name) + ": " + ShownText(failure->message);
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +
            std::to_string(analysis::kMaxSweepCount) + ", got \"" +
-           formats::VisibleText(parts.count) + "\"";
+           ShownText(parts.count) + "\"";
   }
   return {};
 }

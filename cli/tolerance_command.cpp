@@ -235,7 +235,7 @@ void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions&
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
   bool anyAllowable = false;
   for (const auto& a : study.settings.allowable) anyAllowable = anyAllowable || a.has_value();
-  formats::CsvWriter writer(out);
+  formats::CsvWriter writer(out, CsvSeparator(options));
   for (const char* head : {"stress", "nominal", "corner_low", "corner_low_at", "corner_high",
                            "corner_high_at", "min"}) {
     writer.Cell(head);
@@ -291,7 +291,7 @@ std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings&
   if (error != std::errc() || end != samples.data() + samples.size()) {
     return "--samples takes a whole number from " +
            analysis::WholeNumberText(analysis::kMinSamples) + " to " +
-           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + samples + "\"";
+           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + ShownText(samples) + "\"";
   }
   settings.samples = static_cast<long>(count);
   return {};
@@ -303,7 +303,7 @@ std::string OptionOf(const analysis::SettingsError& error, const std::vector<std
   switch (error.setting()) {
     case Setting::kTolerances:
       return error.item() && *error.item() < given.size()
-                 ? "--tolerance " + given[*error.item()] + ":"
+                 ? "--tolerance " + ShownText(given[*error.item()]) + ":"
                  : "--tolerance";
     case Setting::kSamples: return "--samples";
     case Setting::kSeed: return "--seed";
@@ -388,9 +388,9 @@ std::string ToleranceCommand::ReadTolerances(char mark) {
       run_.settings.tolerances.push_back(analysis::ToleranceOf(
           IndexOf(*field), {std::nullopt, std::string(text)}, run_.design, mark));
     } catch (const Exception& failure) {
-      return "--tolerance " + argument + ": " + failure.Message();
+      return "--tolerance " + ShownText(argument) + ": " + ShownText(failure.Message());
     } catch (const analysis::SettingsError& error) {
-      return UsageProblem("--tolerance " + argument + ":", error);
+      return UsageProblem("--tolerance " + ShownText(argument) + ":", error);
     }
   }
   return {};

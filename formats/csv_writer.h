@@ -47,7 +47,8 @@ bool IsPlainCsvByte(char c, char separator = ',');
 // The same for a stream, one record at a time.
 class CsvWriter {
  public:
-  explicit CsvWriter(std::ostream& out) : out_(out) {}
+  explicit CsvWriter(std::ostream& out, char separator = ',')
+      : out_(out), record_(line_, separator) {}
 
   void Cell(std::string_view text) { record_.Cell(text); }
   void EndRecord();
@@ -55,7 +56,7 @@ class CsvWriter {
  private:
   std::ostream& out_;
   std::string line_;
-  CsvRecord record_{line_};
+  CsvRecord record_;
 };
 
 }  // namespace firtree::formats

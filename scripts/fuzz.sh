@@ -10,6 +10,9 @@
 #   FUZZ_WORK     keep the working corpora and findings here (default: a
 #                 temporary directory, removed at the end)
 #
+# A target's own libFuzzer flags, one a line, are in fuzz/fuzz_<name>.options
+# (lines starting with # are comments), e.g. a longer -max_len.
+#
 # The committed corpus is copied into a working corpus first, so a run never
 # changes it. Any crash, sanitizer report, leak, timeout (10 s per input) or
 # out-of-memory (2 GB) fails the run; the input that caused it is kept as
@@ -48,12 +51,17 @@ for name in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   cp -n "$seeds"/* "$corpus"/
 
-  echo "fuzz: fuzz_$name for ${seconds} s${FUZZ_RUNS:+ or $runs executions}" >&2
+  flags=()
+  if [ -f "$root/fuzz/fuzz_$name.options" ]; then
+    mapfile -t flags < <(grep -v -e '^#' -e '^[[:space:]]*$' "$root/fuzz/fuzz_$name.options")
+  fi
+
+  echo "fuzz: fuzz_$name for ${seconds} s${FUZZ_RUNS:+ or $runs executions}${flags[*]:+ (${flags[*]})}" >&2
   log="$work/$name/log"
   if ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
      "$program" "$corpus" -max_total_time="$seconds" -runs="$runs" \
        -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$findings/" >"$log" 2>&1; then
+       -artifact_prefix="$findings/" "${flags[@]}" >"$log" 2>&1; then
     grep -E '^#[0-9]+[[:space:]]+DONE|^Done ' "$log" | sed "s/^/fuzz_$name: /" >&2
   else
     echo "fuzz: fuzz_$name FAILED; its log:" >&2

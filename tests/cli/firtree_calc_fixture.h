@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,9 +35,10 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // The records of a CSV text, cell by cell, as firtree-calc's reader reads them.
-inline std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+inline std::vector<std::vector<std::string>> ReadCsv(const std::string& text,
+                                                     char separator = ',') {
   std::istringstream in(text);
-  formats::CsvReader reader(in);
+  formats::CsvReader reader(in, separator);
   std::vector<std::vector<std::string>> records;
   std::vector<std::string> cells;
   while (reader.Next(cells)) records.push_back(cells);
@@ -66,8 +68,14 @@ class FirtreeCalcTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, Path("/in").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, Path("/out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!outputTarget_) {
+      posix_spawn_file_actions_addopen(&actions, 1, Path("/out").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else if (outputTarget_->empty()) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, outputTarget_->c_str(), O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, Path("/err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // In its own directory, so that files it looks up there are the test's.
@@ -96,12 +104,15 @@ class FirtreeCalcTest : public ::testing::Test {
     int wait = 0;
     waitpid(pid, &wait, 0);
     result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    result.out = ReadFile(Path("/out"));
+    if (!outputTarget_) result.out = ReadFile(Path("/out"));
     result.err = ReadFile(Path("/err"));
     return result;
   }
 
   std::string dir_;
+  // Where the program's standard output goes instead of the file read back
+  // as out: a path such as /dev/full, or "" for a closed standard output.
+  std::optional<std::string> outputTarget_;
   // The program run: the built one, or a copy placed elsewhere by a test.
   std::string exe_ = FIRTREE_CALC_EXE;
 };

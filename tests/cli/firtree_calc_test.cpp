@@ -201,8 +201,47 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
        "--csv cannot be given with NAME=TEXT (the options are listed by --help)"},
       {{"--csv", "-", "--format", "text"},
        "--format text is for one design; a batch writes csv or json"},
-      {{"--separator", ";"}, "--separator needs --csv (the options are listed by --help)"},
+      {{"--separator", ";"}, "--separator needs CSV input or output: --csv, or --format csv"},
+      {{"--sweep", "Nz=1:3:3", "--format", "json", "--separator", ";"},
+       "--separator needs CSV input or output: --csv, or --format csv"},
+      {{"--csv", "-", "--separator", "5"},
+       "--separator: the separator '5' can be part of a number (digits, signs, E and e are); "
+       "choose another, such as ; or |"},
+      {{"--csv", "-", "--separator", "E"},
+       "--separator: the separator 'E' can be part of a number (digits, signs, E and e are); "
+       "choose another, such as ; or |"},
+      {{"--format", "csv", "--separator", "-"},
+       "--separator: the separator '-' can be part of a number (digits, signs, E and e are); "
+       "choose another, such as ; or |"},
+      {{"--csv", "-", "--separator", "."},
+       "--separator: the separator '.' is the decimal mark of the numbers; choose another, such "
+       "as ; or |"},
+      {{"--csv", "-", "--decimal-mark", ",", "--separator", ","},
+       "--separator: the separator ',' is the decimal mark of the numbers; choose another, such "
+       "as ; or |"},
+      {{"--csv", "-", "--decimal-mark", ",", "--exact", "--separator", "."},
+       "--separator: the separator '.' is the decimal mark of --exact; choose another, such as ; "
+       "or |"},
+      {{"--separator", "\"", "--csv", "-"},
+       "--separator: the separator must be one character other than a quote or a line break"},
       {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
+      // A count is decimal digits: no base prefix, sign, exponent or blank.
+      {{"--jobs", "0x10", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"0x10\""},
+      {{"--jobs", "+4", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"+4\""},
+      {{"--jobs", "", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"\""},
+      {{"--jobs", "18446744073709551617", "--csv", "-"},
+       "--jobs takes a whole number from 1 to 1024, got \"18446744073709551617\""},
+      {{"--optimize", "B2", "--starts", "abc"},
+       "--starts takes a whole number from 0 to 1000, got \"abc\""},
+      {{"--optimize", "B2", "--starts", "1e3"},
+       "--starts takes a whole number from 0 to 1000, got \"1e3\""},
+      // An option of one value given twice, a value missing, a flag given one.
+      {{"--jobs", "1", "--jobs", "2", "--csv", "-"}, "--jobs is given more than once"},
+      {{"--csv", "-", "--format", "csv", "--format", "json"}, "--format is given more than once"},
+      {{"--decimal-mark"}, "--decimal-mark needs C (the options are listed by --help)"},
+      {{"--exact=maybe"},
+       "--exact takes no value, got \"maybe\" (the options are listed by --help)"},
+      {{"--help=1"}, "--help takes no value, got \"1\" (the options are listed by --help)"},
       {{"--sensitivity", "--csv", "-"},
        "--csv cannot be given with --sensitivity (the options are listed by --help)"},
       {{"--tolerance", "e1=1", "--distribution", "even"},
@@ -234,6 +273,70 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_EQ(Run(args).status, 0);
   }
+}
+
+// An argument of tens of kilobytes in a usage error is refused with one
+// message of a few hundred bytes that quotes its start and says its length.
+TEST_F(FirtreeCalcTest, ALongArgumentIsQuotedCutInItsMessage) {
+  const std::string xs(30000, 'x');
+  const std::string digits(60000, '1');
+  const std::string path(26100, 'a');
+  const struct {
+    std::vector<std::string> args;
+    std::string start;  // the message up to the quoted value
+    std::size_t bytes;  // the length the message gives
+  } cases[] = {
+      {{"--format", xs}, "--format takes text, csv or json, got \"xxx", xs.size()},
+      {{"--csv", "-", "--jobs", digits}, "--jobs takes a whole number from 1 to 1024, got \"111",
+       digits.size()},
+      {{"--csv", path}, "--csv aaa", path.size()},
+      {{"--" + xs}, "unknown option --xxx", xs.size() + 2},
+      {{xs + "=1"}, "unknown input name \"xxx", xs.size()},
+      {{"--sweep", "Nz=" + digits}, "expected NAME=FROM:TO:COUNT for --sweep, got \"Nz=111",
+       digits.size() + 3},
+      {{"--tolerance", "e1=" + digits + "x"}, "--tolerance e1=111", digits.size() + 4},
+      {{"--tolerance", "e1=1", "--samples", digits}, "--samples takes a whole number from 0",
+       digits.size()},
+      {{"--optimize", "B2", "--vary", "B2=" + digits + ":2", "--allow", "section=1"},
+       "--vary B2=111", digits.size() + 5},
+      {{"--sweep", "Nz=1:3:3", "--plot", xs + ".png"}, "--plot xxx", xs.size() + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, ::testing::StartsWith("firtree-calc: " + c.start));
+    EXPECT_THAT(run.err, HasSubstr("\u2026 (" + std::to_string(c.bytes) + " bytes)"));
+    EXPECT_LT(run.err.size(), 600u);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  }
+}
+
+// Output that cannot be written, whole or in part, is a failure with the
+// reason, whatever was asked: help, the version, one design or a batch.
+TEST_F(FirtreeCalcTest, OutputThatCannotBeWrittenFailsWithTheReason) {
+  const struct {
+    const char* target;  // "": standard output closed
+    const char* reason;
+  } targets[] = {{"/dev/full", "No space left on device"}, {"", "Bad file descriptor"}};
+  const std::vector<std::string> runs[] = {
+      {"--help"}, {"--version"}, {"--format", "csv"}, {"--csv", "-"}, {"--sweep", "Nz=1:3:3"}};
+  for (const auto& target : targets) {
+    outputTarget_ = target.target;
+    for (const std::vector<std::string>& args : runs) {
+      SCOPED_TRACE(std::string(target.reason) + ": " + ::testing::PrintToString(args));
+      const RunResult run = Run(args, "B2\n0.15\n");
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "firtree-calc: the output cannot be written: " + std::string(target.reason) +
+                             "\n");
+    }
+  }
+  // A file the run writes never takes the number of a closed standard output.
+  outputTarget_ = "";
+  const RunResult report = Run({"--report", Path("/root.html")});
+  EXPECT_EQ(report.status, 2);
+  EXPECT_THAT(ReadFile(Path("/root.html")), Not(HasSubstr("SectionTension     ")));
+  EXPECT_THAT(ReadFile(Path("/root.html")), ::testing::StartsWith("<!DOCTYPE html>"));
 }
 
 TEST_F(FirtreeCalcTest, HelpListsEveryInputWithUnitAndDefaultText) {
