@@ -52,6 +52,16 @@ CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned l
   });
 }
 
+std::string NumberSeparatorProblem(char separator) {
+  if ((separator >= '0' && separator <= '9') || separator == '+' || separator == '-' ||
+      separator == 'E' || separator == 'e') {
+    return "the separator '" + std::string(1, separator) +
+           "' can be part of a number (digits, signs, E and e are); choose another, such as ; "
+           "or |";
+  }
+  return {};
+}
+
 CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names) {
   std::string choices;
   for (std::size_t i = 0; i < names.size(); ++i) {

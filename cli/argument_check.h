@@ -43,6 +43,10 @@ std::string TakeRefusedValue();
 CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned long long max,
                           unsigned long long limit = 0);
 
+// Why separator cannot part the cells of a CSV of numbers: it can be part of
+// a number text (a digit, a sign, E or e); "" when it can.
+std::string NumberSeparatorProblem(char separator);
+
 // One of names: "--format takes text, csv or json, got \"xml\"".
 CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names);
 

@@ -11,6 +11,7 @@
 #include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "cli/argument_check.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
@@ -115,6 +116,9 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
     if (options.separator && *options.separator != *given) {
       return "line 1: the file asks for the separator '" + formats::VisibleText({&*given, 1}) +
              "', --separator gives '" + formats::VisibleText({&*options.separator, 1}) + "'";
+    }
+    if (std::string problem = NumberSeparatorProblem(*given); !problem.empty()) {
+      return "line 1: " + problem;
     }
     options.separator = given;
   }

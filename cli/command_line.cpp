@@ -220,13 +220,7 @@ std::string CheckSeparator(const std::string& text) {
   if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
     return "the separator must be one character other than a quote or a line break";
   }
-  const char c = text[0];
-  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'E' || c == 'e') {
-    return "the separator '" + formats::VisibleText(text) +
-           "' can be part of a number (digits, signs, E and e are); choose another, such as ; "
-           "or |";
-  }
-  return {};
+  return NumberSeparatorProblem(text[0]);
 }
 
 // Whether the given file exists and is no folder, in the words of the other

@@ -1,4 +1,3 @@
-#include "cli/argument_check.h"
 #include "cli/optimize_command.h"
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/argument_check.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "cli/result_text.h"

@@ -1,4 +1,3 @@
-#include "cli/argument_check.h"
 #include "cli/solve_command.h"
 
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/argument_check.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "cli/result_text.h"

@@ -5,9 +5,9 @@
 #include "analysis/sample_random.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
+#include "cli/argument_check.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
-#include "cli/argument_check.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {

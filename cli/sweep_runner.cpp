@@ -1,4 +1,3 @@
-#include "cli/argument_check.h"
 #include "cli/sweep_runner.h"
 
 #include <array>
@@ -8,6 +7,7 @@
 
 #include "analysis/sweep.h"
 #include "analysis/text_rows.h"
+#include "cli/argument_check.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"

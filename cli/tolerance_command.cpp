@@ -1,4 +1,3 @@
-#include "cli/argument_check.h"
 #include "cli/tolerance_command.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "calc/errors.h"
 #include "calc/number_text.h"
+#include "cli/argument_check.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "cli/result_text.h"

@@ -877,6 +877,86 @@ TEST_F(FirtreeCalcTest, InputsNotGivenTakeTheirDefaultValuesWithAnyMark) {
 
 // An option takes one value and is repeated for more; assignments and options
 // come in any order.
+// Every CSV written, of one design, a batch, a sweep or a study, takes
+// --separator: its cells are those of the same run written with ",".
+TEST_F(FirtreeCalcTest, EveryCsvWrittenTakesTheSeparator) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } runs[] = {
+      {"one design", {"--format", "csv", "--allow", "section=1e8"}},
+      {"batch", {"--csv", "-"}},
+      {"sweep", {"--sweep", "e2=0,004:0,016:3", "--allow", "tooth-bending=9e7"}},
+      {"sensitivity", {"--sensitivity", "--format", "csv"}},
+      {"tolerance", {"--tolerance", "e1=2E-5", "--samples", "0", "--format", "csv"}},
+      {"solve", {"--solve", "B2=0,05:0,5", "--allow", "section=1e8", "--format", "csv"}},
+  };
+  // The batch's input, separated as its output is.
+  auto input = [](char separator) {
+    const std::string s(1, separator);
+    return separator == ',' ? std::string("B2,e1\n\"0,15\",\"0,01\"\n\"0,16\",0\n")
+                            : "B2" + s + "e1\n0,15" + s + "0,01\n0,16" + s + "0\n";
+  };
+  for (const auto& r : runs) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.end(), {"--decimal-mark", ","});
+    const RunResult commas = Run(args, input(','));
+    ASSERT_EQ(commas.status, 0) << r.name << ": " << commas.err;
+    for (const char separator : {';', '|', '\t'}) {
+      SCOPED_TRACE(std::string(r.name) + ", separator " + separator);
+      std::vector<std::string> separated = args;
+      separated.insert(separated.end(), {"--separator", std::string(1, separator)});
+      const RunResult run = Run(separated, input(separator));
+      ASSERT_EQ(run.status, 0) << run.err;
+      const auto records = ReadCsv(run.out, separator);
+      EXPECT_GT(records.size(), 1u);
+      EXPECT_EQ(records, ReadCsv(commas.out));
+      // The numbers need no quotes once the separator is not their mark.
+      EXPECT_THAT(run.out, Not(HasSubstr("\"")));
+    }
+  }
+}
+
+// A separator line may name any separator that no number text holds; result
+// cells are quoted against the one it names, as every other cell is, also
+// when --exact writes them with '.' and when the separator is the mark.
+TEST_F(FirtreeCalcTest, ResultCellsAreQuotedAgainstTheSeparator) {
+  const struct {
+    const char* mark;
+    bool exact;
+    char separator;
+  } cases[] = {{".", false, '.'}, {".", true, '.'}, {",", true, '.'}, {",", false, ','}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mark) + (c.exact ? " exact, separator " : ", separator ") +
+                 c.separator);
+    std::vector<std::string> args{"--csv", "-", "--decimal-mark", c.mark};
+    if (c.exact) args.push_back("--exact");
+    const RunResult run = Run(args, std::string("sep=") + c.separator + "\nRho\n7850\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = ReadCsv(run.out, c.separator);
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records[1].size(), 11u) << run.out;
+    EXPECT_EQ(records[1][0], "7850");
+    for (std::size_t i = 0; i < kDefaultResults.size(); ++i) {
+      EXPECT_EQ(records[1][i + 1], c.exact              ? kDefaultResults[i].exact
+                                   : *c.mark == ','    ? kDefaultResults[i].comma
+                                                       : kDefaultResults[i].display);
+    }
+    EXPECT_EQ(records[1][10], "");
+  }
+  // One that a number text can hold cannot separate the cells of numbers.
+  for (const char* line : {"sep=5", "sep=-", "sep=e", "sep=E", "sep=+"}) {
+    SCOPED_TRACE(line);
+    const RunResult run = Run({"--csv", "-"}, std::string(line) + "\nRho\n7850\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "firtree-calc: standard input: line 1: the separator '" +
+                           std::string(line + 4) +
+                           "' can be part of a number (digits, signs, E and e are); choose "
+                           "another, such as ; or |\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST_F(FirtreeCalcTest, AnOptionTakesOneValueAndAssignmentsMayFollowIt) {
   const std::vector<std::vector<std::string>> orders = {
       {"--allow", "section=1e8", "B2=0.1", "--format", "csv"},
