@@ -27,7 +27,8 @@ CLI::Validator HouseCheck(std::string option, ValueCheck check) {
       [option = std::move(option), check = std::move(check)](std::string& text) {
         std::string problem = check(text);
         if (problem.empty()) return problem;
-        refusedValue = problem.find(option) == std::string::npos ? option + ": " + problem : problem;
+        refusedValue =
+            problem.find(option) == std::string::npos ? option + ": " + problem : problem;
         return problem;
       },
       "", "");
@@ -41,8 +42,7 @@ CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned l
   std::string range = "from " + std::to_string(min) + " to " + std::to_string(max);
   return HouseCheck(option, [option, min, limit, range](const std::string& text) -> std::string {
     unsigned long long value = 0;
-    const bool digits =
-        !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     const char* const end = text.data() + text.size();
     if (digits && std::from_chars(text.data(), end, value).ptr == end && value >= min &&
         value <= limit) {

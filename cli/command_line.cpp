@@ -1,8 +1,8 @@
 #include "cli/command_line.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,9 +21,9 @@
 
 #include "analysis/design_batch.h"
 #include "analysis/settings_error.h"
-#include "cli/argument_check.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "cli/argument_check.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
@@ -112,19 +112,23 @@ Jobs (--jobs N, for --csv and --sweep): rows are converted, calculated and
 written on N threads (default: one per online processor); the output is the
 same, row for row and byte for byte, with any N.
 
-CSV input (--separator C, default ","; ";" is what spreadsheets write where
-the decimal mark is ","): a first line "sep=C" sets the separator; without
-either, a header of input names joined by ";" or by tabs sets it (said on
-standard error). Header names are trimmed of blanks. Output CSV is separated
-as the input is. When every row fails on a number that the other decimal mark
-reads, standard error says which --decimal-mark the file seems to use.
+CSV separator (--separator C, default ","; ";" is what spreadsheets write
+where the decimal mark is ","): in a --csv file, a first line "sep=C" sets
+it; without either, a header of input names joined by ";" or by tabs sets it
+(said on standard error). Every CSV written, a batch's, a sweep's, a study's
+or one design's, is separated by --separator, else as the --csv input is,
+else by ",". A separator that a number text can hold (a digit, + - E e) or
+that is the decimal mark is refused. Header names are trimmed of blanks.
+When every row fails on a number that the other decimal mark reads, standard
+error says which --decimal-mark the file seems to use.
 
 Exit status: 0 done (in a batch, failed designs are reported in their rows);
 1 the one design failed (its message on standard error, after the input whose
 text failed or with the step that failed); 2 usage error,
 unreadable input or a malformed CSV (the message names the line, and the
-field or the character within it); 3 the one design was calculated and a
-stress is over its --allow allowable.
+field or the character within it), or output that cannot be written (a full
+disk, a closed standard output; also for --help and --version); 3 the one
+design was calculated and a stress is over its --allow allowable.
 )";
 
 // Every kind of run, as --help and the manual page show them.
@@ -133,7 +137,7 @@ constexpr const char* kUsage =
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
     "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
-    "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--jobs N] "
+    "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
     "  or:  firtree-calc --sensitivity [--decimal-mark C] [--format text|csv|json] "
@@ -298,7 +302,8 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
                  "pair-shear, pair-crushing); repeatable")
       ->type_name("NAME=TEXT")
       ->allow_extra_args(false)
-      ->check(HouseCheck("--allow", [](const std::string& text) { return CheckAllowableSyntax(text); }));
+      ->check(HouseCheck("--allow",
+                         [](const std::string& text) { return CheckAllowableSyntax(text); }));
   app.add_option(std::string(kAssignments), arguments.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(HouseCheck("", CheckAssignment))

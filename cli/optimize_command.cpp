@@ -281,8 +281,8 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
                      std::to_string(analysis::kDefaultOptimizeStarts) + ")")
       ->type_name("N")
       // Digits alone; the range is the optimizer's settings' to name.
-      ->check(CountCheck("--starts", 0, analysis::kMaxOptimizeStarts,
-                         std::numeric_limits<long>::max()))
+      ->check(
+          CountCheck("--starts", 0, analysis::kMaxOptimizeStarts, std::numeric_limits<long>::max()))
       ->needs(optimize);
   return optimize;
 }

@@ -32,8 +32,7 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
   const std::string_view name = argument.substr(0, equals);
   *field = FindInputField(name);
   if (*field == nullptr) {
-    return "unknown input name \"" + ShownText(name) +
-           "\" (input names are listed by --help)";
+    return "unknown input name \"" + ShownText(name) + "\" (input names are listed by --help)";
   }
   *rest = argument.substr(equals + 1);
   return {};
@@ -62,8 +61,7 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return std::string(option) + " takes NAME=FROM:TO, got \"" + ShownText(argument) +
-           "\"";
+    return std::string(option) + " takes NAME=FROM:TO, got \"" + ShownText(argument) + "\"";
   }
   range.fromText = std::string(rest.substr(0, colon));
   range.toText = std::string(rest.substr(colon + 1));
@@ -75,8 +73,8 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
       AssignInputValue(scratch, *range.field, *texts[k], mark);
       *bounds[k] = scratch.*range.field->member;
     } catch (const Exception& failure) {
-      return std::string(option) + " " + ShownText(argument) + ": " +
-             (k == 0 ? "FROM" : "TO") + ": " + ShownText(failure.Message());
+      return std::string(option) + " " + ShownText(argument) + ": " + (k == 0 ? "FROM" : "TO") +
+             ": " + ShownText(failure.Message());
     }
   }
   return {};

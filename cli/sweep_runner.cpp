@@ -45,8 +45,7 @@ std::optional<SweepParts> Split(std::string_view argument) {
 std::string CheckSweepSyntax(std::string_view argument) {
   const std::optional<SweepParts> parts = Split(argument);
   if (!parts) {
-    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + ShownText(argument) +
-           "\"";
+    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + ShownText(argument) + "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
     return "unknown input name \"" + ShownText(parts->name) +
@@ -73,8 +72,7 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +
-           std::to_string(analysis::kMaxSweepCount) + ", got \"" +
-           ShownText(parts.count) + "\"";
+           std::to_string(analysis::kMaxSweepCount) + ", got \"" + ShownText(parts.count) + "\"";
   }
   return {};
 }

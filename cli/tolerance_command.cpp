@@ -291,7 +291,8 @@ std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings&
   if (error != std::errc() || end != samples.data() + samples.size()) {
     return "--samples takes a whole number from " +
            analysis::WholeNumberText(analysis::kMinSamples) + " to " +
-           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + ShownText(samples) + "\"";
+           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + ShownText(samples) +
+           "\"";
   }
   settings.samples = static_cast<long>(count);
   return {};

@@ -226,7 +226,8 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
        "--separator: the separator must be one character other than a quote or a line break"},
       {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
       // A count is decimal digits: no base prefix, sign, exponent or blank.
-      {{"--jobs", "0x10", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"0x10\""},
+      {{"--jobs", "0x10", "--csv", "-"},
+       "--jobs takes a whole number from 1 to 1024, got \"0x10\""},
       {{"--jobs", "+4", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"+4\""},
       {{"--jobs", "", "--csv", "-"}, "--jobs takes a whole number from 1 to 1024, got \"\""},
       {{"--jobs", "18446744073709551617", "--csv", "-"},
@@ -287,18 +288,22 @@ TEST_F(FirtreeCalcTest, ALongArgumentIsQuotedCutInItsMessage) {
     std::size_t bytes;  // the length the message gives
   } cases[] = {
       {{"--format", xs}, "--format takes text, csv or json, got \"xxx", xs.size()},
-      {{"--csv", "-", "--jobs", digits}, "--jobs takes a whole number from 1 to 1024, got \"111",
+      {{"--csv", "-", "--jobs", digits},
+       "--jobs takes a whole number from 1 to 1024, got \"111",
        digits.size()},
       {{"--csv", path}, "--csv aaa", path.size()},
       {{"--" + xs}, "unknown option --xxx", xs.size() + 2},
       {{xs + "=1"}, "unknown input name \"xxx", xs.size()},
-      {{"--sweep", "Nz=" + digits}, "expected NAME=FROM:TO:COUNT for --sweep, got \"Nz=111",
+      {{"--sweep", "Nz=" + digits},
+       "expected NAME=FROM:TO:COUNT for --sweep, got \"Nz=111",
        digits.size() + 3},
       {{"--tolerance", "e1=" + digits + "x"}, "--tolerance e1=111", digits.size() + 4},
-      {{"--tolerance", "e1=1", "--samples", digits}, "--samples takes a whole number from 0",
+      {{"--tolerance", "e1=1", "--samples", digits},
+       "--samples takes a whole number from 0",
        digits.size()},
       {{"--optimize", "B2", "--vary", "B2=" + digits + ":2", "--allow", "section=1"},
-       "--vary B2=111", digits.size() + 5},
+       "--vary B2=111",
+       digits.size() + 5},
       {{"--sweep", "Nz=1:3:3", "--plot", xs + ".png"}, "--plot xxx", xs.size() + 4},
   };
   for (const auto& c : cases) {
@@ -327,8 +332,8 @@ TEST_F(FirtreeCalcTest, OutputThatCannotBeWrittenFailsWithTheReason) {
       SCOPED_TRACE(std::string(target.reason) + ": " + ::testing::PrintToString(args));
       const RunResult run = Run(args, "B2\n0.15\n");
       EXPECT_EQ(run.status, 2);
-      EXPECT_EQ(run.err, "firtree-calc: the output cannot be written: " + std::string(target.reason) +
-                             "\n");
+      EXPECT_EQ(run.err,
+                "firtree-calc: the output cannot be written: " + std::string(target.reason) + "\n");
     }
   }
   // A file the run writes never takes the number of a closed standard output.
@@ -938,9 +943,9 @@ TEST_F(FirtreeCalcTest, ResultCellsAreQuotedAgainstTheSeparator) {
     ASSERT_EQ(records[1].size(), 11u) << run.out;
     EXPECT_EQ(records[1][0], "7850");
     for (std::size_t i = 0; i < kDefaultResults.size(); ++i) {
-      EXPECT_EQ(records[1][i + 1], c.exact              ? kDefaultResults[i].exact
-                                   : *c.mark == ','    ? kDefaultResults[i].comma
-                                                       : kDefaultResults[i].display);
+      EXPECT_EQ(records[1][i + 1], c.exact          ? kDefaultResults[i].exact
+                                   : *c.mark == ',' ? kDefaultResults[i].comma
+                                                    : kDefaultResults[i].display);
     }
     EXPECT_EQ(records[1][10], "");
   }
