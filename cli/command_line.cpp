@@ -371,7 +371,8 @@ std::string RequirementProblem(const CLI::App& app) {
 }
 
 // A value missing or one too many: an option of one value given twice, or an
-// option that takes a value named last, with nothing after it.
+// option that takes a value named last with nothing after it, or with "="
+// and nothing after that.
 std::string CountProblem(const CLI::App& app, int argc, const char* const* argv) {
   for (const CLI::Option* option : app.get_options()) {
     if (option->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw &&
@@ -379,13 +380,17 @@ std::string CountProblem(const CLI::App& app, int argc, const char* const* argv)
       return OptionName(*option) + " is given more than once";
     }
   }
-  if (argc > 1) {
-    const std::string last = argv[argc - 1];
-    if (last.starts_with("-")) {
-      if (const CLI::Option* option = app.get_option_no_throw(last);
-          option != nullptr && option->get_type_size_min() > 0) {
-        return OptionName(*option) + " needs " + option->get_type_name();
-      }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    // "--csv" as the last argument, or "--csv=" anywhere.
+    const bool last = i + 1 == argc;
+    const bool emptyValue = argument.ends_with("=");
+    if (!argument.starts_with("-") || (!last && !emptyValue)) continue;
+    const std::string name(argument.substr(0, argument.size() - (emptyValue ? 1 : 0)));
+    if (const CLI::Option* option = app.get_option_no_throw(name);
+        option != nullptr && option->get_type_size_min() > 0) {
+      return OptionName(*option) + " needs " + option->get_type_name();
     }
   }
   return {};

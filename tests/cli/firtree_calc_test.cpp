@@ -240,6 +240,7 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--jobs", "1", "--jobs", "2", "--csv", "-"}, "--jobs is given more than once"},
       {{"--csv", "-", "--format", "csv", "--format", "json"}, "--format is given more than once"},
       {{"--decimal-mark"}, "--decimal-mark needs C (the options are listed by --help)"},
+      {{"--format="}, "--format needs text|csv|json (the options are listed by --help)"},
       {{"--exact=maybe"},
        "--exact takes no value, got \"maybe\" (the options are listed by --help)"},
       {{"--help=1"}, "--help takes no value, got \"1\" (the options are listed by --help)"},
