@@ -20,6 +20,7 @@
 #include "data_files/data_files.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
+#include "image/bitmap.h"
 #include "report/report_writer.h"
 
 namespace firtree::cli {
@@ -115,8 +116,8 @@ void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
   out << line;
 }
 
-// The drawing of this installation or build into the report; a report names
-// no local path.
+// The drawing of this installation or build into the report, decoded by
+// the window's reader; a report names no local path.
 void ReadDrawing(ReportData& data) {
   const auto drawing = LocateDataFile("1.bmp");
   if (!drawing) {
@@ -127,8 +128,18 @@ void ReadDrawing(ReportData& data) {
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad() || bytes.empty()) {
     data.drawingNote = "The drawing 1.bmp could not be read.";
-  } else {
-    data.drawing = std::move(bytes);
+    return;
+  }
+  try {
+    DecodedBitmap picture = DecodeBitmap(std::span(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    if (picture.Empty()) {
+      data.drawingNote = "The drawing 1.bmp is an empty picture.";
+      return;
+    }
+    data.drawing = report::ReportPicture{picture.width, picture.height, std::move(picture.pixels)};
+  } catch (const BitmapError& failure) {
+    data.drawingNote = std::string("The drawing 1.bmp could not be read: ") + failure.what();
   }
 }
 
