@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   // Without a screen the toolkit would abort; say what is missing instead.
-  if (const auto missing = firtree::NoDisplayMessage(
-          firtree::CurrentDisplaySettings(argc, argv), firtree::CanOpenXDisplay)) {
+  if (const auto missing = firtree::NoDisplayMessage(firtree::CurrentDisplaySettings(argc, argv),
+                                                     firtree::CanOpenXDisplay)) {
     std::fprintf(stderr, "%s\n", missing->c_str());
     return firtree::kNoDisplayStatus;
   }

@@ -131,8 +131,8 @@ void ReadDrawing(ReportData& data) {
     return;
   }
   try {
-    DecodedBitmap picture = DecodeBitmap(std::span(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    DecodedBitmap picture =
+        DecodeBitmap(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     if (picture.Empty()) {
       data.drawingNote = "The drawing 1.bmp is an empty picture.";
       return;

@@ -51,8 +51,8 @@ int PrintScale(const ReportPicture& picture) {
 
 std::string EncodePng(const ReportPicture& picture, int scale) {
   if (picture.width <= 0 || picture.height <= 0 || scale < 1 ||
-      picture.pixels.size() != static_cast<std::size_t>(picture.width) *
-                                   static_cast<std::size_t>(picture.height)) {
+      picture.pixels.size() !=
+          static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
     throw std::runtime_error("the picture is empty");
   }
   std::unordered_map<std::uint32_t, png_byte> palette;
@@ -73,7 +73,8 @@ std::string EncodePng(const ReportPicture& picture, int scale) {
   image.height = static_cast<png_uint_32>(picture.height) * static_cast<png_uint_32>(scale);
   image.format = indexed ? PNG_FORMAT_RGB_COLORMAP : PNG_FORMAT_RGB;
   image.colormap_entries = indexed ? static_cast<png_uint_32>(palette.size()) : 0;
-  const std::vector<png_byte> rows = ScaledRows(picture, static_cast<std::size_t>(scale), indexed ? &palette : nullptr);
+  const std::vector<png_byte> rows =
+      ScaledRows(picture, static_cast<std::size_t>(scale), indexed ? &palette : nullptr);
   const void* const colours = indexed ? colourMap.data() : nullptr;
 
   png_alloc_size_t size = 0;

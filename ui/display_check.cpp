@@ -23,8 +23,7 @@ std::optional<std::string> ToolkitArgument(int argc, const char* const* argv,
   for (int i = 1; i + 1 < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument.starts_with("--")) argument.remove_prefix(1);
-    if (argument.size() == name.size() + 1 && argument[0] == '-' &&
-        argument.substr(1) == name) {
+    if (argument.size() == name.size() + 1 && argument[0] == '-' && argument.substr(1) == name) {
       value = argv[++i];
     }
   }

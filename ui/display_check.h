@@ -18,8 +18,8 @@ inline constexpr int kNoDisplayStatus = 2;
 
 // What the toolkit would read to choose its platform and screen.
 struct DisplaySettings {
-  std::string platform;  // "-platform NAME", else QT_QPA_PLATFORM; empty: the default
-  std::string display;   // "-display NAME", else DISPLAY; empty: none
+  std::string platform;        // "-platform NAME", else QT_QPA_PLATFORM; empty: the default
+  std::string display;         // "-display NAME", else DISPLAY; empty: none
   std::string waylandDisplay;  // WAYLAND_DISPLAY or WAYLAND_SOCKET; empty: none
 };
 

@@ -79,9 +79,9 @@ TEST(EncodePng, ReadsBackAsThePictureWithEveryPixelABlockOfScaleSquared) {
     ASSERT_EQ(png.pixels.size(), std::size_t{png.width} * png.height);
     for (png_uint_32 y = 0; y < png.height; ++y) {
       for (png_uint_32 x = 0; x < png.width; ++x) {
-        const std::size_t source = (y / static_cast<unsigned>(c.scale)) *
-                                       static_cast<std::size_t>(c.picture.width) +
-                                   x / static_cast<unsigned>(c.scale);
+        const std::size_t source =
+            (y / static_cast<unsigned>(c.scale)) * static_cast<std::size_t>(c.picture.width) +
+            x / static_cast<unsigned>(c.scale);
         ASSERT_EQ(png.pixels[std::size_t{y} * png.width + x], c.picture.pixels[source])
             << "at (" << x << ", " << y << ")";
       }

@@ -22,8 +22,8 @@ namespace {
 
 using cli::FirtreeCalcTest;
 using cli::ReadFile;
-using cli::WriteFile;
 using cli::RunResult;
+using cli::WriteFile;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -180,8 +180,8 @@ TEST_F(ReportTest, UserTextsNeverBecomeMarkup) {
 // PNG of its pixels, shown at the picture's own size.
 std::string EmbeddedDrawing(const std::string& picture) {
   const std::string bytes = ReadFile(picture);
-  DecodedBitmap decoded = DecodeBitmap(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  DecodedBitmap decoded =
+      DecodeBitmap(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   const ReportPicture pixels{decoded.width, decoded.height, std::move(decoded.pixels)};
   return "width=\"" + std::to_string(pixels.width) + "\" height=\"" +
          std::to_string(pixels.height) + "\" src=\"data:image/png;base64," +
@@ -202,7 +202,8 @@ TEST_F(ReportTest, SaysWhyADrawingThatCannotBeDecodedIsNotEmbedded) {
     std::string bytes;
     const char* note;
   } cases[] = {
-      {"not a BMP", "GIF89a and more", "The drawing 1.bmp could not be read: Bitmap image is not valid"},
+      {"not a BMP", "GIF89a and more",
+       "The drawing 1.bmp could not be read: Bitmap image is not valid"},
       {"cut short", "BM\x10", "The drawing 1.bmp could not be read: Stream read error"},
   };
   for (const auto& c : cases) {

@@ -12,8 +12,9 @@ const std::string kNoDisplay =
     "firtree: no display; set DISPLAY or WAYLAND_DISPLAY, or use firtree-calc";
 
 TEST(NoDisplayMessage, JudgesTheDesktopPlatformsAndLeavesTheOthersToTheToolkit) {
-  const std::string unreachable = "firtree: cannot open the display \":7\"; set DISPLAY or "
-                                  "WAYLAND_DISPLAY, or use firtree-calc";
+  const std::string unreachable =
+      "firtree: cannot open the display \":7\"; set DISPLAY or "
+      "WAYLAND_DISPLAY, or use firtree-calc";
   const struct {
     const char* platform;
     const char* display;
@@ -24,7 +25,7 @@ TEST(NoDisplayMessage, JudgesTheDesktopPlatformsAndLeavesTheOthersToTheToolkit) 
       {"", ":0", "", nullptr},
       {"", ":7", "", unreachable.c_str()},
       {"", "", "wayland-0", nullptr},
-      {"", ":7", "wayland-0", nullptr},  // the toolkit takes Wayland first
+      {"", ":7", "wayland-0", nullptr},   // the toolkit takes Wayland first
       {";", "", "", kNoDisplay.c_str()},  // an empty list is the default
       {"xcb", "", "", kNoDisplay.c_str()},
       {"xcb", "", "wayland-0", kNoDisplay.c_str()},  // X by name: Wayland does not help
