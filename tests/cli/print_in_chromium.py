@@ -122,8 +122,8 @@ def check(name, paper, pdf, reference, headings, drawing, problems):
             if x0 < SIDE_MARGIN - 1 or x1 > page_width - SIDE_MARGIN + 1:
                 problems.append(f"{where}, page {number}: \"{text[:60]}\" reaches into the "
                                 f"margin ({x0:.1f} to {x1:.1f} pt of {page_width:.1f})")
-        for i, (text, _, _, _, _) in enumerate(lines):
-            if text in headings and i == len(lines) - 1:
+        for text, _, _, _, bottom in lines:
+            if text in headings and not any(y0 >= bottom for _, _, y0, _, _ in lines):
                 problems.append(f"{where}, page {number}: the heading \"{text}\" ends the page")
     if drawing:
         ppi = drawing_ppi(pdf)
