@@ -15,6 +15,7 @@
 #include "image/bitmap.h"
 #include "report/png_picture.h"
 #include "tests/cli/firtree_calc_fixture.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/worked_example.h"
 
 namespace firtree::report {
@@ -176,6 +177,15 @@ TEST_F(ReportTest, UserTextsNeverBecomeMarkup) {
   EXPECT_THAT(html, Not(HasSubstr("href=")));
 }
 
+// A BMP file that declares a picture of width x height and holds no pixels.
+std::string EmptyBmp(std::int32_t width, std::int32_t height) {
+  testing::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  const std::vector<std::uint8_t> bytes = testing::WriteBmp(layout);
+  return {bytes.begin(), bytes.end()};
+}
+
 // The markup of the drawing `picture` (a BMP file) as the report embeds it: a
 // PNG of its pixels, shown at the picture's own size.
 std::string EmbeddedDrawing(const std::string& picture) {
@@ -205,6 +215,8 @@ TEST_F(ReportTest, SaysWhyADrawingThatCannotBeDecodedIsNotEmbedded) {
       {"not a BMP", "GIF89a and more",
        "The drawing 1.bmp could not be read: Bitmap image is not valid"},
       {"cut short", "BM\x10", "The drawing 1.bmp could not be read: Stream read error"},
+      {"larger than a report takes", EmptyBmp(5000, 4000),
+       "The drawing 1.bmp is too large for a report (more than 4096 x 4096 pixels)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
