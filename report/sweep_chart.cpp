@@ -168,7 +168,7 @@ struct ChartFrame {
   }
 };
 
-std::string Subtitle(const SweepChartData& chart);
+std::vector<std::string> Subtitle(const SweepChartData& chart);
 std::vector<std::string> GapNote(const ChartFrame& frame, std::size_t g);
 
 ChartFrame MakeFrame(const SweepChartData& chart) {
@@ -207,7 +207,8 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
   ChartFrame frame{chart,  std::string(chart.field->name), std::string(chart.field->unit),
                    std::move(xTicks), xs, halfStep, std::move(gaps), std::move(yTicks), left,
                    width,  {}, kTop, {}};
-  for (const std::string& line : WrapText(Subtitle(chart), 12, false, width - left - kMargin)) {
+  for (const std::string& line :
+       WrapItems(Subtitle(chart), ", ", 12, false, width - left - kMargin)) {
     frame.subtitle.push_back(formats::EscapeMarkup(line));
   }
   frame.top = kTop + kLine * static_cast<double>(frame.subtitle.size() - 1);
@@ -224,26 +225,32 @@ double ChartHeight(const ChartFrame& frame) {
          kLine * static_cast<double>(noteLines);
 }
 
-// The subtitle: how many designs, the range, the other inputs (not escaped).
-std::string Subtitle(const SweepChartData& chart) {
+// The subtitle, in items joined by ", ": how many designs, the range, the
+// other inputs (not escaped).
+std::vector<std::string> Subtitle(const SweepChartData& chart) {
   const std::vector<SweepPoint>& points = chart.points;
   const std::string_view unit = chart.field->unit;
-  std::string subtitle = CountText(static_cast<long>(points.size()), "design") + ", " +
-                         std::string(chart.field->name) + " from " +
-                         WithMinusSigns(points.empty() ? "" : points.front().text) + " to " +
-                         WithMinusSigns(points.empty() ? "" : points.back().text) +
-                         (unit.empty() ? "" : " ") + std::string(unit) + "; other inputs: ";
-  if (chart.fixed.empty()) return subtitle + "defaults";
+  std::vector<std::string> items{CountText(static_cast<long>(points.size()), "design")};
+  std::string range = std::string(chart.field->name) + " from " +
+                      WithMinusSigns(points.empty() ? "" : points.front().text) + " to " +
+                      WithMinusSigns(points.empty() ? "" : points.back().text) +
+                      (unit.empty() ? "" : " ") + std::string(unit) + "; other inputs: ";
+  if (chart.fixed.empty()) {
+    items.push_back(range + "defaults");
+    return items;
+  }
   for (std::size_t i = 0; i < chart.fixed.size(); ++i) {
     // "NAME = TEXT": the text with minus signs.
     const std::string& fixed = chart.fixed[i];
     const std::size_t equals = fixed.find(" = ");
-    subtitle += (i ? ", " : "") + (equals == std::string::npos
-                                       ? fixed
-                                       : fixed.substr(0, equals + 3) +
-                                             WithMinusSigns(fixed.substr(equals + 3)));
+    const std::string item = equals == std::string::npos
+                                 ? fixed
+                                 : fixed.substr(0, equals + 3) +
+                                       WithMinusSigns(fixed.substr(equals + 3));
+    items.push_back(i == 0 ? range + item : item);
   }
-  return subtitle + ", the rest defaults";
+  items.emplace_back("the rest defaults");
+  return items;
 }
 
 // The document's start: size, fonts, the hatch and clip definitions, the title.

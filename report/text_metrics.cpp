@@ -148,6 +148,34 @@ std::vector<std::string> WrapText(std::string_view text, double size, bool bold,
   return lines;
 }
 
+std::vector<std::string> WrapItems(const std::vector<std::string>& items,
+                                   std::string_view separator, double size, bool bold,
+                                   double width) {
+  std::string_view end = separator;
+  while (!end.empty() && end.back() == ' ') end.remove_suffix(1);
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + std::string(i + 1 < items.size() ? end : "");
+    const std::string joined =
+        line.empty() ? item : line + std::string(separator.substr(end.size())) + item;
+    if (line.empty() || TextWidth(joined, size, bold) <= width) {
+      line = joined;
+    } else {
+      lines.push_back(std::move(line));
+      line = item;
+    }
+    if (TextWidth(line, size, bold) > width) {
+      std::vector<std::string> wrapped = WrapText(line, size, bold, width);
+      line = std::move(wrapped.back());
+      wrapped.pop_back();
+      for (std::string& part : wrapped) lines.push_back(std::move(part));
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::string FitText(std::string_view text, double size, bool bold, double width) {
   if (TextWidth(text, size, bold) <= width) return std::string(text);
   static constexpr std::string_view kEllipsis = "\u2026";

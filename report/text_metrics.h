@@ -45,6 +45,13 @@ Box UpTextBox(std::string_view text, double x, double y, double size, bool bold,
 // line is broken where it must be); at least one line.
 std::vector<std::string> WrapText(std::string_view text, double size, bool bold, double width);
 
+// Items joined by `separator` in lines of at most `width`, broken only
+// between items (the separator's trailing blanks dropped at a line's end); an
+// item wider than a line is wrapped as WrapText does.
+std::vector<std::string> WrapItems(const std::vector<std::string>& items,
+                                   std::string_view separator, double size, bool bold,
+                                   double width);
+
 // The text, or as much of its start as fits in `width` with "…" after it.
 std::string FitText(std::string_view text, double size, bool bold, double width);
 

@@ -23,7 +23,7 @@ constexpr double kLeft = 40;   // of the titles
 constexpr double kColumnGap = 24;
 constexpr double kRowGap = 78;
 constexpr double kLine = 18;     // between the lines of the heading
-constexpr double kBarRoom = 12;  // above the tallest bar
+constexpr double kBarRoom = 16;  // above the tallest bar: room for the allowable's label
 constexpr int kBins = 40;
 
 // The panel's range in MPa: the samples and the corner extremes, widened by
@@ -190,16 +190,16 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
       widest = std::max(widest, WidestTickLabel(CountTicks(h.most), mark, 10));
     }
   }
-  layout.axisRoom = kCountTitle + TextDescent(10) + 4 + widest + 7;
+  layout.axisRoom = std::ceil(kCountTitle + TextDescent(10) + 4 + widest + 7);
   layout.width = 2 * kMargin + 3 * (layout.axisRoom + kPanelWidth) + 2 * kColumnGap;
-  std::string inputs;
-  for (std::size_t k = 0; k < study.settings.tolerances.size(); ++k) {
-    const analysis::InputTolerance& t = study.settings.tolerances[k];
+  std::vector<std::string> inputs;
+  for (const analysis::InputTolerance& t : study.settings.tolerances) {
     const InputField& field = kInputFields[t.input];
     const std::string unit = field.unit.empty() ? "" : " " + std::string(field.unit);
-    inputs += (k > 0 ? ", " : "") + std::string(field.name) + " " +
-              WithMinusSigns(FormatResultValue(analysis::InputOf(study.design, t.input), mark)) +
-              unit + " \u00b1 " + WithMinusSigns(FormatResultValue(t.halfWidth, mark)) + unit;
+    inputs.push_back(
+        std::string(field.name) + " " +
+        WithMinusSigns(FormatResultValue(analysis::InputOf(study.design, t.input), mark)) + unit +
+        " \u00b1 " + WithMinusSigns(FormatResultValue(t.halfWidth, mark)) + unit);
   }
   std::string samples;
   if (const auto& mc = study.result.monteCarlo) {
@@ -212,7 +212,7 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
               "red: the allowable.";
   }
   const double room = layout.width - kLeft - kMargin;
-  for (const std::string& line : WrapText(inputs, 12, false, room)) {
+  for (const std::string& line : WrapItems(inputs, ", ", 12, false, room)) {
     layout.inputs.push_back(formats::EscapeMarkup(line));
   }
   if (!samples.empty()) {
