@@ -63,8 +63,7 @@ void WriteLineLabel(const Panel& panel, const LinearScale& y, double left, SvgWr
   const double at = y(panel.line);
   const double top = std::min(y.a, y.b);
   const double above = at - 4;
-  const double baseline =
-      above - TextAscent(10) >= top + 2 ? above : at + 4 + TextAscent(10);
+  const double baseline = above - TextAscent(10) >= top + 2 ? above : at + 4 + TextAscent(10);
   svg.Text(left + kPanelWidth - 4, baseline,
            " text-anchor=\"end\" font-size=\"10\" fill=\"#b00000\" stroke=\"#ffffff\" "
            "stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"",
@@ -143,10 +142,9 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
   const double width = left + kPanelWidth + kRightRoom;
   // The title and the subtitle, each in as many lines as the width needs.
   std::vector<std::string> title, subtitle;
-  for (const std::string& line :
-       WrapText("Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " +
-                    objective,
-                17, true, width - left - kMargin)) {
+  for (const std::string& line : WrapText(
+           "Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " + objective,
+           17, true, width - left - kMargin)) {
     title.push_back(formats::EscapeMarkup(line));
   }
   for (const std::string& line :

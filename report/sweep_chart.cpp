@@ -20,12 +20,12 @@ namespace {
 constexpr double kWidth = 860;  // at least; more when the legend or the y labels need it
 constexpr double kLeft = 92;    // at least: room for the y tick labels and title
 constexpr double kPlotWidth = 560;
-constexpr double kTop = 92;  // room for the chart's title and a one-line subtitle
+constexpr double kTop = 92;   // room for the chart's title and a one-line subtitle
 constexpr double kLine = 16;  // between the lines of a subtitle or a note
 constexpr double kPanelHeight = 250;
-constexpr double kPanelGap = 92;  // x tick labels and title, and the next panel's title
-constexpr double kLegendGap = 22;  // between the plot and its legend
-constexpr double kMargin = 8;      // free at the canvas's edges
+constexpr double kPanelGap = 92;              // x tick labels and title, and the next panel's title
+constexpr double kLegendGap = 22;             // between the plot and its legend
+constexpr double kMargin = 8;                 // free at the canvas's edges
 constexpr double kAxisTitleX = kMargin + 13;  // the y axis title's baseline (size 13, turned)
 constexpr std::size_t kMarkedPoints = 60;     // at most this many designs get markers
 
@@ -155,11 +155,11 @@ struct ChartFrame {
   LinearScale xs;
   double halfStep;  // half the distance between two points, in x units
   std::vector<Gap> gaps;
-  std::vector<Ticks> yTicks;  // of each panel
-  double left;                // of the plots
-  double width;               // of the canvas
-  std::vector<std::string> subtitle;  // its lines, escaped
-  double top;                         // of the first panel
+  std::vector<Ticks> yTicks;                    // of each panel
+  double left;                                  // of the plots
+  double width;                                 // of the canvas
+  std::vector<std::string> subtitle;            // its lines, escaped
+  double top;                                   // of the first panel
   std::vector<std::vector<std::string>> notes;  // each gap note's lines, escaped
 
   double legendX() const { return left + kPlotWidth + kLegendGap; }
@@ -204,9 +204,19 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
   }
   const double width = std::max(kWidth, left + kPlotWidth + kLegendGap + legend + kMargin);
   const LinearScale xs{xTicks.values.front(), xTicks.values.back(), left, left + kPlotWidth};
-  ChartFrame frame{chart,  std::string(chart.field->name), std::string(chart.field->unit),
-                   std::move(xTicks), xs, halfStep, std::move(gaps), std::move(yTicks), left,
-                   width,  {}, kTop, {}};
+  ChartFrame frame{chart,
+                   std::string(chart.field->name),
+                   std::string(chart.field->unit),
+                   std::move(xTicks),
+                   xs,
+                   halfStep,
+                   std::move(gaps),
+                   std::move(yTicks),
+                   left,
+                   width,
+                   {},
+                   kTop,
+                   {}};
   for (const std::string& line :
        WrapItems(Subtitle(chart), ", ", 12, false, width - left - kMargin)) {
     frame.subtitle.push_back(formats::EscapeMarkup(line));
@@ -221,8 +231,7 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
 double ChartHeight(const ChartFrame& frame) {
   std::size_t noteLines = 0;
   for (const auto& note : frame.notes) noteLines += note.size();
-  return frame.top + 3 * kPanelHeight + 2 * kPanelGap + 70 +
-         kLine * static_cast<double>(noteLines);
+  return frame.top + 3 * kPanelHeight + 2 * kPanelGap + 70 + kLine * static_cast<double>(noteLines);
 }
 
 // The subtitle, in items joined by ", ": how many designs, the range, the
@@ -243,10 +252,10 @@ std::vector<std::string> Subtitle(const SweepChartData& chart) {
     // "NAME = TEXT": the text with minus signs.
     const std::string& fixed = chart.fixed[i];
     const std::size_t equals = fixed.find(" = ");
-    const std::string item = equals == std::string::npos
-                                 ? fixed
-                                 : fixed.substr(0, equals + 3) +
-                                       WithMinusSigns(fixed.substr(equals + 3));
+    const std::string item =
+        equals == std::string::npos
+            ? fixed
+            : fixed.substr(0, equals + 3) + WithMinusSigns(fixed.substr(equals + 3));
     items.push_back(i == 0 ? range + item : item);
   }
   items.emplace_back("the rest defaults");
@@ -481,7 +490,8 @@ void WriteLegend(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) 
     switch (entry.kind) {
       case Entry::kStress:
         svg.Line(lx, ly, lx + 26, ly, colour + " stroke-width=\"1.8\"");
-        if (markers) Marker(svg, static_cast<int>(entry.series), lx + 13, ly, kColours[entry.series]);
+        if (markers)
+          Marker(svg, static_cast<int>(entry.series), lx + 13, ly, kColours[entry.series]);
         break;
       case Entry::kAllowable:
         svg.Line(lx, ly, lx + 26, ly, colour + " stroke-width=\"1.3\" stroke-dasharray=\"7 4\"");

@@ -1,7 +1,7 @@
 #include "report/text_metrics.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace firtree::report {
@@ -101,16 +101,18 @@ bool Inside(const Box& inner, const Box& outer) {
 
 Box TextBox(std::string_view text, double x, double y, double size, bool bold, Anchor anchor) {
   const double width = TextWidth(text, size, bold);
-  const double left =
-      anchor == Anchor::kStart ? x : anchor == Anchor::kMiddle ? x - width / 2 : x - width;
+  const double left = anchor == Anchor::kStart    ? x
+                      : anchor == Anchor::kMiddle ? x - width / 2
+                                                  : x - width;
   return {left, y - TextAscent(size), left + width, y + TextDescent(size)};
 }
 
 Box UpTextBox(std::string_view text, double x, double y, double size, bool bold, Anchor anchor) {
   const double width = TextWidth(text, size, bold);
   // Read upwards: the text starts at the bottom; its top is to the left.
-  const double bottom =
-      anchor == Anchor::kStart ? y : anchor == Anchor::kMiddle ? y + width / 2 : y + width;
+  const double bottom = anchor == Anchor::kStart    ? y
+                        : anchor == Anchor::kMiddle ? y + width / 2
+                                                    : y + width;
   return {x - TextAscent(size), bottom - width, x + TextDescent(size), bottom};
 }
 

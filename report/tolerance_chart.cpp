@@ -47,8 +47,8 @@ struct Histogram {
   long most = 0;
 };
 
-Histogram Bin(const std::vector<double>& values, const analysis::StressDistribution& d,
-              double lo, double hi) {
+Histogram Bin(const std::vector<double>& values, const analysis::StressDistribution& d, double lo,
+              double hi) {
   Histogram h;
   const double first = d.minimum / 1e6;
   const double span = d.maximum / 1e6 - first;
@@ -97,7 +97,8 @@ void WriteHistogram(const Histogram& h, const LinearScale& x, const LinearScale&
     const double top = y(static_cast<double>(h.counts[b]));
     const double left = x(h.start + static_cast<double>(b) * h.width);
     const double right = x(h.start + static_cast<double>(b + 1) * h.width);
-    svg.Rect(left, top, std::max(right - left - 0.6, 0.6), y.a - top, " fill=\"#4a78b5\"").Raw("\n");
+    svg.Rect(left, top, std::max(right - left - 0.6, 0.6), y.a - top, " fill=\"#4a78b5\"")
+        .Raw("\n");
   }
   svg.LeftTicks(y, CountTicks(h.most), x0, mark);
 }
@@ -142,8 +143,8 @@ std::string WriteMarkers(const analysis::ToleranceRun& study, std::size_t s, con
   return note;
 }
 
-void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout& layout,
-                char mark, SvgWriter& svg) {
+void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout& layout, char mark,
+                SvgWriter& svg) {
   const analysis::ToleranceResult& result = study.result;
   const std::vector<double>& values = result.monteCarlo->values[s];
   const double x0 = layout.panelX(s);
@@ -167,8 +168,8 @@ void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout
   const std::string note = WriteMarkers(study, s, x, y0, mark, svg);
   // The x axis: round ticks with as many digits as their step needs, the
   // labels within the panel's share of the width.
-  svg.BottomTicks(x, TicksWithin(lo, hi, 4), y0 + kPanelHeight, mark, {},
-                  x0 - layout.axisRoom / 2, x0 + kPanelWidth + kColumnGap / 2);
+  svg.BottomTicks(x, TicksWithin(lo, hi, 4), y0 + kPanelHeight, mark, {}, x0 - layout.axisRoom / 2,
+                  x0 + kPanelWidth + kColumnGap / 2);
   if (!note.empty()) {
     svg.Text(x0, y0 + kPanelHeight + 32, " font-size=\"10\" fill=\"#b00000\"",
              formats::EscapeMarkup(FitText(note, 10, false, kPanelWidth)))
@@ -203,13 +204,12 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
   }
   std::string samples;
   if (const auto& mc = study.result.monteCarlo) {
-    samples = CountText(mc->samples, "sample") + ", " +
-              (study.settings.distribution == analysis::Distribution::kNormal ? "normal"
-                                                                              : "uniform") +
-              ", seed " + std::to_string(study.settings.seed) + "; " +
-              CountText(mc->failed, "design") +
-              " failed. Bars: samples per bin; dotted: the corner method's extremes; dashed "
-              "red: the allowable.";
+    samples =
+        CountText(mc->samples, "sample") + ", " +
+        (study.settings.distribution == analysis::Distribution::kNormal ? "normal" : "uniform") +
+        ", seed " + std::to_string(study.settings.seed) + "; " + CountText(mc->failed, "design") +
+        " failed. Bars: samples per bin; dotted: the corner method's extremes; dashed "
+        "red: the allowable.";
   }
   const double room = layout.width - kLeft - kMargin;
   for (const std::string& line : WrapItems(inputs, ", ", 12, false, room)) {
@@ -221,7 +221,8 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
     }
   }
   // The heading's last line is 24 above the first panel.
-  layout.top = 50 + kLine * static_cast<double>(layout.inputs.size() + layout.samples.size() - 1) + 24;
+  layout.top =
+      50 + kLine * static_cast<double>(layout.inputs.size() + layout.samples.size() - 1) + 24;
   return layout;
 }
 
@@ -247,7 +248,8 @@ void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::os
       .Background();
   WriteHeading(layout, svg);
   if (study.result.monteCarlo) {
-    for (std::size_t s = 0; s < analysis::kStressCount; ++s) WritePanel(study, s, layout, mark, svg);
+    for (std::size_t s = 0; s < analysis::kStressCount; ++s)
+      WritePanel(study, s, layout, mark, svg);
   }
   svg.Close();
 }

@@ -42,8 +42,8 @@ struct Layout {
 
 // One input's row: its name, the bars of +1 % (above) and -1 % (below), and
 // the elasticity.
-void WriteBar(std::string_view name, double e, double y, const Layout& layout,
-              const LinearScale& x, char mark, SvgWriter& svg) {
+void WriteBar(std::string_view name, double e, double y, const Layout& layout, const LinearScale& x,
+              char mark, SvgWriter& svg) {
   svg.Text(layout.labelWidth - 6, y + kRow / 2 + 4, " text-anchor=\"end\"",
            formats::EscapeMarkup(name))
       .Raw("\n");
@@ -82,8 +82,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
   const std::vector<std::size_t> rows = BarInputs(table, stress);
   const std::string name(kResultFields[stress].name);
   Layout layout{kMinLabelWidth, 0, 0, {}};
-  for (const std::string& line : WrapText(name + ": % change for a 1 % change of each input", 12,
-                                          true, kWidth - 4)) {
+  for (const std::string& line :
+       WrapText(name + ": % change for a 1 % change of each input", 12, true, kWidth - 4)) {
     layout.title.push_back(formats::EscapeMarkup(line));
   }
   layout.top = 30 + kTitleLine * static_cast<double>(layout.title.size() - 1);

@@ -97,8 +97,8 @@ Drawing Read(const std::string& svg) {
         ADD_FAILURE() << "a transform the check does not read: " << transform;
         continue;
       }
-      drawing.labels.push_back({content, UpTextBox(content, std::stod(at[1]), std::stod(at[2]),
-                                                    size, bold, anchor)});
+      drawing.labels.push_back(
+          {content, UpTextBox(content, std::stod(at[1]), std::stod(at[2]), size, bold, anchor)});
     } else {
       drawing.labels.push_back(
           {content, TextBox(content, Number(a, "x"), Number(a, "y"), size, bold, anchor)});
@@ -158,7 +158,8 @@ void ExpectLabelsApart(const std::string& svg) {
 
 // The check itself finds each kind of fault in a small drawing.
 TEST(ChartLabelCheck, FindsEachKindOfFault) {
-  const std::string frame = "<rect class=\"frame\" x=\"50\" y=\"50\" width=\"100\" height=\"100\"/>";
+  const std::string frame =
+      "<rect class=\"frame\" x=\"50\" y=\"50\" width=\"100\" height=\"100\"/>";
   const struct {
     const char* name;
     std::string body;
@@ -184,7 +185,8 @@ TEST(ChartLabelCheck, FindsEachKindOfFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string svg = "<svg width=\"200\" height=\"200\" font-size=\"12\">" + c.body + "</svg>";
+    const std::string svg =
+        "<svg width=\"200\" height=\"200\" font-size=\"12\">" + c.body + "</svg>";
     const std::vector<std::string> faults = LabelFaults(Read(svg));
     if (c.fault == nullptr) {
       EXPECT_THAT(faults, ::testing::IsEmpty());
@@ -237,9 +239,8 @@ std::string SweepSvg(const SweepCase& c) {
       point.outcome.failureMessage = c.message + (i % 4 == 1 ? "" : " again");
     } else {
       const double k = c.stressScale(i);
-      point.outcome.stresses =
-          RootStresses{6.1e7 * k, 1.9e7 * k, 8.1e7 * k, 9.6e7 * k, 3.2e7 * k,
-                       4.3e7 * k, 1.9e8 * k, 2.5e7 * k, 3.4e7 * k};
+      point.outcome.stresses = RootStresses{6.1e7 * k, 1.9e7 * k, 8.1e7 * k, 9.6e7 * k, 3.2e7 * k,
+                                            4.3e7 * k, 1.9e8 * k, 2.5e7 * k, 3.4e7 * k};
     }
     chart.points.push_back(point);
   }
@@ -266,23 +267,52 @@ TEST(ChartLabels, SweepCharts) {
   const auto none = [](std::size_t) { return false; };
   const auto one = [](std::size_t) { return 1.0; };
   const SweepCase cases[] = {
-      {"few designs, one failed", "e2", Evenly(0.004, 0.016, 25), one,
-       [](std::size_t i) { return i == 12; }, kDivision, {}, true},
-      {"many designs, every other failed", "e2", Evenly(0.004, 0.016, 1000),
+      {"few designs, one failed",
+       "e2",
+       Evenly(0.004, 0.016, 25),
+       one,
+       [](std::size_t i) { return i == 12; },
+       kDivision,
+       {},
+       true},
+      {"many designs, every other failed",
+       "e2",
+       Evenly(0.004, 0.016, 1000),
        [](std::size_t i) { return 1 + static_cast<double>(i) * 1e-3; },
-       [](std::size_t i) { return i % 2 == 1; }, kDivision, {}, true},
-      {"tiny steps of the input, tiny and negative stresses", "Pu", Evenly(1.000001, 1.000002, 9),
-       [](std::size_t i) { return (static_cast<double>(i) - 4) * 1e-11; }, none, "", {}, true},
-      {"huge input and stresses", "Cl", Evenly(1e8, 1e8 + 8, 9),
-       [](std::size_t i) { return -1e9 - static_cast<double>(i); }, none, "", {}, false},
+       [](std::size_t i) { return i % 2 == 1; },
+       kDivision,
+       {},
+       true},
+      {"tiny steps of the input, tiny and negative stresses",
+       "Pu",
+       Evenly(1.000001, 1.000002, 9),
+       [](std::size_t i) { return (static_cast<double>(i) - 4) * 1e-11; },
+       none,
+       "",
+       {},
+       true},
+      {"huge input and stresses",
+       "Cl",
+       Evenly(1e8, 1e8 + 8, 9),
+       [](std::size_t i) { return -1e9 - static_cast<double>(i); },
+       none,
+       "",
+       {},
+       false},
       {"long texts", "Gap", Evenly(-0.0001, 0.0001, 7), one,
        [](std::size_t i) { return i == 3 || i == 4; },
        "Floating point division by zero in a step with a very long description of what went "
        "wrong, longer than any panel is high and wider than the canvas when written out whole",
        EveryInputFixed(), true},
       {"one design", "Nz", {4}, one, none, "", {}, true},
-      {"every design failed", "Nz", Evenly(1, 5, 5), one, [](std::size_t) { return true; },
-       kDivision, {}, false},
+      {"every design failed",
+       "Nz",
+       Evenly(1, 5, 5),
+       one,
+       [](std::size_t) { return true; },
+       kDivision,
+       {},
+       false},
   };
   for (const SweepCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,7 +326,8 @@ TEST(SweepChart, LegendMarkersAgreeWithTheLines) {
   const auto one = [](std::size_t) { return 1.0; };
   for (const std::size_t designs : {2, 60, 61, 500}) {
     SCOPED_TRACE(designs);
-    const std::string svg = SweepSvg({"", "e2", Evenly(0.004, 0.016, designs), one, none, "", {}, true});
+    const std::string svg =
+        SweepSvg({"", "e2", Evenly(0.004, 0.016, designs), one, none, "", {}, true});
     static const std::regex circle("<circle ");
     const auto circles = static_cast<std::size_t>(
         std::distance(std::sregex_iterator(svg.begin(), svg.end(), circle), {}));
@@ -350,8 +381,11 @@ TEST(ChartLabels, ToleranceCharts) {
   std::vector<std::pair<const char*, double>> every;
   for (const InputField& field : kInputFields) every.emplace_back(field.name.data(), 0.01);
   const ToleranceCase cases[] = {
-      {"three inputs, an allowable", {{"e1", 0.002}, {"Gap", 0.2}, {"B2", 0.0033}}, kUniform,
-       {{"ToothBending", 96.5e6}}, false},
+      {"three inputs, an allowable",
+       {{"e1", 0.002}, {"Gap", 0.2}, {"B2", 0.0033}},
+       kUniform,
+       {{"ToothBending", 96.5e6}},
+       false},
       {"every input, normal, allowables at the ends",
        every,
        analysis::Distribution::kNormal,
@@ -369,10 +403,11 @@ TEST(ChartLabels, ToleranceCharts) {
 // The heading gives each tolerance in its input's unit, and every histogram
 // has a count axis.
 TEST(ToleranceChart, TolerancesInTheirUnitsAndACountAxis) {
-  const std::string svg =
-      ToleranceSvg(ToleranceRunOf({"", {{"e1", 0.002}, {"Nz", 0.25}, {"Rho", 0.01}}, kUniform, {}, false}), ',');
-  EXPECT_THAT(svg, ::testing::HasSubstr(
-                       ">e1 0,01 m \u00b1 2E\u22125 m, Nz 4 \u00b1 1, Rho 7850 kg/m3 \u00b1 78,5 kg/m3<"));
+  const std::string svg = ToleranceSvg(
+      ToleranceRunOf({"", {{"e1", 0.002}, {"Nz", 0.25}, {"Rho", 0.01}}, kUniform, {}, false}), ',');
+  EXPECT_THAT(
+      svg, ::testing::HasSubstr(
+               ">e1 0,01 m \u00b1 2E\u22125 m, Nz 4 \u00b1 1, Rho 7850 kg/m3 \u00b1 78,5 kg/m3<"));
   static const std::regex title(">samples per bin<");
   EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), title), {}), 9);
   // Each axis starts at a count of 0, drawn at the panel's foot.
@@ -448,12 +483,17 @@ TEST(ChartLabels, OptimizeCharts) {
   } cases[] = {
       {"a real run", narrowest, analysis::Optimize(DefaultRootInputs(), narrowest)},
       {"margins up to 1, many evaluations", lightest,
-       History(800, [](double t) { return 12345.678 - t; }, [](double t) { return 0.5 + t / 2; })},
+       History(
+           800, [](double t) { return 12345.678 - t; }, [](double t) { return 0.5 + t / 2; })},
       {"margins down to 1, negative tiny objectives", narrowest,
-       History(40, [](double t) { return -1e-9 * (1 + t); }, [](double t) { return 2 - t; })},
+       History(
+           40, [](double t) { return -1e-9 * (1 + t); }, [](double t) { return 2 - t; })},
       {"huge objectives", lightest,
-       History(5, [](double t) { return -1.23456789e15 * (1 + t); }, [](double) { return 1.0; })},
-      {"one evaluation", narrowest, History(1, [](double) { return 0.1; }, [](double) { return 3.0; })},
+       History(
+           5, [](double t) { return -1.23456789e15 * (1 + t); }, [](double) { return 1.0; })},
+      {"one evaluation", narrowest,
+       History(
+           1, [](double) { return 0.1; }, [](double) { return 3.0; })},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,7 +509,9 @@ TEST(OptimizeChart, ReferenceLineUnderTheDesigns) {
   settings.vary = {{Input("B2"), 0.05, 0.5}};
   settings.allowable[Stress("SectionTotal")] = 100e6;
   std::ostringstream out;
-  WriteOptimizeSvg(settings, History(10, [](double t) { return 1 - t; }, [](double t) { return 2 - t; }),
+  WriteOptimizeSvg(settings,
+                   History(
+                       10, [](double t) { return 1 - t; }, [](double t) { return 2 - t; }),
                    '.', out);
   const std::string svg = out.str();
   std::size_t from = 0;

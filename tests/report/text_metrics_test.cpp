@@ -27,9 +27,11 @@ TEST(TextWidth, AdvancesOfTheFontInEachRange) {
       {"\u2212\u00b1", false, 1716 + 1716},  // minus sign and plus-minus: other ranges
       {"\u0416", false, 2206},               // Cyrillic
       {"\u0416", true, 2507},
-      {"\u4e00", false, 2048},   // a character the table does not hold: one em
-      {"\xff" "0", false, 2048 + 1303},  // a byte that is no UTF-8: one em, then on
-      {"\xe2\x88", false, 2 * 2048},     // a sequence cut short: each byte one em
+      {"\u4e00", false, 2048},  // a character the table does not hold: one em
+      {"\xff"
+       "0",
+       false, 2048 + 1303},           // a byte that is no UTF-8: one em, then on
+      {"\xe2\x88", false, 2 * 2048},  // a sequence cut short: each byte one em
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(TextWidth(c.text, 2048, c.bold), c.width) << c.text;
@@ -74,9 +76,9 @@ TEST(WrapText, LinesNoWiderThanAskedBrokenAtBlanks) {
       {"", 100, {""}},
       {"00 00 00", 100, {"00 00 00"}},
       {"00 00 00", 5.5 * em, {"00 00", "00"}},
-      {"00  00", 2.5 * em, {"00", "00"}},             // blanks between lines dropped
-      {"0000000 0", 3 * em, {"000", "000", "0 0"}},   // a long word broken where it must be
-      {"00", 0.5 * em, {"0", "0"}},                    // a character a line at least
+      {"00  00", 2.5 * em, {"00", "00"}},            // blanks between lines dropped
+      {"0000000 0", 3 * em, {"000", "000", "0 0"}},  // a long word broken where it must be
+      {"00", 0.5 * em, {"0", "0"}},                  // a character a line at least
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WrapText(c.text, 10, false, c.width), c.lines) << c.text << " in " << c.width;
