@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "formats/markup_text.h"
 
@@ -134,8 +135,8 @@ SvgWriter& SvgWriter::LeftTicks(const LinearScale& y, const Ticks& ticks, double
     // Along the axis downwards: from the label's top to its foot.
     extents.emplace_back(y(t) + 4 - TextAscent(10), y(t) + 4 + TextDescent(10));
   }
-  const std::vector<bool> shown =
-      ShownLabels(extents, Multiples(ticks), 2, std::min(y.a, y.b) - 1e9, std::max(y.a, y.b) + 1e9);
+  constexpr double kAnywhere = std::numeric_limits<double>::infinity();
+  const std::vector<bool> shown = ShownLabels(extents, Multiples(ticks), 2, -kAnywhere, kAnywhere);
   for (std::size_t i = 0; i < ticks.values.size(); ++i) {
     const double at = y(ticks.values[i]);
     Line(x - 4, at, x, at, " stroke=\"#333\"").Raw("\n");

@@ -320,7 +320,8 @@ void WriteAxes(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
     extents.emplace_back(y - TextAscent(12), y + TextDescent(12));
     multiples.push_back(std::lround(tick / at.yTicks.step));
   }
-  std::vector<bool> shown = ShownLabels(extents, multiples, 2, -1e9, 1e9);
+  constexpr double kAnywhere = std::numeric_limits<double>::infinity();
+  std::vector<bool> shown = ShownLabels(extents, multiples, 2, -kAnywhere, kAnywhere);
   for (std::size_t i = 0; i < at.yTicks.values.size(); ++i) {
     const double tick = at.yTicks.values[i];
     const double y = at.ys(tick);
@@ -363,7 +364,10 @@ void WriteAxes(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
 // one before it.
 void WriteGaps(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const std::vector<SweepPoint>& points = frame.chart.points;
-  double labelled = -std::numeric_limits<double>::infinity();  // right of the last label
+  // The last label's extent across the axis; the gaps run left to right or,
+  // in a descending sweep, right to left.
+  double lastLow = std::numeric_limits<double>::infinity();
+  double lastHigh = -lastLow;
   for (const Gap& gap : frame.gaps) {
     const double x0 = std::max(frame.xs.a, frame.xs(points[gap.first].x - frame.halfStep));
     const double x1 = std::min(frame.xs.b, frame.xs(points[gap.last].x + frame.halfStep));
@@ -374,11 +378,14 @@ void WriteGaps(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
     const double x = left + width / 2 + 4;
     const std::string label =
         FitText(points[gap.first].outcome.failureMessage, 10, false, kPanelHeight - 12);
-    if (x - TextAscent(10) >= labelled + 2 && x - TextAscent(10) >= frame.xs.a + 1 &&
-        x + TextDescent(10) <= frame.xs.b - 1) {
+    const double low = x - TextAscent(10);
+    const double high = x + TextDescent(10);
+    if ((low >= lastHigh + 2 || high <= lastLow - 2) && low >= frame.xs.a + 1 &&
+        high <= frame.xs.b - 1) {
       svg.UpText(x, at.bottom - 6, " font-size=\"10\" fill=\"#a0281b\"",
                  formats::EscapeMarkup(label));
-      labelled = x + TextDescent(10);
+      lastLow = low;
+      lastHigh = high;
     }
     svg.Raw("\n");
   }

@@ -74,7 +74,10 @@ Drawing Read(const std::string& svg) {
   Drawing drawing;
   static const std::regex root("<svg ([^>]*)>");
   std::smatch match;
-  if (!std::regex_search(svg, match, root)) ADD_FAILURE() << "no <svg> element";
+  if (!std::regex_search(svg, match, root)) {
+    ADD_FAILURE() << "no <svg> element";
+    return drawing;
+  }
   const auto svgAttributes = Attributes(match[1]);
   drawing.canvas = {0, 0, Number(svgAttributes, "width"), Number(svgAttributes, "height")};
   const double fontSize = Number(svgAttributes, "font-size", 16);
@@ -280,6 +283,14 @@ TEST(ChartLabels, SweepCharts) {
        Evenly(0.004, 0.016, 1000),
        [](std::size_t i) { return 1 + static_cast<double>(i) * 1e-3; },
        [](std::size_t i) { return i % 2 == 1; },
+       kDivision,
+       {},
+       true},
+      {"descending, every third failed",
+       "e2",
+       Evenly(0.016, 0.004, 200),
+       one,
+       [](std::size_t i) { return i % 3 == 1; },
        kDivision,
        {},
        true},
