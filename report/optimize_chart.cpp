@@ -138,7 +138,7 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
       widest = std::max(widest, WidestTickLabel(YTicks(YScale(values, panel, 0)), mark, 10));
     }
   }
-  const double left = std::max(kLeft, kMargin + widest + 7);
+  const double left = std::max(kLeft, std::ceil(kMargin + widest + 7));
   const double width = left + kPanelWidth + kRightRoom;
   // The title and the subtitle, each in as many lines as the width needs.
   std::vector<std::string> title, subtitle;

@@ -193,7 +193,8 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
     yTicks.push_back(PanelTicks(chart, p));
     widest = std::max(widest, WidestTickLabel(yTicks.back(), chart.mark, 12));
   }
-  const double left = std::max(kLeft, kAxisTitleX + TextDescent(13) + kLabelGap + widest + 8);
+  const double left =
+      std::max(kLeft, std::ceil(kAxisTitleX + TextDescent(13) + kLabelGap + widest + 8));
   std::vector<Gap> gaps = FailureGaps(points);
   // The canvas holds the widest legend beside the plots.
   double legend = 0;
@@ -202,7 +203,8 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
       legend = std::max(legend, 34 + TextWidth(entry.label, EntrySize(entry)));
     }
   }
-  const double width = std::max(kWidth, left + kPlotWidth + kLegendGap + legend + kMargin);
+  const double width =
+      std::max(kWidth, std::ceil(left + kPlotWidth + kLegendGap + legend + kMargin));
   const LinearScale xs{xTicks.values.front(), xTicks.values.back(), left, left + kPlotWidth};
   ChartFrame frame{chart,
                    std::string(chart.field->name),

@@ -89,10 +89,11 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
   layout.top = 30 + kTitleLine * static_cast<double>(layout.title.size() - 1);
   double figures = TextWidth("0", kFigureSize);
   for (const std::size_t i : rows) {
-    layout.labelWidth = std::max(layout.labelWidth, TextWidth(kInputFields[i].name, 11) + 6 + 4);
+    layout.labelWidth =
+        std::max(layout.labelWidth, std::ceil(TextWidth(kInputFields[i].name, 11) + 6 + 4));
     figures = std::max(figures, TextWidth(Figure(table.cells[i][stress].value, mark), kFigureSize));
   }
-  layout.right = std::max(60.0, figures + 4 + 12);
+  layout.right = std::max(60.0, std::ceil(figures + 4 + 12));
   SvgWriter svg(out);
   svg.Open(kWidth,
            layout.top + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34,
