@@ -46,7 +46,7 @@ shoot e2.svg sweep.png "$(size e2.svg)"
 shoot tolerance.svg tolerance.png "$(size tolerance.svg)"
 shoot tornado.html tornado.png 1100,900
 # The tornado page to its content, with a margin of white.
-convert tornado.png -trim +repage -bordercolor white -border 20 tornado.png
+convert tornado.png -trim +repage -bordercolor white -border 20 -strip tornado.png
 
 cp e2.svg "$repo/docs/sweep.svg"
 cp tolerance.svg "$repo/docs/tolerance.svg"
