@@ -39,8 +39,9 @@ packages=(
   # the manual page of firtree-calc, made from its --help at build time
   help2man man-db
   # firtree-calc's report and chart: XML check of the SVG, rendering in a headless
-  # browser, and the report's printed pages checked (pdfinfo, pdftotext, pdfimages)
-  libxml2-utils chromium poppler-utils
+  # browser, and the report's printed pages checked (pdfinfo, pdftotext, pdfimages);
+  # the charts' table of DejaVu Sans advance widths, made once by scripts/font_metrics.py
+  libxml2-utils chromium poppler-utils python3-fonttools
   # the Python module, its tests, the Dask example and the chart of its notebook
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
   python3-dask python3-distributed python3-matplotlib
