@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ui/application.h"
+#include "ui/display_check.h"
 #include "ui/help_viewer.h"
 #include "ui/run_program.h"
 
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kHelp, stdout);
     return 0;
+  }
+  // Without a screen the toolkit would abort; say what is missing instead.
+  if (const auto missing = firtree::NoDisplayMessage(firtree::CurrentDisplaySettings(argc, argv),
+                                                     firtree::CanOpenXDisplay)) {
+    std::fprintf(stderr, "%s\n", missing->c_str());
+    return firtree::kNoDisplayStatus;
   }
   firtree::TApplication app(argc, argv);
   firtree::HelpViewer help;  // closed by RunProgram's quit request, destroyed before app

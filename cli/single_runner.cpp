@@ -20,6 +20,7 @@
 #include "data_files/data_files.h"
 #include "formats/csv_writer.h"
 #include "formats/visible_text.h"
+#include "image/bitmap.h"
 #include "report/report_writer.h"
 
 namespace firtree::cli {
@@ -115,20 +116,33 @@ void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
   out << line;
 }
 
-// The drawing of this installation or build into the report; a report names
-// no local path.
+// The largest drawing a report embeds: 2^24 pixels (4096 x 4096), 64 MiB
+// decoded; a file longer than such a picture can be is not read further.
+constexpr std::uint64_t kLargestReportDrawing = std::uint64_t{1} << 24;
+
+// The drawing of this installation or build into the report, read and decoded
+// by the window's reader; a report names no local path.
 void ReadDrawing(ReportData& data) {
   const auto drawing = LocateDataFile("1.bmp");
   if (!drawing) {
     data.drawingNote = "The drawing 1.bmp was not found.";
     return;
   }
-  std::ifstream file(*drawing, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad() || bytes.empty()) {
-    data.drawingNote = "The drawing 1.bmp could not be read.";
-  } else {
-    data.drawing = std::move(bytes);
+  try {
+    DecodedBitmap picture = LoadBitmapFile(*drawing, kLargestReportDrawing);
+    if (picture.Empty()) {
+      data.drawingNote = "The drawing 1.bmp is an empty picture.";
+      return;
+    }
+    data.drawing = report::ReportPicture{picture.width, picture.height, std::move(picture.pixels)};
+  } catch (const BitmapError& failure) {
+    const std::string_view kind = failure.ClassName();
+    data.drawingNote = kind == "EOSError"
+                           ? "The drawing 1.bmp is too large for a report (more than "
+                             "4096 x 4096 pixels)."
+                       : kind == "EFOpenError"
+                           ? "The drawing 1.bmp could not be read."
+                           : std::string("The drawing 1.bmp could not be read: ") + failure.what();
   }
 }
 

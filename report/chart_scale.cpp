@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/text_metrics.h"
+
 namespace firtree::report {
 
 namespace {
@@ -76,7 +78,7 @@ std::string TickText(double value, double step, char mark) {
   }
   std::string text(buffer);
   std::replace(text.begin(), text.end(), '.', mark);
-  return text;
+  return WithMinusSigns(text);
 }
 
 }  // namespace firtree::report

@@ -38,7 +38,8 @@ Ticks TicksAround(double low, double high, int count);
 // Ticks inside [low, high] (low < high), for an axis whose ends are fixed.
 Ticks TicksWithin(double low, double high, int count);
 
-// A tick's label, with the decimal mark: as few decimals as the step needs.
+// A tick's label, with the decimal mark and the minus sign U+2212: as few
+// decimals as the step needs.
 // Large values and fine steps are written with as many significant digits as
 // tell two neighbouring ticks apart (at least 3): for ticks 1.0000012 and
 // 1.0000014, 8 digits, not "1" twice.

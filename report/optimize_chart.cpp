@@ -15,12 +15,15 @@ namespace firtree::report {
 
 namespace {
 
-constexpr double kWidth = 760;
-constexpr double kLeft = 90;
+constexpr double kWidth = 760;  // at least
+constexpr double kLeft = 90;    // at least: room for the y tick labels
 constexpr double kPanelWidth = 620;
+constexpr double kRightRoom = kWidth - kLeft - kPanelWidth;
 constexpr double kPanelHeight = 200;
-constexpr double kTop = 84;
+constexpr double kTop = 84;  // below a title and a subtitle of one line each
+constexpr double kLine = 20;
 constexpr double kRowGap = 64;
+constexpr double kMargin = 8;
 
 // The range of the values shown, with `mark` (a line drawn across) inside
 // it, padded for the chart.
@@ -36,36 +39,49 @@ struct Panel {
   std::string lineLabel;
 };
 
-// The y axis's ticks and the panel's dashed line with its label.
-void WriteYAxis(const Panel& panel, const LinearScale& y, char mark, SvgWriter& svg) {
-  const Ticks ticks = TicksWithin(y.from, y.to, 5);
-  for (const double t : ticks.values) {
-    svg.Line(kLeft - 4, y(t), kLeft, y(t), " stroke=\"#333\"")
-        .Raw("\n")
-        .Text(kLeft - 7, y(t) + 4, " text-anchor=\"end\" font-size=\"10\"",
-              formats::EscapeMarkup(TickText(t, ticks.step, mark)))
-        .Raw("\n");
-  }
-  svg.Line(kLeft, y(panel.line), kLeft + kPanelWidth, y(panel.line),
-           " stroke=\"#c0392b\" stroke-width=\"1.5\" stroke-dasharray=\"7 4\"")
-      .Raw("\n")
-      .Text(kLeft + kPanelWidth - 4, y(panel.line) - 4,
-            " text-anchor=\"end\" font-size=\"10\" fill=\"#b00000\"",
-            formats::EscapeMarkup(panel.lineLabel))
-      .Raw("\n");
-}
-
-void WritePanel(const Panel& panel, const analysis::OptimizeResult& result, const LinearScale& x,
-                double y0, char mark, SvgWriter& svg) {
-  svg.Panel(kLeft, y0, kPanelWidth, kPanelHeight, panel.title);
+// The panel's values, in the order asked for.
+std::vector<double> Values(const Panel& panel, const analysis::OptimizeResult& result) {
   std::vector<double> values;
   for (const analysis::OptimizeStep& step : result.history) {
     if (step.calculated && std::isfinite(panel.value(step))) values.push_back(panel.value(step));
   }
-  if (values.empty()) return;
+  return values;
+}
+
+// The y axis of a panel's values.
+LinearScale YScale(const std::vector<double>& values, const Panel& panel, double y0) {
   const auto [lo, hi] = Range(values, panel.line);
-  const LinearScale y{lo, hi, y0 + kPanelHeight, y0};
-  WriteYAxis(panel, y, mark, svg);
+  return {lo, hi, y0 + kPanelHeight, y0};
+}
+
+Ticks YTicks(const LinearScale& y) { return TicksWithin(y.from, y.to, 5); }
+
+// The label of the dashed line: at the frame's right, above the line where
+// it has room in the frame, else below it; drawn over the points with a
+// white halo.
+void WriteLineLabel(const Panel& panel, const LinearScale& y, double left, SvgWriter& svg) {
+  const double at = y(panel.line);
+  const double top = std::min(y.a, y.b);
+  const double above = at - 4;
+  const double baseline = above - TextAscent(10) >= top + 2 ? above : at + 4 + TextAscent(10);
+  svg.Text(left + kPanelWidth - 4, baseline,
+           " text-anchor=\"end\" font-size=\"10\" fill=\"#b00000\" stroke=\"#ffffff\" "
+           "stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"",
+           formats::EscapeMarkup(panel.lineLabel))
+      .Raw("\n");
+}
+
+void WritePanel(const Panel& panel, const analysis::OptimizeResult& result, const LinearScale& x,
+                double left, double y0, char mark, SvgWriter& svg) {
+  svg.Panel(left, y0, kPanelWidth, kPanelHeight, panel.title);
+  const std::vector<double> values = Values(panel, result);
+  if (values.empty()) return;
+  const LinearScale y = YScale(values, panel, y0);
+  svg.LeftTicks(y, YTicks(y), left, mark);
+  // The dashed line first, under the designs.
+  svg.Line(left, y(panel.line), left + kPanelWidth, y(panel.line),
+           " stroke=\"#c0392b\" stroke-width=\"1.5\" stroke-dasharray=\"7 4\"")
+      .Raw("\n");
   // The designs in the order asked for, joined; filled where every allowable
   // holds, hollow where one does not.
   std::string path;
@@ -82,14 +98,16 @@ void WritePanel(const Panel& panel, const analysis::OptimizeResult& result, cons
            std::string(" stroke=\"#4a78b5\" fill=\"") + (s.feasible ? "#4a78b5" : "#ffffff") + '"')
         .Raw("\n");
   }
+  WriteLineLabel(panel, y, left, svg);
 }
 
-void WriteEvaluationAxis(const LinearScale& x, double y0, char mark, SvgWriter& svg) {
+void WriteEvaluationAxis(const LinearScale& x, double left, double y0, double width, char mark,
+                         SvgWriter& svg) {
   // Only whole evaluations.
   Ticks ticks = TicksWithin(x.from, x.to, 6);
   std::erase_if(ticks.values, [](double t) { return t != std::floor(t); });
-  svg.BottomTicks(x, ticks, y0 + kPanelHeight, mark)
-      .Text(kLeft + kPanelWidth / 2, y0 + kPanelHeight + 34, " text-anchor=\"middle\"",
+  svg.BottomTicks(x, ticks, y0 + kPanelHeight, mark, {}, kMargin, width - kMargin)
+      .Text(left + kPanelWidth / 2, y0 + kPanelHeight + 34, " text-anchor=\"middle\"",
             "evaluation of the optimiser")
       .Raw("\n");
 }
@@ -105,36 +123,59 @@ void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
 void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
                       const analysis::OptimizeResult& result, char mark, std::ostream& out) {
   const std::string objective(analysis::ObjectiveNameOf(settings));
-  SvgWriter svg(out);
-  svg.Open(kWidth, kTop + 2 * kPanelHeight + kRowGap + 48, kChartFonts, 12)
-      .Raw("<title>Optimisation</title>\n")
-      .Background()
-      .Text(
-          kLeft, 30, " font-size=\"17\" font-weight=\"bold\"",
-          formats::EscapeMarkup("Optimisation: " +
-                                std::string(analysis::SenseName(settings.sense)) + " " + objective))
-      .Raw("\n")
-      .Text(
-          kLeft, 50, " fill=\"#444\"",
-          formats::EscapeMarkup("The run that found the optimum: " +
-                                CountText(static_cast<long>(result.history.size()), "evaluation") +
-                                ". Filled: every allowable holds; hollow: one does not."))
-      .Raw("\n");
-  const double last = result.history.empty()
-                          ? 2.0
-                          : std::max(2.0, static_cast<double>(result.history.back().evaluation));
-  const LinearScale x{1, last, kLeft + 8, kLeft + kPanelWidth - 8};
   const Panel panels[] = {
       {objective + (settings.objective == analysis::ObjectiveKind::kRootForce ? ", N" : ""),
        [](const analysis::OptimizeStep& s) { return s.objective; }, result.figures.objective,
-       "optimum " + Significant(result.figures.objective, 6, mark)},
+       "optimum " + WithMinusSigns(Significant(result.figures.objective, 6, mark))},
       {"worst margin, allowable / |stress|",
        [](const analysis::OptimizeStep& s) { return s.margin; }, 1.0, "allowable reached"},
   };
+  // The panels start right of the widest y tick label.
+  double widest = 0;
+  for (const Panel& panel : panels) {
+    const std::vector<double> values = Values(panel, result);
+    if (!values.empty()) {
+      widest = std::max(widest, WidestTickLabel(YTicks(YScale(values, panel, 0)), mark, 10));
+    }
+  }
+  const double left = std::max(kLeft, std::ceil(kMargin + widest + 7));
+  const double width = left + kPanelWidth + kRightRoom;
+  // The title and the subtitle, each in as many lines as the width needs.
+  std::vector<std::string> title, subtitle;
+  for (const std::string& line : WrapText(
+           "Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " + objective,
+           17, true, width - left - kMargin)) {
+    title.push_back(formats::EscapeMarkup(line));
+  }
+  for (const std::string& line :
+       WrapText("The run that found the optimum: " +
+                    CountText(static_cast<long>(result.history.size()), "evaluation") +
+                    ". Filled: every allowable holds; hollow: one does not.",
+                12, false, width - left - kMargin)) {
+    subtitle.push_back(formats::EscapeMarkup(line));
+  }
+  const double extra = kLine * static_cast<double>(title.size() + subtitle.size() - 2);
+  SvgWriter svg(out);
+  svg.Open(width, kTop + extra + 2 * kPanelHeight + kRowGap + 48, kChartFonts, 12)
+      .Raw("<title>Optimisation</title>\n")
+      .Background();
+  double y = 30;
+  for (const std::string& line : title) {
+    svg.Text(left, y, " font-size=\"17\" font-weight=\"bold\"", line).Raw("\n");
+    y += kLine;
+  }
+  for (const std::string& line : subtitle) {
+    svg.Text(left, y, " fill=\"#444\"", line).Raw("\n");
+    y += kLine;
+  }
+  const double last = result.history.empty()
+                          ? 2.0
+                          : std::max(2.0, static_cast<double>(result.history.back().evaluation));
+  const LinearScale x{1, last, left + 8, left + kPanelWidth - 8};
   for (int p = 0; p < 2; ++p) {
-    const double y0 = kTop + p * (kPanelHeight + kRowGap);
-    WritePanel(panels[p], result, x, y0, mark, svg);
-    if (p == 1) WriteEvaluationAxis(x, y0, mark, svg);
+    const double y0 = kTop + extra + p * (kPanelHeight + kRowGap);
+    WritePanel(panels[p], result, x, left, y0, mark, svg);
+    if (p == 1) WriteEvaluationAxis(x, left, y0, width, mark, svg);
   }
   svg.Close();
 }

@@ -3,12 +3,32 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "formats/markup_text.h"
 #include "report/study_text.h"
 #include "report/tornado_chart.h"
 
 namespace firtree::report {
+
+namespace {
+
+// A stress's name with a break allowed before each word of it
+// ("Section<wbr>Tension"), so that nine of them fit across a printed page.
+std::string WordBreaks(std::string_view name) {
+  std::string text;
+  std::size_t word = 0;
+  for (std::size_t i = 1; i <= name.size(); ++i) {
+    if (i == name.size() || (name[i] >= 'A' && name[i] <= 'Z')) {
+      if (word > 0) text += "<wbr>";
+      text += formats::EscapeMarkup(name.substr(word, i - word));
+      word = i;
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
                                            const Allowables& allowable) {
@@ -58,7 +78,7 @@ void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allo
   }
   out << "</figure>\n<table>\n<thead><tr><th>Input</th>";
   for (const ResultField& field : kResultFields)
-    out << "<th class=\"num\">" << formats::EscapeMarkup(field.name) << "</th>";
+    out << "<th class=\"num\">" << WordBreaks(field.name) << "</th>";
   out << "</tr></thead>\n<tbody>\n";
   std::vector<std::string> notes;
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {

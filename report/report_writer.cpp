@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <string_view>
 
 #include "calc/calculation_steps.h"
@@ -27,9 +28,12 @@ th { background: #eef1f5; font-weight: bold; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 td.num, th.num { text-align: right; font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
-                 font-size: 9.5pt; white-space: nowrap; }
+                 font-size: 9.5pt; }
+td.num { white-space: nowrap; }
 td.formula { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 9pt; }
 td.text { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; white-space: pre-wrap; }
+td.text, td.formula, tr.failed td, p { overflow-wrap: anywhere; }
+tr.failed td.num { white-space: normal; text-align: left; }
 tr.stress td { background: #f7f9fc; font-weight: bold; }
 tr.failed td { background: #fdecea; color: #8a1c10; }
 tr.group td { background: #e4e8ee; font-weight: bold; }
@@ -37,15 +41,23 @@ tr.group td { background: #e4e8ee; font-weight: bold; }
 .ok { color: #1d6b2a; white-space: nowrap; }
 figure { margin: 8px 0; break-inside: avoid; page-break-inside: avoid; text-align: center; }
 figure img { max-width: 100%; height: auto; border: 1px solid #ccc; }
+figure svg { max-width: 100%; height: auto; break-inside: avoid; }
+figure:has(> svg + svg) { break-inside: auto; page-break-inside: auto; orphans: 1; widows: 1; }
 figcaption { font-size: 9pt; color: #444; }
 .note { background: #fff6dc; border: 1px solid #e0c060; padding: 6px 10px; }
 .failure { background: #fdecea; border: 1px solid #d08070; padding: 6px 10px; }
-@page { size: A4; margin: 14mm 12mm; }
+/* The paper is the print dialog's (A4 or Letter); everything fits the narrower
+   A4 at full size, and a heading stays with what follows it. */
+@page { margin: 14mm 12mm; }
 @media print {
   body { margin: 0; max-width: none; font-size: 9pt; }
-  td.num, th.num { font-size: 8pt; }
+  th, td { padding: 2px 3px; }
+  th { font-size: 8pt; }
+  td.num, th.num { font-size: 7.5pt; }
+  .over, .ok { white-space: normal; }
   td.formula { font-size: 7.5pt; }
   h2 { break-after: avoid; page-break-after: avoid; }
+  h2 + p { break-after: avoid; page-break-after: avoid; }
 }
 )";
 
@@ -106,12 +118,23 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
 
 void WriteDrawing(const ReportData& data, std::ostream& out) {
   out << "<h2>Root drawing</h2>\n";
+  std::string png;
+  std::string note = data.drawingNote;
   if (data.drawing) {
-    out << "<figure><img alt=\"Drawing of the fir-tree root (1.bmp)\" src=\"data:image/bmp;base64,"
-        << formats::Base64(*data.drawing) << "\"><figcaption>The fir-tree root and its dimensions "
-        << "(1.bmp)</figcaption></figure>\n";
+    try {
+      png = EncodePng(*data.drawing, PrintScale(*data.drawing));
+    } catch (const std::exception& failure) {
+      note = std::string("The drawing 1.bmp could not be embedded: ") + failure.what() + ".";
+    }
+  }
+  if (!png.empty()) {
+    // Shown at the picture's own size; its PNG holds PrintScale pixels for each.
+    out << "<figure><img alt=\"Drawing of the fir-tree root (1.bmp)\" width=\""
+        << data.drawing->width << "\" height=\"" << data.drawing->height
+        << "\" src=\"data:image/png;base64," << formats::Base64(png)
+        << "\"><figcaption>The fir-tree root and its dimensions (1.bmp)</figcaption></figure>\n";
   } else {
-    out << "<p class=\"note\">" << formats::EscapeMarkup(data.drawingNote) << "</p>\n";
+    out << "<p class=\"note\">" << formats::EscapeMarkup(note) << "</p>\n";
   }
 }
 

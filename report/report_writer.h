@@ -17,6 +17,7 @@
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "report/allowable_stresses.h"
+#include "report/png_picture.h"
 #include "report/report_optimize.h"
 
 namespace firtree::report {
@@ -43,7 +44,7 @@ struct ReportData {
   std::optional<CalculationRecord> record;  // when the calculation ran
   std::optional<ReportedFailure> failure;
   Allowables allowable{};
-  std::optional<std::string> drawing;                     // the bytes of "1.bmp"
+  std::optional<ReportPicture> drawing;                   // the pixels of "1.bmp"
   std::string drawingNote;                                // why there is no drawing
   std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
   std::optional<OptimizeReport> optimization;             // the design is its optimum

@@ -7,8 +7,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/chart_scale.h"
+#include "report/text_metrics.h"
 
 namespace firtree::report {
 
@@ -18,6 +20,20 @@ std::string SvgNumber(double value);
 // The fonts of every chart.
 inline constexpr std::string_view kChartFonts =
     "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
+
+// The least room between two labels of an axis.
+inline constexpr double kLabelGap = 6;
+
+// Which of an axis's tick labels to show, each given by its extent [low,
+// high] along the axis and the tick's multiple of the step: the labels of
+// every k-th multiple, k the first of 1, 2, 5, 10, 20, 50, ... at which no two
+// come closer than `gap`; a label beyond [min, max] never.
+std::vector<bool> ShownLabels(const std::vector<std::pair<double, double>>& extents,
+                              const std::vector<long>& multiples, double gap, double min,
+                              double max);
+
+// The widest of the tick labels of `ticks` at font size `size`.
+double WidestTickLabel(const Ticks& ticks, char mark, double size, std::string_view unit = {});
 
 class SvgWriter {
  public:
@@ -35,12 +51,20 @@ class SvgWriter {
   SvgWriter& Background();
   SvgWriter& Close();
 
-  // A panel's frame, with its title (escaped here) in bold above it.
+  // A panel's frame, with its title (escaped here) in bold above it, cut to
+  // the frame's width.
   SvgWriter& Panel(double x, double y, double width, double height, std::string_view title);
+  // A plot's frame (class "frame": the rectangle no label may cross).
+  SvgWriter& Frame(double x, double y, double width, double height, std::string_view rest);
   // Ticks under a horizontal axis at y: a short mark down and the label
-  // below it, `unit` after the number.
+  // (size 10) below it, `unit` after the number; labels that would come
+  // closer than kLabelGap or reach beyond [left, right] are left out
+  // (ShownLabels).
   SvgWriter& BottomTicks(const LinearScale& x, const Ticks& ticks, double y, char mark,
-                         std::string_view unit = {});
+                         std::string_view unit, double left, double right);
+  // Ticks left of a vertical axis at x: a short mark and the label (size 10,
+  // ending at x - 7), thinned as BottomTicks does.
+  SvgWriter& LeftTicks(const LinearScale& y, const Ticks& ticks, double x, char mark);
 
   SvgWriter& Line(double x1, double y1, double x2, double y2, std::string_view rest);
   SvgWriter& Rect(double x, double y, double width, double height, std::string_view rest);

@@ -17,13 +17,17 @@ namespace firtree::report {
 
 namespace {
 
-constexpr double kWidth = 860;
-constexpr double kLeft = 92;  // room for the y tick labels and title
+constexpr double kWidth = 860;  // at least; more when the legend or the y labels need it
+constexpr double kLeft = 92;    // at least: room for the y tick labels and title
 constexpr double kPlotWidth = 560;
-constexpr double kTop = 92;  // room for the chart's title
+constexpr double kTop = 92;   // room for the chart's title and a one-line subtitle
+constexpr double kLine = 16;  // between the lines of a subtitle or a note
 constexpr double kPanelHeight = 250;
-constexpr double kPanelGap = 92;  // x tick labels and title, and the next panel's title
-constexpr double kLegendX = kLeft + kPlotWidth + 22;
+constexpr double kPanelGap = 92;              // x tick labels and title, and the next panel's title
+constexpr double kLegendGap = 22;             // between the plot and its legend
+constexpr double kMargin = 8;                 // free at the canvas's edges
+constexpr double kAxisTitleX = kMargin + 13;  // the y axis title's baseline (size 13, turned)
+constexpr std::size_t kMarkedPoints = 60;     // at most this many designs get markers
 
 // Colour-blind-safe colours that stay apart in grey print, each with its own
 // marker shape.
@@ -81,111 +85,21 @@ std::vector<Gap> FailureGaps(const std::vector<SweepPoint>& points) {
   return gaps;
 }
 
-// What every panel shares: the x axis, the points and their gaps.
-struct ChartFrame {
-  const SweepChartData& chart;
-  std::string name;
-  std::string unit;
-  Ticks xTicks;
-  LinearScale xs;
-  double halfStep;  // half the distance between two points, in x units
-  std::vector<Gap> gaps;
-};
-
-ChartFrame MakeFrame(const SweepChartData& chart) {
-  const std::vector<SweepPoint>& points = chart.points;
-  // The x axis: from the smallest to the largest swept value.
-  double xLo = std::numeric_limits<double>::infinity();
-  double xHi = -xLo;
-  for (const SweepPoint& point : points) {
-    xLo = std::min(xLo, point.x);
-    xHi = std::max(xHi, point.x);
-  }
-  if (points.empty()) xLo = xHi = 0;
-  WidenEmpty(xLo, xHi);
-  Ticks xTicks = TicksAround(xLo, xHi, 8);
-  const LinearScale xs{xTicks.values.front(), xTicks.values.back(), kLeft, kLeft + kPlotWidth};
-  const double halfStep = points.size() > 1
-                              ? (xHi - xLo) / static_cast<double>(points.size() - 1) / 2
-                              : (xHi - xLo) / 2;
-  return {chart,
-          std::string(chart.field->name),
-          std::string(chart.field->unit),
-          std::move(xTicks),
-          xs,
-          halfStep,
-          FailureGaps(points)};
-}
-
-double ChartHeight(const ChartFrame& frame) {
-  return kTop + 3 * kPanelHeight + 2 * kPanelGap + 70 +
-         16.0 * static_cast<double>(std::min<std::size_t>(frame.gaps.size(), 6));
-}
-
-// The subtitle: how many designs, the range, the other inputs.
-std::string Subtitle(const ChartFrame& frame) {
-  const std::vector<SweepPoint>& points = frame.chart.points;
-  std::string subtitle = CountText(static_cast<long>(points.size()), "design") + ", " +
-                         formats::EscapeMarkup(frame.name) + " from " +
-                         formats::EscapeMarkup(points.empty() ? "" : points.front().text) + " to " +
-                         formats::EscapeMarkup(points.empty() ? "" : points.back().text) +
-                         (frame.unit.empty() ? "" : " ") + formats::EscapeMarkup(frame.unit) +
-                         "; other inputs: ";
-  if (frame.chart.fixed.empty()) return subtitle + "defaults";
-  for (std::size_t i = 0; i < frame.chart.fixed.size(); ++i) {
-    subtitle += (i ? ", " : "") + formats::EscapeMarkup(frame.chart.fixed[i]);
-  }
-  return subtitle + ", the rest defaults";
-}
-
-// The document's start: size, fonts, the hatch and clip definitions, the title.
-void WriteStart(const ChartFrame& frame, SvgWriter& svg) {
-  svg.OpenChart(kWidth, ChartHeight(frame), "Stresses against " + frame.name)
-      .Raw(
-          "<defs>\n<pattern id=\"hatch\" width=\"6\" height=\"6\" "
-          "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\"><rect width=\"6\" "
-          "height=\"6\" fill=\"#fbeaea\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
-          "stroke=\"#c0392b\" stroke-width=\"1.2\"/></pattern>\n");
-  for (std::size_t p = 0; p < kPanels.size(); ++p) {
-    const double top = kTop + static_cast<double>(p) * (kPanelHeight + kPanelGap);
-    svg.Raw("<clipPath id=\"plot" + std::to_string(p) + "\">")
-        .Rect(kLeft, top, kPlotWidth, kPanelHeight, "")
-        .Raw("</clipPath>\n");
-  }
-  svg.Raw("</defs>\n")
-      .Background()
-      .Text(kLeft, 28, " font-size=\"17\" font-weight=\"bold\"",
-            "Fir-tree root stresses against " + formats::EscapeMarkup(frame.name))
-      .Raw("\n")
-      .Text(kLeft, 48, " font-size=\"12\" fill=\"#444\"", Subtitle(frame))
-      .Raw("\n");
-}
-
-// One panel's place and y axis, in MPa, over every value and allowable in it.
-struct PanelFrame {
-  const Panel& panel;
-  std::size_t index;
-  double top, bottom;
-  Ticks yTicks;
-  LinearScale ys;
-};
-
-PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
+// One panel's y axis, in MPa, over every value and allowable in it.
+Ticks PanelTicks(const SweepChartData& chart, std::size_t p) {
   const Panel& panel = kPanels[p];
-  const double top = kTop + static_cast<double>(p) * (kPanelHeight + kPanelGap);
-  const double bottom = top + kPanelHeight;
   double yLo = std::numeric_limits<double>::infinity();
   double yHi = -yLo;
   for (std::size_t result : panel.results) {
     const ResultField& field = kResultFields[result];
-    for (const SweepPoint& point : frame.chart.points) {
+    for (const SweepPoint& point : chart.points) {
       if (!point.outcome.stresses) continue;
       const double v = (*point.outcome.stresses).*field.member / 1e6;
       yLo = std::min(yLo, v);
       yHi = std::max(yHi, v);
     }
-    if (frame.chart.allowable[result]) {
-      const double v = *frame.chart.allowable[result] / 1e6;
+    if (chart.allowable[result]) {
+      const double v = *chart.allowable[result] / 1e6;
       yLo = std::min(yLo, v);
       yHi = std::max(yHi, v);
     }
@@ -199,53 +113,283 @@ PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
   const double pad = (yHi - yLo) * 0.04;
   if (yHi != 0) yHi += pad;
   if (yLo != 0) yLo -= pad;
-  Ticks yTicks = TicksAround(yLo, yHi, 6);
-  const LinearScale ys{yTicks.values.front(), yTicks.values.back(), bottom, top};
-  return {panel, p, top, bottom, std::move(yTicks), ys};
+  return TicksAround(yLo, yHi, 6);
 }
 
-// The panel's title, grid, ticks and axis titles.
+// The legend's entries of a panel, in order: each stress, its allowable,
+// failed designs and the band above an allowable.
+enum class Entry { kStress, kAllowable, kFailed, kAbove };
+struct LegendEntry {
+  Entry kind;
+  std::size_t series;  // for a stress and its allowable
+  std::string label;
+};
+
+std::vector<LegendEntry> LegendEntries(const SweepChartData& chart, bool failed, std::size_t p) {
+  const Panel& panel = kPanels[p];
+  std::vector<LegendEntry> entries;
+  bool panelAllowable = false;
+  for (std::size_t s = 0; s < 3; ++s) {
+    entries.push_back({Entry::kStress, s, panel.labels[s]});
+    if (chart.allowable[panel.results[s]]) {
+      entries.push_back({Entry::kAllowable, s, std::string("allowable, ") + panel.labels[s]});
+      panelAllowable = true;
+    }
+  }
+  if (failed) entries.push_back({Entry::kFailed, 0, "design failed"});
+  if (panelAllowable) entries.push_back({Entry::kAbove, 0, "above allowable"});
+  return entries;
+}
+
+// A legend entry's font size: the stresses at 12, the rest at 11.
+double EntrySize(const LegendEntry& entry) { return entry.kind == Entry::kStress ? 12 : 11; }
+
+// What every panel shares: the x axis, the points and their gaps, and the
+// measured layout: the left edge of the plots, the canvas's width, the
+// subtitle's lines and the notes under the panels.
+struct ChartFrame {
+  const SweepChartData& chart;
+  std::string name;
+  std::string unit;
+  Ticks xTicks;
+  LinearScale xs;
+  double halfStep;  // half the distance between two points, in x units
+  std::vector<Gap> gaps;
+  std::vector<Ticks> yTicks;                    // of each panel
+  double left;                                  // of the plots
+  double width;                                 // of the canvas
+  std::vector<std::string> subtitle;            // its lines, escaped
+  double top;                                   // of the first panel
+  std::vector<std::vector<std::string>> notes;  // each gap note's lines, escaped
+
+  double legendX() const { return left + kPlotWidth + kLegendGap; }
+  double panelTop(std::size_t p) const {
+    return top + static_cast<double>(p) * (kPanelHeight + kPanelGap);
+  }
+};
+
+std::vector<std::string> Subtitle(const SweepChartData& chart);
+std::vector<std::string> GapNote(const ChartFrame& frame, std::size_t g);
+
+ChartFrame MakeFrame(const SweepChartData& chart) {
+  const std::vector<SweepPoint>& points = chart.points;
+  // The x axis: from the smallest to the largest swept value.
+  double xLo = std::numeric_limits<double>::infinity();
+  double xHi = -xLo;
+  for (const SweepPoint& point : points) {
+    xLo = std::min(xLo, point.x);
+    xHi = std::max(xHi, point.x);
+  }
+  if (points.empty()) xLo = xHi = 0;
+  WidenEmpty(xLo, xHi);
+  Ticks xTicks = TicksAround(xLo, xHi, 8);
+  const double halfStep = points.size() > 1
+                              ? (xHi - xLo) / static_cast<double>(points.size() - 1) / 2
+                              : (xHi - xLo) / 2;
+  // The plots start right of the widest y tick label and the axis title.
+  std::vector<Ticks> yTicks;
+  double widest = 0;
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    yTicks.push_back(PanelTicks(chart, p));
+    widest = std::max(widest, WidestTickLabel(yTicks.back(), chart.mark, 12));
+  }
+  const double left =
+      std::max(kLeft, std::ceil(kAxisTitleX + TextDescent(13) + kLabelGap + widest + 8));
+  std::vector<Gap> gaps = FailureGaps(points);
+  // The canvas holds the widest legend beside the plots.
+  double legend = 0;
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    for (const LegendEntry& entry : LegendEntries(chart, !gaps.empty(), p)) {
+      legend = std::max(legend, 34 + TextWidth(entry.label, EntrySize(entry)));
+    }
+  }
+  const double width =
+      std::max(kWidth, std::ceil(left + kPlotWidth + kLegendGap + legend + kMargin));
+  const LinearScale xs{xTicks.values.front(), xTicks.values.back(), left, left + kPlotWidth};
+  ChartFrame frame{chart,
+                   std::string(chart.field->name),
+                   std::string(chart.field->unit),
+                   std::move(xTicks),
+                   xs,
+                   halfStep,
+                   std::move(gaps),
+                   std::move(yTicks),
+                   left,
+                   width,
+                   {},
+                   kTop,
+                   {}};
+  for (const std::string& line :
+       WrapItems(Subtitle(chart), ", ", 12, false, width - left - kMargin)) {
+    frame.subtitle.push_back(formats::EscapeMarkup(line));
+  }
+  frame.top = kTop + kLine * static_cast<double>(frame.subtitle.size() - 1);
+  for (std::size_t g = 0; g < frame.gaps.size() && g < 6; ++g) {
+    frame.notes.push_back(GapNote(frame, g));
+  }
+  return frame;
+}
+
+double ChartHeight(const ChartFrame& frame) {
+  std::size_t noteLines = 0;
+  for (const auto& note : frame.notes) noteLines += note.size();
+  return frame.top + 3 * kPanelHeight + 2 * kPanelGap + 70 + kLine * static_cast<double>(noteLines);
+}
+
+// The subtitle, in items joined by ", ": how many designs, the range, the
+// other inputs (not escaped).
+std::vector<std::string> Subtitle(const SweepChartData& chart) {
+  const std::vector<SweepPoint>& points = chart.points;
+  const std::string_view unit = chart.field->unit;
+  std::vector<std::string> items{CountText(static_cast<long>(points.size()), "design")};
+  std::string range = std::string(chart.field->name) + " from " +
+                      WithMinusSigns(points.empty() ? "" : points.front().text) + " to " +
+                      WithMinusSigns(points.empty() ? "" : points.back().text) +
+                      (unit.empty() ? "" : " ") + std::string(unit) + "; other inputs: ";
+  if (chart.fixed.empty()) {
+    items.push_back(range + "defaults");
+    return items;
+  }
+  for (std::size_t i = 0; i < chart.fixed.size(); ++i) {
+    // "NAME = TEXT": the text with minus signs.
+    const std::string& fixed = chart.fixed[i];
+    const std::size_t equals = fixed.find(" = ");
+    const std::string item =
+        equals == std::string::npos
+            ? fixed
+            : fixed.substr(0, equals + 3) + WithMinusSigns(fixed.substr(equals + 3));
+    items.push_back(i == 0 ? range + item : item);
+  }
+  items.emplace_back("the rest defaults");
+  return items;
+}
+
+// The document's start: size, fonts, the hatch and clip definitions, the title.
+void WriteStart(const ChartFrame& frame, SvgWriter& svg) {
+  svg.OpenChart(frame.width, ChartHeight(frame), "Stresses against " + frame.name)
+      .Raw(
+          "<defs>\n<pattern id=\"hatch\" width=\"6\" height=\"6\" "
+          "patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\"><rect width=\"6\" "
+          "height=\"6\" fill=\"#fbeaea\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" "
+          "stroke=\"#c0392b\" stroke-width=\"1.2\"/></pattern>\n");
+  for (std::size_t p = 0; p < kPanels.size(); ++p) {
+    svg.Raw("<clipPath id=\"plot" + std::to_string(p) + "\">")
+        .Rect(frame.left, frame.panelTop(p), kPlotWidth, kPanelHeight, "")
+        .Raw("</clipPath>\n");
+  }
+  svg.Raw("</defs>\n")
+      .Background()
+      .Text(frame.left, 28, " font-size=\"17\" font-weight=\"bold\"",
+            "Fir-tree root stresses against " + formats::EscapeMarkup(frame.name))
+      .Raw("\n");
+  for (std::size_t i = 0; i < frame.subtitle.size(); ++i) {
+    svg.Text(frame.left, 48 + kLine * static_cast<double>(i), " font-size=\"12\" fill=\"#444\"",
+             frame.subtitle[i])
+        .Raw("\n");
+  }
+}
+
+// One panel's place and y axis.
+struct PanelFrame {
+  const Panel& panel;
+  std::size_t index;
+  double top, bottom;
+  const Ticks& yTicks;
+  LinearScale ys;
+};
+
+PanelFrame MakePanelFrame(const ChartFrame& frame, std::size_t p) {
+  const double top = frame.panelTop(p);
+  const double bottom = top + kPanelHeight;
+  const Ticks& yTicks = frame.yTicks[p];
+  const LinearScale ys{yTicks.values.front(), yTicks.values.back(), bottom, top};
+  return {kPanels[p], p, top, bottom, yTicks, ys};
+}
+
+// The panel's title, grid, ticks and axis titles; tick labels that would
+// come too close are left out (ShownLabels).
 void WriteAxes(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const char mark = frame.chart.mark;
+  const double left = frame.left;
   svg.Raw("<g>\n")
-      .Text(kLeft, at.top - 10, " font-size=\"14\" font-weight=\"bold\"",
+      .Text(left, at.top - 10, " font-size=\"14\" font-weight=\"bold\"",
             std::string("(") + static_cast<char>('a' + at.index) + ") " + at.panel.title)
       .Raw("\n");
+  std::vector<std::pair<double, double>> extents;
+  std::vector<long> multiples;
   for (double tick : at.yTicks.values) {
-    const double y = at.ys(tick);
-    svg.Line(kLeft, y, kLeft + kPlotWidth, y, " stroke=\"#dddddd\" stroke-width=\"0.8\"")
-        .Text(kLeft - 8, y + 4, " text-anchor=\"end\"", TickText(tick, at.yTicks.step, mark))
-        .Raw("\n");
+    const double y = at.ys(tick) + 4;
+    extents.emplace_back(y - TextAscent(12), y + TextDescent(12));
+    multiples.push_back(std::lround(tick / at.yTicks.step));
   }
+  constexpr double kAnywhere = std::numeric_limits<double>::infinity();
+  std::vector<bool> shown = ShownLabels(extents, multiples, 2, -kAnywhere, kAnywhere);
+  for (std::size_t i = 0; i < at.yTicks.values.size(); ++i) {
+    const double tick = at.yTicks.values[i];
+    const double y = at.ys(tick);
+    svg.Line(left, y, left + kPlotWidth, y, " stroke=\"#dddddd\" stroke-width=\"0.8\"");
+    if (shown[i]) {
+      svg.Text(left - 8, y + 4, " text-anchor=\"end\"", TickText(tick, at.yTicks.step, mark));
+    }
+    svg.Raw("\n");
+  }
+  extents.clear();
+  multiples.clear();
   for (double tick : frame.xTicks.values) {
+    const double half = TextWidth(TickText(tick, frame.xTicks.step, mark), 12) / 2;
+    extents.emplace_back(frame.xs(tick) - half, frame.xs(tick) + half);
+    multiples.push_back(std::lround(tick / frame.xTicks.step));
+  }
+  shown = ShownLabels(extents, multiples, kLabelGap, kMargin, frame.width - kMargin);
+  for (std::size_t i = 0; i < frame.xTicks.values.size(); ++i) {
+    const double tick = frame.xTicks.values[i];
     const double x = frame.xs(tick);
     svg.Line(x, at.top, x, at.bottom, " stroke=\"#eeeeee\" stroke-width=\"0.8\"")
-        .Line(x, at.bottom, x, at.bottom + 5, " stroke=\"#000\"")
-        .Text(x, at.bottom + 19, " text-anchor=\"middle\"", TickText(tick, frame.xTicks.step, mark))
-        .Raw("\n");
+        .Line(x, at.bottom, x, at.bottom + 5, " stroke=\"#000\"");
+    if (shown[i]) {
+      svg.Text(x, at.bottom + 19, " text-anchor=\"middle\"",
+               TickText(tick, frame.xTicks.step, mark));
+    }
+    svg.Raw("\n");
   }
-  svg.Text(kLeft + kPlotWidth / 2, at.bottom + 40, " text-anchor=\"middle\" font-size=\"13\"",
+  svg.Text(left + kPlotWidth / 2, at.bottom + 40, " text-anchor=\"middle\" font-size=\"13\"",
            formats::EscapeMarkup(frame.name) + (frame.unit.empty() ? "" : ", ") +
                formats::EscapeMarkup(frame.unit))
       .Raw("\n")
-      .UpText(kLeft - 64, at.top + kPanelHeight / 2, " text-anchor=\"middle\" font-size=\"13\"",
+      .UpText(kAxisTitleX, at.top + kPanelHeight / 2, " text-anchor=\"middle\" font-size=\"13\"",
               "Stress, MPa")
       .Raw("\n");
 }
 
-// A hatched band, labelled with the message, where designs failed.
+// A hatched band, labelled with the message, where designs failed. A label
+// is cut to the panel's height, and left out where it would come over the
+// one before it.
 void WriteGaps(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const std::vector<SweepPoint>& points = frame.chart.points;
+  // The last label's extent across the axis; the gaps run left to right or,
+  // in a descending sweep, right to left.
+  double lastLow = std::numeric_limits<double>::infinity();
+  double lastHigh = -lastLow;
   for (const Gap& gap : frame.gaps) {
     const double x0 = std::max(frame.xs.a, frame.xs(points[gap.first].x - frame.halfStep));
     const double x1 = std::min(frame.xs.b, frame.xs(points[gap.last].x + frame.halfStep));
     const double left = std::min(x0, x1);
     const double width = std::max(std::fabs(x1 - x0), 4.0);
     svg.Rect(left, at.top, width, kPanelHeight,
-             " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"")
-        .UpText(left + width / 2 + 4, at.bottom - 6, " font-size=\"10\" fill=\"#a0281b\"",
-                formats::EscapeMarkup(points[gap.first].outcome.failureMessage))
-        .Raw("\n");
+             " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"");
+    const double x = left + width / 2 + 4;
+    const std::string label =
+        FitText(points[gap.first].outcome.failureMessage, 10, false, kPanelHeight - 12);
+    const double low = x - TextAscent(10);
+    const double high = x + TextDescent(10);
+    if ((low >= lastHigh + 2 || high <= lastLow - 2) && low >= frame.xs.a + 1 &&
+        high <= frame.xs.b - 1) {
+      svg.UpText(x, at.bottom - 6, " font-size=\"10\" fill=\"#a0281b\"",
+                 formats::EscapeMarkup(label));
+      lastLow = low;
+      lastHigh = high;
+    }
+    svg.Raw("\n");
   }
 }
 
@@ -309,7 +453,7 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
                        "\" stroke-width=\"1.8\" stroke-linejoin=\"round\"")
         .Raw("\n");
   }
-  if (points.size() > 60) return;
+  if (points.size() > kMarkedPoints) return;
   for (const SweepPoint& point : points) {
     if (!point.outcome.stresses) continue;
     Marker(svg, static_cast<int>(s), frame.xs(point.x),
@@ -321,12 +465,13 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
 // clipped to the plot; then the frame.
 void WritePlot(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   const Allowables& allowable = frame.chart.allowable;
+  const double left = frame.left;
   svg.Raw("<g clip-path=\"url(#plot" + std::to_string(at.index) + ")\">\n");
   for (std::size_t s = 0; s < 3; ++s) {
     const std::size_t result = at.panel.results[s];
     if (!allowable[result]) continue;
     const double y = at.ys(*allowable[result] / 1e6);
-    svg.Line(kLeft, y, kLeft + kPlotWidth, y,
+    svg.Line(left, y, left + kPlotWidth, y,
              std::string(" stroke=\"") + kColours[s] +
                  "\" stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
         .Raw("\n");
@@ -336,67 +481,74 @@ void WritePlot(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   }
   for (std::size_t s = 0; s < 3; ++s) WriteSeries(frame, at, s, svg);
   svg.Raw("</g>\n")
-      .Rect(kLeft, at.top, kPlotWidth, kPanelHeight,
-            " fill=\"none\" stroke=\"#000\" stroke-width=\"1\"")
+      .Frame(left, at.top, kPlotWidth, kPanelHeight,
+             " fill=\"none\" stroke=\"#000\" stroke-width=\"1\"")
       .Raw("\n");
 }
 
-// The legend beside the panel: each stress, its allowable, failed designs and
-// the band above an allowable.
+// The legend beside the panel: each stress (with its marker when the lines
+// have markers), its allowable, failed designs and the band above an
+// allowable.
 void WriteLegend(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
-  const Allowables& allowable = frame.chart.allowable;
+  const bool markers = frame.chart.points.size() <= kMarkedPoints;
+  const double lx = frame.legendX();
   double ly = at.top + 14;
-  for (std::size_t s = 0; s < 3; ++s) {
-    const std::string colour = std::string(" stroke=\"") + kColours[s] + "\"";
-    svg.Line(kLegendX, ly, kLegendX + 26, ly, colour + " stroke-width=\"1.8\"");
-    Marker(svg, static_cast<int>(s), kLegendX + 13, ly, kColours[s]);
-    svg.Text(kLegendX + 34, ly + 4, "", at.panel.labels[s]).Raw("\n");
-    ly += 20;
-    if (allowable[at.panel.results[s]]) {
-      svg.Line(kLegendX, ly, kLegendX + 26, ly,
-               colour + " stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")
-          .Text(kLegendX + 34, ly + 4, " font-size=\"11\"",
-                std::string("allowable, ") + at.panel.labels[s])
-          .Raw("\n");
-      ly += 20;
+  for (const LegendEntry& entry : LegendEntries(frame.chart, !frame.gaps.empty(), at.index)) {
+    const std::string colour = std::string(" stroke=\"") + kColours[entry.series] + "\"";
+    const std::string size = entry.kind == Entry::kStress ? "" : " font-size=\"11\"";
+    switch (entry.kind) {
+      case Entry::kStress:
+        svg.Line(lx, ly, lx + 26, ly, colour + " stroke-width=\"1.8\"");
+        if (markers)
+          Marker(svg, static_cast<int>(entry.series), lx + 13, ly, kColours[entry.series]);
+        break;
+      case Entry::kAllowable:
+        svg.Line(lx, ly, lx + 26, ly, colour + " stroke-width=\"1.3\" stroke-dasharray=\"7 4\"");
+        break;
+      case Entry::kFailed:
+        svg.Rect(lx, ly - 7, 26, 14,
+                 " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"");
+        break;
+      case Entry::kAbove:
+        svg.Line(lx + 3, ly, lx + 23, ly,
+                 " stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
+                 "stroke-linecap=\"round\"");
+        break;
     }
-  }
-  if (!frame.gaps.empty()) {
-    svg.Rect(kLegendX, ly - 7, 26, 14,
-             " fill=\"url(#hatch)\" stroke=\"#c0392b\" stroke-width=\"0.8\"")
-        .Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "design failed")
-        .Raw("\n");
+    svg.Text(lx + 34, ly + 4, size, formats::EscapeMarkup(entry.label)).Raw("\n");
     ly += 20;
   }
-  bool panelAllowable = false;
-  for (std::size_t result : at.panel.results) panelAllowable = panelAllowable || allowable[result];
-  if (panelAllowable) {
-    svg.Line(kLegendX + 3, ly, kLegendX + 23, ly,
-             " stroke=\"#e74c3c\" stroke-opacity=\"0.35\" stroke-width=\"8\" "
-             "stroke-linecap=\"round\"")
-        .Text(kLegendX + 34, ly + 4, " font-size=\"11\"", "above allowable")
-        .Raw("\n");
+}
+
+// A note under the panels: which designs failed and why, in lines that fit
+// the canvas.
+std::vector<std::string> GapNote(const ChartFrame& frame, std::size_t g) {
+  const std::vector<Gap>& gaps = frame.gaps;
+  const SweepPoint& first = frame.chart.points[gaps[g].first];
+  const SweepPoint& last = frame.chart.points[gaps[g].last];
+  std::string note = frame.name + " = " + WithMinusSigns(first.text);
+  if (gaps[g].last != gaps[g].first) note += " to " + WithMinusSigns(last.text);
+  note += ": " + first.outcome.failureMessage + " (" + first.outcome.failureClass + ")";
+  if (g == 5 && gaps.size() > 6)
+    note += "; " + CountText(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
+  std::vector<std::string> lines;
+  for (const std::string& line : WrapText(note, 11, false, frame.width - frame.left - kMargin)) {
+    lines.push_back(formats::EscapeMarkup(line));
   }
+  return lines;
 }
 
 // Notes under the panels: which designs failed and why (six gaps at most).
 void WriteGapNotes(const ChartFrame& frame, SvgWriter& svg) {
-  const std::vector<Gap>& gaps = frame.gaps;
-  if (gaps.empty()) return;
-  double ny = kTop + 3 * kPanelHeight + 2 * kPanelGap + 50;
-  svg.Text(kLeft, ny, " font-size=\"12\" font-weight=\"bold\"", "Designs that failed").Raw("\n");
-  for (std::size_t g = 0; g < gaps.size() && g < 6; ++g) {
-    ny += 16;
-    const SweepPoint& first = frame.chart.points[gaps[g].first];
-    const SweepPoint& last = frame.chart.points[gaps[g].last];
-    std::string note =
-        formats::EscapeMarkup(frame.name) + " = " + formats::EscapeMarkup(first.text);
-    if (gaps[g].last != gaps[g].first) note += " to " + formats::EscapeMarkup(last.text);
-    note += ": " + formats::EscapeMarkup(first.outcome.failureMessage) + " (" +
-            formats::EscapeMarkup(first.outcome.failureClass) + ")";
-    if (g == 5 && gaps.size() > 6)
-      note += "; " + CountText(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
-    svg.Text(kLeft, ny, " font-size=\"11\"", note).Raw("\n");
+  if (frame.notes.empty()) return;
+  double ny = frame.top + 3 * kPanelHeight + 2 * kPanelGap + 50;
+  svg.Text(frame.left, ny, " font-size=\"12\" font-weight=\"bold\"", "Designs that failed")
+      .Raw("\n");
+  for (const std::vector<std::string>& note : frame.notes) {
+    for (const std::string& line : note) {
+      ny += kLine;
+      svg.Text(frame.left, ny, " font-size=\"11\"", line).Raw("\n");
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // The chart of a tolerance study: one histogram per stress of the Monte Carlo
-// samples, in MPa, with the corner method's extremes as dotted lines and the
-// allowable, where given, as a dashed red line. One self-contained SVG file.
+// samples, in MPa, its bars on a count axis (samples per bin), with the corner
+// method's extremes as dotted lines and the allowable, where given, as a
+// dashed red line; the heading gives each tolerance in its input's unit. One
+// self-contained SVG file, laid out with the font's measured widths.
 #pragma once
 
 #include <ostream>

@@ -6,8 +6,11 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
-  # window; libxcb1-dev names the program in the X11 task bar (WM_ICON_NAME)
+  # window; libxcb1-dev names the program in the X11 task bar (WM_ICON_NAME) and
+  # tells whether an X display answers before the window starts
   qt6-base-dev libgl-dev libxcb1-dev
+  # the report's drawing, embedded as PNG
+  libpng-dev
   # libraries of the calculation tools and the tests
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   # the optimisation study's local method (NLopt, with its C++ header)
@@ -35,8 +38,10 @@ packages=(
   lintian
   # the manual page of firtree-calc, made from its --help at build time
   help2man man-db
-  # firtree-calc's report and chart: XML check of the SVG, rendering in a headless browser
-  libxml2-utils chromium
+  # firtree-calc's report and chart: XML check of the SVG, rendering in a headless
+  # browser, and the report's printed pages checked (pdfinfo, pdftotext, pdfimages);
+  # the charts' table of DejaVu Sans advance widths, made once by scripts/font_metrics.py
+  libxml2-utils chromium poppler-utils python3-fonttools
   # the Python module, its tests, the Dask example and the chart of its notebook
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas
   python3-dask python3-distributed python3-matplotlib

@@ -76,11 +76,11 @@ TEST(TickText, AsManyDigitsAsTheStepNeedsWithTheMark) {
       {61.5, 0.5, ',', "61,5"},
       {19.35, 0.05, '.', "19.35"},
       {0.01, 0.002, '.', "0.010"},
-      {0, 0.5, '.', "0.0"},  // zero like its neighbours
-      {-2, 1, '.', "-2"},
+      {0, 0.5, '.', "0.0"},                      // zero like its neighbours
+      {-2, 1, '.', "\u22122"},                   // the minus sign, not a hyphen
       {1.0000012, 0.0000002, '.', "1.0000012"},  // fine step: significant digits
       {100000004, 2, '.', "100000004"},          // large value: every digit
-      {2.2e-6, 2e-7, ',', "2,2e-06"},
+      {2.2e-6, 2e-7, ',', "2,2e\u221206"},
       {3e7, 1e7, '.', "3e+07"},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,10 @@
 
 #include "calc/fields.h"
 #include "formats/markup_text.h"
+#include "image/bitmap.h"
+#include "report/png_picture.h"
 #include "tests/cli/firtree_calc_fixture.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/worked_example.h"
 
 namespace firtree::report {
@@ -21,6 +24,7 @@ namespace {
 using cli::FirtreeCalcTest;
 using cli::ReadFile;
 using cli::RunResult;
+using cli::WriteFile;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -173,13 +177,54 @@ TEST_F(ReportTest, UserTextsNeverBecomeMarkup) {
   EXPECT_THAT(html, Not(HasSubstr("href=")));
 }
 
+// A BMP file that declares a picture of width x height and holds no pixels.
+std::string EmptyBmp(std::int32_t width, std::int32_t height) {
+  testing::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  const std::vector<std::uint8_t> bytes = testing::WriteBmp(layout);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The markup of the drawing `picture` (a BMP file) as the report embeds it: a
+// PNG of its pixels, shown at the picture's own size.
+std::string EmbeddedDrawing(const std::string& picture) {
+  const std::string bytes = ReadFile(picture);
+  DecodedBitmap decoded =
+      DecodeBitmap(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const ReportPicture pixels{decoded.width, decoded.height, std::move(decoded.pixels)};
+  return "width=\"" + std::to_string(pixels.width) + "\" height=\"" +
+         std::to_string(pixels.height) + "\" src=\"data:image/png;base64," +
+         formats::Base64(EncodePng(pixels, PrintScale(pixels))) + "\"";
+}
+
 TEST_F(ReportTest, EmbedsTheDrawingFoundInTheCurrentDirectory) {
   const std::string picture = FIRTREE_BUILD_DATA_DIR "/1.bmp";
   if (!std::filesystem::exists(picture)) GTEST_SKIP() << picture << " is not built here";
   std::filesystem::copy_file(picture, Path("/1.bmp"));
   const std::string html = Report({"--decimal-mark", "."}, 0);
-  EXPECT_THAT(
-      html, HasSubstr("src=\"data:image/bmp;base64," + formats::Base64(ReadFile(picture)) + "\""));
+  EXPECT_THAT(html, HasSubstr(EmbeddedDrawing(picture)));
+}
+
+TEST_F(ReportTest, SaysWhyADrawingThatCannotBeDecodedIsNotEmbedded) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* note;
+  } cases[] = {
+      {"not a BMP", "GIF89a and more",
+       "The drawing 1.bmp could not be read: Bitmap image is not valid"},
+      {"cut short", "BM\x10", "The drawing 1.bmp could not be read: Stream read error"},
+      {"larger than a report takes", EmptyBmp(5000, 4000),
+       "The drawing 1.bmp is too large for a report (more than 4096 x 4096 pixels)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("/1.bmp"), c.bytes);
+    const std::string html = Report({"--decimal-mark", "."}, 0);
+    EXPECT_THAT(html, HasSubstr(c.note));
+    EXPECT_THAT(html, Not(HasSubstr("data:image")));
+  }
 }
 
 // The program placed as an installation places it: <prefix>/bin/firtree-calc,
@@ -202,8 +247,7 @@ TEST_F(InstalledReportTest, FindsTheInstalledDrawingFromTheProgramsPlace) {
   if (!std::filesystem::exists(picture_)) GTEST_SKIP() << picture_ << " is not built here";
   Install(true);
   const std::string html = Report({"--decimal-mark", "."}, 0);
-  EXPECT_THAT(
-      html, HasSubstr("src=\"data:image/bmp;base64," + formats::Base64(ReadFile(picture_)) + "\""));
+  EXPECT_THAT(html, HasSubstr(EmbeddedDrawing(picture_)));
 }
 
 TEST_F(InstalledReportTest, SaysSoWhenTheDrawingIsNotFoundAndNamesNoLocalPath) {

@@ -1,6 +1,8 @@
 // The SVG writer: coordinates, the start of a chart, and the elements.
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,34 @@ TEST(SvgWriter, ElementsWriteTheirGeometryThenTheRest) {
             "<path d=\"M0 0L1 1\" fill=\"none\"/>"
             "<text x=\"5\" y=\"6\" text-anchor=\"end\">a &amp; b</text>"
             "<text transform=\"translate(7 8.75) rotate(-90)\">up</text>");
+}
+
+// Tick labels 10 apart, each `width` wide: the labels of every k-th multiple
+// of the step, k the first of 1, 2, 5, 10 ... that keeps them a gap apart.
+TEST(ShownLabels, EveryKthMultipleThatKeepsThemApart) {
+  const struct {
+    double width;
+    long firstMultiple;
+    double max;
+    std::vector<bool> shown;
+  } cases[] = {
+      {8, 0, 100, {true, true, true, true, true}},
+      {12, 0, 100, {true, false, true, false, true}},
+      {12, 1, 100, {false, true, false, true, false}},   // even multiples, wherever they start
+      {25, 0, 100, {true, false, false, false, false}},  // every 5th
+      {30, 3, 100, {false, false, true, false, false}},  // every 5th: multiple 5 alone
+      {8, 0, 35, {true, true, true, true, false}},       // the last would reach beyond 35
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " from " << c.firstMultiple);
+    std::vector<std::pair<double, double>> extents;
+    std::vector<long> multiples;
+    for (int i = 0; i < 5; ++i) {
+      extents.emplace_back(10 * i - c.width / 2, 10 * i + c.width / 2);
+      multiples.push_back(c.firstMultiple + i);
+    }
+    EXPECT_EQ(ShownLabels(extents, multiples, 1, -100, c.max), c.shown);
+  }
 }
 
 }  // namespace
