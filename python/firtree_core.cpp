@@ -12,14 +12,20 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,18 +52,44 @@ void DefineStudies(py::module_& m);
 // at most every kStopCheckInterval, and runs the pending handlers; the
 // exception of one (KeyboardInterrupt) stops the run, the workers are joined
 // and the exception is raised in the caller. Elsewhere it does nothing.
-// Construct it with the interpreter held.
+//
+// For tests, firtree._core._stop_hook, when not None, is called at every
+// check of a run started while it is set, on the calling thread (main or
+// not) with the interpreter held: while it returns true the run waits there
+// without the interpreter and calls it again. A test meets a run while it
+// runs this way, on any machine: it can see that other threads run, or that
+// a signal came, before it lets the run go on. After such a wait the next
+// check looks for signals at once. Construct it with the interpreter held.
 analysis::StopCheck PendingSignalsStop() {
   const py::object mainThread = py::module_::import("threading").attr("main_thread")();
-  if (py::int_(mainThread.attr("ident")).cast<unsigned long>() != PyThread_get_thread_ident()) {
-    return analysis::StopCheck(nullptr);
-  }
-  return analysis::StopCheck([last = std::chrono::steady_clock::time_point()]() mutable {
+  const bool onMain =
+      py::int_(mainThread.attr("ident")).cast<unsigned long>() == PyThread_get_thread_ident();
+  py::object hook = py::module_::import("firtree._core").attr("_stop_hook");
+  if (hook.is_none()) hook = py::object();
+  if (!onMain && !hook) return analysis::StopCheck(nullptr);
+  // The check is destroyed with the interpreter held (before the caller's
+  // release of it ends), and so is the hook it holds.
+  return analysis::StopCheck([onMain, hook = std::move(hook),
+                              last = std::chrono::steady_clock::time_point(),
+                              held = false]() mutable {
     const auto now = std::chrono::steady_clock::now();
-    if (now - last < analysis::kStopCheckInterval) return;
-    last = now;
-    const py::gil_scoped_acquire held;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    const bool look = onMain && (held || now - last >= analysis::kStopCheckInterval);
+    if (!look && !hook) return;
+    const py::gil_scoped_acquire acquired;
+    if (look) {
+      last = now;
+      held = false;
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+    if (!hook) return;
+    for (;;) {
+      const int again = PyObject_IsTrue(hook().ptr());
+      if (again < 0) throw py::error_already_set();
+      if (again == 0) return;
+      held = true;
+      const py::gil_scoped_release waiting;
+      std::this_thread::yield();
+    }
   });
 }
 
@@ -79,12 +111,63 @@ py::tuple Calculate(const Numbers& numbers, const Texts& texts, py::handle mark)
 using NumberColumns = std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>;
 using TextColumns = std::vector<std::pair<std::size_t, py::object>>;
 
-// A column of texts, as UTF-8 views into the str objects of a tuple that
-// holds them while the interpreter is released.
+// Memory for the large buffers of a call, in 2 MiB pages where the system
+// gives them when asked (transparent huge pages in "madvise" mode): giving a
+// gigabyte of 4 KiB pages back takes a tenth of a second, which a Ctrl-C
+// would wait for; in 2 MiB pages it takes milliseconds.
+struct FreeMemory {
+  void operator()(void* memory) const { std::free(memory); }
+};
+using Buffer = std::unique_ptr<void, FreeMemory>;
+
+Buffer LargeBuffer(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (bytes < kLargePage) {
+    void* memory = std::malloc(std::max<std::size_t>(bytes, 1));
+    if (memory == nullptr) throw std::bad_alloc();
+    return Buffer(memory);
+  }
+  const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* memory = std::aligned_alloc(kLargePage, size);
+  if (memory == nullptr) throw std::bad_alloc();
+  madvise(memory, size, MADV_HUGEPAGE);  // advice: where it is refused, 4 KiB pages serve
+  return Buffer(memory);
+}
+
+// The UTF-8 bytes of the texts of a call, copied into blocks of our own:
+// nothing the caller's code does with its str objects while the interpreter
+// is released can touch them, and giving them up (at the end, or at once on
+// Ctrl-C) is one free a block, not a reference a row.
+class TextBytes {
+ public:
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) {
+      const std::size_t size = std::max(text.size(), next_);
+      next_ = std::min(2 * next_, kLargestBlock);
+      at_ = static_cast<char*>(blocks_.emplace_back(LargeBuffer(size)).get());
+      left_ = size;
+    }
+    std::memcpy(at_, text.data(), text.size());
+    const std::string_view kept(at_, text.size());
+    at_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kLargestBlock = std::size_t{16} << 20;
+  std::vector<Buffer> blocks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = 4096;
+};
+
+// A column of texts, as views into the call's TextBytes.
 struct TextColumn {
   std::size_t input;
-  py::tuple owner;
-  std::vector<std::string_view> cells;
+  Buffer memory;                       // room for a view a row
+  std::string_view* cells = nullptr;   // in memory, the rows read so far made
 };
 
 std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
@@ -95,7 +178,15 @@ std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-  if (data == nullptr) throw py::error_already_set();
+  if (data == nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) throw py::error_already_set();
+    PyErr_Clear();
+    // A lone surrogate: the words are those of a single design's text.
+    const py::object problem = py::module_::import("firtree._columns").attr("unencodable")(
+        "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
+        py::handle(text));
+    throw py::value_error(problem.cast<std::string>());
+  }
   return {data, static_cast<std::size_t>(size)};
 }
 
@@ -107,9 +198,50 @@ std::string ColumnProblem(std::size_t input, std::size_t rows, std::string_view 
 // Text cells read between two looks for pending signals.
 constexpr std::size_t kTextSliceRows = 1 << 16;
 
-// The columns as the engine takes them; texts keeps the views' owners.
+// The cells of a column of texts, a slice at a time: a list or tuple as it
+// is, a one-dimensional numpy array of objects through its strides, any other
+// sequence as the list it gives.
+class TextCells {
+ public:
+  explicit TextCells(const py::object& given) {
+    if (py::isinstance<py::array>(given)) {
+      const auto array = py::reinterpret_borrow<py::array>(given);
+      if (array.ndim() == 1 && array.dtype().kind() == 'O') {
+        array_ = array;
+        isArray_ = true;
+        return;
+      }
+    }
+    sequence_ = py::reinterpret_steal<py::object>(
+        PySequence_Fast(given.ptr(), "a column of texts must be a sequence"));
+    if (!sequence_) throw py::error_already_set();
+  }
+
+  std::size_t Size() const {
+    return isArray_ ? static_cast<std::size_t>(array_.shape(0))
+                  : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
+  }
+
+  // Read again for every slice: a signal handler may have changed a list.
+  PyObject* At(std::size_t row) const {
+    if (!isArray_) return PySequence_Fast_ITEMS(sequence_.ptr())[row];
+    const char* base = static_cast<const char*>(array_.data());
+    PyObject* cell = nullptr;
+    std::memcpy(&cell, base + static_cast<py::ssize_t>(row) * array_.strides(0), sizeof cell);
+    return cell;
+  }
+
+ private:
+  bool isArray_ = false;
+  py::array array_;  // an empty array unless isArray_
+  py::object sequence_;
+};
+
+// The columns as the engine takes them; the texts are kept in textColumns
+// and bytes.
 analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers,
-                                  const TextColumns& texts, std::vector<TextColumn>& textColumns) {
+                                  const TextColumns& texts, std::vector<TextColumn>& textColumns,
+                                  TextBytes& bytes) {
   analysis::DesignColumns columns;
   columns.rows = rows;
   for (const auto& [input, array] : numbers) {
@@ -119,29 +251,23 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
     columns.numbers.emplace_back(input, array.data());
   }
   for (const auto& [input, sequence] : texts) {
-    // The cells are taken into a tuple of our own a slice at a time, each
-    // read as UTF-8 on the way, with pending signals run between slices.
-    const auto given = py::reinterpret_steal<py::object>(
-        PySequence_Fast(sequence.ptr(), "a column of texts must be a sequence"));
-    if (!given) throw py::error_already_set();
-    auto size = [&] { return static_cast<std::size_t>(PySequence_Fast_GET_SIZE(given.ptr())); };
-    if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
-    TextColumn& column = textColumns.emplace_back(TextColumn{input, py::tuple(rows), {}});
-    column.cells.reserve(rows);
+    // Each cell is read as UTF-8 and copied, with pending signals run
+    // between slices.
+    const TextCells cells(sequence);
+    if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
+    TextColumn& column =
+        textColumns.emplace_back(TextColumn{input, LargeBuffer(rows * sizeof(std::string_view))});
+    column.cells = static_cast<std::string_view*>(column.memory.get());
     for (std::size_t begin = 0; begin < rows; begin += kTextSliceRows) {
-      // A signal handler may have changed a list between slices.
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
-      PyObject** items = PySequence_Fast_ITEMS(given.ptr());
+      if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
       for (std::size_t row = begin; row < std::min(rows, begin + kTextSliceRows); ++row) {
-        column.cells.push_back(Utf8Of(items[row], input, row));
-        Py_INCREF(items[row]);
-        PyTuple_SET_ITEM(column.owner.ptr(), row, items[row]);
+        std::construct_at(column.cells + row, bytes.Keep(Utf8Of(cells.At(row), input, row)));
       }
     }
   }
   for (const TextColumn& column : textColumns) {
-    columns.texts.emplace_back(column.input, column.cells.data());
+    columns.texts.emplace_back(column.input, column.cells);
   }
   return columns;
 }
@@ -154,7 +280,8 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   const char decimalMark = MarkArgument(mark);
   const unsigned threads = JobsArgument(jobs);
   std::vector<TextColumn> textColumns;
-  const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns);
+  TextBytes bytes;
+  const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns, bytes);
   std::vector<py::array_t<double>> results;
   analysis::StressColumns stresses{};
   for (std::size_t r = 0; r < kResultFields.size(); ++r) {
@@ -237,6 +364,7 @@ PYBIND11_MODULE(_core, m) {
   using namespace firtree::python;
   m.doc() = "The calculation core of firtree; use the module firtree, which checks the arguments.";
   m.attr("__version__") = FIRTREE_VERSION;
+  m.attr("_stop_hook") = py::none();
   RegisterFailureTranslator();
   ExportTables(m);
   m.def("calculate", &Calculate, py::arg("numbers"), py::arg("texts"), py::arg("mark"),

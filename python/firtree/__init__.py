@@ -138,7 +138,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     nor texts, NaN or infinities.
     """
     rows, numbers, texts = _columns.columns_of(columns)
-    results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
+    try:
+        results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
+    except MemoryError:
+        raise _columns.out_of_memory("the designs and their results", rows) from None
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
     errors = np.empty(rows, dtype=object)
     errors.fill("")  # many times quicker than np.full for objects
@@ -174,7 +177,7 @@ def parse_input_value(text: str, mark: str = ".") -> float:
     """
     if not isinstance(text, str):
         raise TypeError(f"text must be a str, not {type(text).__name__}")
-    return _core.parse_input_value(text, mark)
+    return _core.parse_input_value(_columns.text("text", text), mark)
 
 
 def format_result_value(value: float, mark: str = ".") -> str:
@@ -313,7 +316,9 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     """
     values = _studies.design_values("solve", inputs, named)
     numbers_, texts = _columns.split_values(values)
-    bounds = [bound if isinstance(bound, str) else _columns.number(name, bound) for bound in (lo, hi)]
+    bounds = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
+              else _columns.number(name, bound)
+              for bound in (lo, hi)]
     return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
                        _studies.allowables_of(allowables), jobs)
 
@@ -366,7 +371,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         for bound in bounds:
             if isinstance(bound, str):
                 try:
-                    bound = _core.parse_input_value(bound, mark)
+                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound), mark)
                 except Error as failure:
                     failure.input = name
                     raise

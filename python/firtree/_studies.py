@@ -55,7 +55,7 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
     for name, width in tolerances.items():
         index = _columns.input_index(name)
         if isinstance(width, str):
-            given.append((index, None, width))
+            given.append((index, None, _columns.text(f"tolerance of {name!r}", width)))
             continue
         if isinstance(width, bool) or not isinstance(width, numbers.Real):
             raise TypeError(f"tolerance of {name!r}: expected a number or a str such as '20%', "
