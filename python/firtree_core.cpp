@@ -12,20 +12,24 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -53,43 +57,82 @@ void DefineStudies(py::module_& m);
 // exception of one (KeyboardInterrupt) stops the run, the workers are joined
 // and the exception is raised in the caller. Elsewhere it does nothing.
 //
-// For tests, firtree._core._stop_hook, when not None, is called at every
-// check of a run started while it is set, on the calling thread (main or
-// not) with the interpreter held: while it returns true the run waits there
-// without the interpreter and calls it again. A test meets a run while it
-// runs this way, on any machine: it can see that other threads run, or that
-// a signal came, before it lets the run go on. After such a wait the next
-// check looks for signals at once. Construct it with the interpreter held.
+// For tests, firtree._core._stop_hook, when not None, is a tuple (check,
+// announce, resume, give_up): at its check-th check (from 1) a run started
+// while it is set writes one byte to the file descriptor announce and waits,
+// without the interpreter, until it reads one from resume; after give_up
+// seconds without one it stops with TimeoutError. A test meets a run while it
+// runs this way, on any machine: a thread that reads announce and writes
+// resume shows that it ran while the run was in hand, which it could not if
+// the run kept the interpreter; the wakeup descriptor of Python's signals as
+// resume holds the run until a signal came. After the wait the run goes on,
+// and its next check looks for signals at once.
+namespace {
+
+struct StopHook {
+  long long check = 0;
+  int announce = -1, resume = -1;
+  std::chrono::milliseconds giveUp{0};
+};
+
+std::optional<StopHook> StopHookOf(py::handle hook) {
+  if (hook.is_none()) return std::nullopt;
+  const auto fields = hook.cast<std::tuple<long long, int, int, double>>();
+  return StopHook{std::get<0>(fields), std::get<1>(fields), std::get<2>(fields),
+                  std::chrono::milliseconds(static_cast<long long>(std::get<3>(fields) * 1000))};
+}
+
+[[noreturn]] void RaiseFromHook(PyObject* kind, const std::string& message) {
+  const py::gil_scoped_acquire acquired;
+  PyErr_SetString(kind, message.c_str());
+  throw py::error_already_set();
+}
+
+// Without the interpreter: announces the run and waits for the byte that resumes it.
+void HoldAtHook(const StopHook& hook) {
+  const char byte = 'r';
+  while (write(hook.announce, &byte, 1) != 1) {
+    if (errno != EINTR) RaiseFromHook(PyExc_OSError, "the stop hook cannot announce the run");
+  }
+  const auto giveUpAt = std::chrono::steady_clock::now() + hook.giveUp;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUpAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      RaiseFromHook(PyExc_TimeoutError, "the stop hook waited in vain for the byte that resumes the run");
+    }
+    pollfd wait{hook.resume, POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) RaiseFromHook(PyExc_OSError, "the stop hook cannot wait");
+    char got = 0;
+    if (ready > 0 && read(hook.resume, &got, 1) == 1) return;
+  }
+}
+
+}  // namespace
+
 analysis::StopCheck PendingSignalsStop() {
   const py::object mainThread = py::module_::import("threading").attr("main_thread")();
   const bool onMain =
       py::int_(mainThread.attr("ident")).cast<unsigned long>() == PyThread_get_thread_ident();
-  py::object hook = py::module_::import("firtree._core").attr("_stop_hook");
-  if (hook.is_none()) hook = py::object();
+  const std::optional<StopHook> hook =
+      StopHookOf(py::module_::import("firtree._core").attr("_stop_hook"));
   if (!onMain && !hook) return analysis::StopCheck(nullptr);
-  // The check is destroyed with the interpreter held (before the caller's
-  // release of it ends), and so is the hook it holds.
-  return analysis::StopCheck([onMain, hook = std::move(hook),
+  return analysis::StopCheck([onMain, hook, checks = 0LL,
                               last = std::chrono::steady_clock::time_point(),
                               held = false]() mutable {
-    const auto now = std::chrono::steady_clock::now();
-    const bool look = onMain && (held || now - last >= analysis::kStopCheckInterval);
-    if (!look && !hook) return;
-    const py::gil_scoped_acquire acquired;
-    if (look) {
-      last = now;
-      held = false;
-      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    }
-    if (!hook) return;
-    for (;;) {
-      const int again = PyObject_IsTrue(hook().ptr());
-      if (again < 0) throw py::error_already_set();
-      if (again == 0) return;
+    if (hook && ++checks == hook->check) {
+      HoldAtHook(*hook);
       held = true;
-      const py::gil_scoped_release waiting;
-      std::this_thread::yield();
+      return;
     }
+    if (!onMain) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!held && now - last < analysis::kStopCheckInterval) return;
+    last = now;
+    held = false;
+    const py::gil_scoped_acquire acquired;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   });
 }
 

@@ -215,5 +215,5 @@ def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
 
 
 def test_many_designs_leave_the_interpreter_to_other_threads():
-    columns = {"e1": np.linspace(0.008, 0.012, 500_000)}
+    columns = {"e1": np.linspace(0.008, 0.012, 50_000)}
     assert runs_beside_other_threads(lambda: firtree.calculate_many(columns, jobs=1))
