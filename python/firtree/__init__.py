@@ -277,6 +277,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     {'e1': 0.009980000000000001, 'Gap': 0.0006000000000000001}
     """
     values = _studies.design_values("tolerance", inputs, named)
+    _columns.name_text("the distribution", distribution)
     numbers_, texts = _columns.split_values(values)
     given = _studies.tolerances_of(tolerances)
     return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
@@ -315,6 +316,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     0.114651728519598
     """
     values = _studies.design_values("solve", inputs, named)
+    _columns.name_text("the input solved for", name)
     numbers_, texts = _columns.split_values(values)
     bounds = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
               else _columns.number(name, bound)
@@ -359,6 +361,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     '0.114651728519598'
     """
     values = _studies.design_values("optimize", inputs, named)
+    _columns.name_text("the objective", objective)
     numbers_, texts = _columns.split_values(values)
     if not isinstance(vary, Mapping) or not vary:
         raise ValueError("vary needs at least one input, e.g. vary={'B2': (0.1, 0.2)}")

@@ -41,7 +41,7 @@ def unencodable(where: str, value: str) -> str:
     code = ord(value[at])
     what = (f"the byte 0x{code - 0xDC00:02X}, which is no UTF-8, as errors='surrogateescape' keeps it"
             if 0xDC80 <= code <= 0xDCFF else "half of a UTF-16 pair")
-    return (f"{where}: the text holds a lone surrogate, U+{code:04X} at character {at} "
+    return (f"{where}: the text holds a lone surrogate, U+{code:04X} at index {at} "
             f"({what}); a text must be valid Unicode")
 
 
@@ -53,6 +53,13 @@ def text(where: str, value: str) -> str:
         except UnicodeEncodeError:
             raise ValueError(unencodable(where, value)) from None
     return value
+
+
+def name_text(where: str, value: Any) -> None:
+    """ValueError for a str given as a name that has no UTF-8; other values
+    are the compiled part's to check."""
+    if isinstance(value, str):
+        text(where, value)
 
 
 def number(name: str, value: Any, row: int | None = None) -> float:

@@ -41,6 +41,8 @@ def allowables_of(allowables: Any) -> list[tuple[Any, Any]]:
     if not isinstance(allowables, Mapping):
         raise TypeError(f"allowables must be a mapping of result names to stresses in Pa, "
                         f"not {type(allowables).__name__}")
+    for name in allowables:
+        _columns.name_text("an allowable's name", name)
     return list(allowables.items())
 
 
