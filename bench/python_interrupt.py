@@ -9,8 +9,10 @@ SIGINT at a random moment between 0.05 and UP_TO seconds (default 2) after
 the call began (the column is made before). Prints, per kind of column, how
 many calls ended before the signal and the delays from the signal to the
 child's KeyboardInterrupt, apart for signals that came while the columns
-were read and while the designs were calculated: the smallest, the median
-and the largest of RUNS runs (default 10).
+were read and while the designs were calculated (told by the run's first
+stop check, through firtree._core._stop_hook; a module without it gives the
+delays alone): the smallest, the median and the largest of RUNS runs
+(default 10).
 """
 
 from __future__ import annotations
@@ -25,25 +27,38 @@ import sys
 import time
 
 CHILD = r"""
-import json, sys, time
+import json, os, sys, threading, time
 import numpy as np
 import firtree
 
 rows = int(sys.argv[2])
 column = np.full(rows, 0.15) if sys.argv[1] == "numbers" else ["0.15"] * rows
 began = []
-# The engine's first check: the columns are read, the designs begin.
-firtree._core._stop_hook = lambda: began.append(time.monotonic()) if not began else None
+if hasattr(firtree._core, "_stop_hook"):
+    # The run's first stop check: the columns are read, the designs begin.
+    # The run waits there for this thread's answer, a few microseconds.
+    announced, announce = os.pipe()
+    resume, resumed = os.pipe()
+
+    def answer():
+        if os.read(announced, 1):
+            began.append(time.monotonic())
+            os.write(resumed, b"r")
+
+    threading.Thread(target=answer, daemon=True).start()
+    firtree._core._stop_hook = (1, announce, resume, 60.0)
 print("ready", flush=True)
 try:
     firtree.calculate_many({"B2": column})
     print(json.dumps({"finished": True}))
 except KeyboardInterrupt:
-    print(json.dumps({"at": time.monotonic(), "began": began[0] if began else None}))
+    at = time.monotonic()
+    print(json.dumps({"at": at, "began": began[0] if began else None,
+                      "phases": hasattr(firtree._core, "_stop_hook")}))
 """
 
 
-def delay(kind: str, rows: int, wait: float) -> tuple[float, bool] | None:
+def delay(kind: str, rows: int, wait: float) -> tuple[float, bool | None] | None:
     """The seconds from SIGINT to KeyboardInterrupt and whether the designs
     had begun (or the columns were still being read), or None when the call
     ended first."""
@@ -61,6 +76,8 @@ def delay(kind: str, rows: int, wait: float) -> tuple[float, bool] | None:
     report = json.loads(out)
     if "finished" in report:
         return None
+    if not report["phases"]:
+        return report["at"] - sent, None
     return report["at"] - sent, report["began"] is not None and report["began"] < sent
 
 
@@ -74,7 +91,8 @@ def main() -> None:
         outcomes = [delay(kind, rows, waits.uniform(0.05, wait_up_to)) for _ in range(runs)]
         met = [outcome for outcome in outcomes if outcome is not None]
         print(f"{kind}: {len(outcomes) - len(met)} of {runs} calls ended before the signal")
-        for phase, in_designs in (("reading the columns", False), ("calculating", True)):
+        for phase, in_designs in (("reading the columns", False), ("calculating", True),
+                                  ("(a module without the hook)", None)):
             delays = sorted(seconds for seconds, began in met if began == in_designs)
             if delays:
                 print(f"  {phase:20}: {len(delays):3} signals, {delays[0] * 1000:6.1f} ms smallest, "
