@@ -9,10 +9,10 @@
 // returns plain Python data. Failures come back as the classes of
 // firtree._errors, carrying the program's message, the failing input's name
 // (conversion) or the failing step (calculation).
+#include <poll.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,9 +24,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -99,7 +99,8 @@ void HoldAtHook(const StopHook& hook) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         giveUpAt - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      RaiseFromHook(PyExc_TimeoutError, "the stop hook waited in vain for the byte that resumes the run");
+      RaiseFromHook(PyExc_TimeoutError,
+                    "the stop hook waited in vain for the byte that resumes the run");
     }
     pollfd wait{hook.resume, POLLIN, 0};
     const int ready = poll(&wait, 1, static_cast<int>(left.count()));
@@ -209,8 +210,8 @@ class TextBytes {
 // A column of texts, as views into the call's TextBytes.
 struct TextColumn {
   std::size_t input;
-  Buffer memory;                       // room for a view a row
-  std::string_view* cells = nullptr;   // in memory, the rows read so far made
+  Buffer memory;                      // room for one view a row
+  std::string_view* cells = nullptr;  // the views, in memory
 };
 
 std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
@@ -225,9 +226,11 @@ std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
     if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) throw py::error_already_set();
     PyErr_Clear();
     // A lone surrogate: the words are those of a single design's text.
-    const py::object problem = py::module_::import("firtree._columns").attr("unencodable")(
-        "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
-        py::handle(text));
+    const py::object problem =
+        py::module_::import("firtree._columns")
+            .attr("unencodable")(
+                "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
+                py::handle(text));
     throw py::value_error(problem.cast<std::string>());
   }
   return {data, static_cast<std::size_t>(size)};
@@ -262,7 +265,7 @@ class TextCells {
 
   std::size_t Size() const {
     return isArray_ ? static_cast<std::size_t>(array_.shape(0))
-                  : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
+                    : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
   }
 
   // Read again for every slice: a signal handler may have changed a list.
@@ -271,7 +274,7 @@ class TextCells {
     const char* base = static_cast<const char*>(array_.data());
     PyObject* cell = nullptr;
     std::memcpy(&cell, base + static_cast<py::ssize_t>(row) * array_.strides(0), sizeof cell);
-    return cell;
+    return cell != nullptr ? cell : Py_None;  // an array made in C may hold no object yet
   }
 
  private:
