@@ -134,8 +134,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
 
     A failing design never raises: its row carries the message. Mistakes in
     the arguments raise TypeError or ValueError naming the input and row:
-    unknown names, columns of unequal length, cells that are neither numbers
-    nor texts, NaN or infinities.
+    unknown names, columns of unequal length, a set or mapping as a column,
+    cells that are neither numbers nor texts, NaN or infinities, masked
+    entries of a masked array, texts with a lone surrogate; MemoryError names
+    a column too long for memory.
     """
     rows, numbers, texts = _columns.columns_of(columns)
     try:
