@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -214,6 +216,16 @@ struct TextColumn {
   std::string_view* cells = nullptr;  // the views, in memory
 };
 
+[[noreturn]] void RaiseUnencodable(std::size_t input, std::size_t row, py::handle text) {
+  // The words are those of a single design's text.
+  const py::object problem =
+      py::module_::import("firtree._columns")
+          .attr("unencodable")(
+              "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
+              text);
+  throw py::value_error(problem.cast<std::string>());
+}
+
 std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   if (!PyUnicode_Check(text)) {
     throw py::type_error("input '" + std::string(kInputFields[input].name) + "', row " +
@@ -225,13 +237,7 @@ std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   if (data == nullptr) {
     if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) throw py::error_already_set();
     PyErr_Clear();
-    // A lone surrogate: the words are those of a single design's text.
-    const py::object problem =
-        py::module_::import("firtree._columns")
-            .attr("unencodable")(
-                "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
-                py::handle(text));
-    throw py::value_error(problem.cast<std::string>());
+    RaiseUnencodable(input, row, text);
   }
   return {data, static_cast<std::size_t>(size)};
 }
@@ -244,17 +250,59 @@ std::string ColumnProblem(std::size_t input, std::size_t rows, std::string_view 
 // Text cells read between two looks for pending signals.
 constexpr std::size_t kTextSliceRows = 1 << 16;
 
+// A numpy str cell (UCS-4 in the machine's order, NUL-padded) as UTF-8, in text.
+void Ucs4ToUtf8(const char* cell, std::size_t width, std::size_t input, std::size_t row,
+                std::string& text) {
+  text.clear();
+  std::size_t length = width;
+  auto at = [&](std::size_t i) {
+    char32_t c = 0;
+    std::memcpy(&c, cell + 4 * i, 4);
+    return c;
+  };
+  while (length > 0 && at(length - 1) == 0) --length;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char32_t c = at(i);
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+      text += static_cast<char>(0xF0 | (c >> 18));
+      text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+      RaiseUnencodable(input, row,
+                       py::reinterpret_steal<py::object>(PyUnicode_FromKindAndData(
+                           PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
+    } else {
+      std::array<char, 16> code{};
+      std::snprintf(code.data(), code.size(), "U+%lX", static_cast<unsigned long>(c));
+      throw py::value_error("input '" + std::string(kInputFields[input].name) + "', row " +
+                            std::to_string(row) + ": the text holds " + code.data() +
+                            ", which is no character (the last is U+10FFFF)");
+    }
+  }
+}
+
 // The cells of a column of texts, a slice at a time: a list or tuple as it
-// is, a one-dimensional numpy array of objects through its strides, any other
-// sequence as the list it gives.
+// is, a one-dimensional numpy array of objects or of str (in the machine's
+// byte order) through its strides, any other sequence as the list it gives.
 class TextCells {
  public:
   explicit TextCells(const py::object& given) {
     if (py::isinstance<py::array>(given)) {
       const auto array = py::reinterpret_borrow<py::array>(given);
-      if (array.ndim() == 1 && array.dtype().kind() == 'O') {
+      const char kind = array.dtype().kind();
+      if (array.ndim() == 1 && (kind == 'O' || kind == 'U')) {
         array_ = array;
-        isArray_ = true;
+        kind_ = kind;
         return;
       }
     }
@@ -264,23 +312,32 @@ class TextCells {
   }
 
   std::size_t Size() const {
-    return isArray_ ? static_cast<std::size_t>(array_.shape(0))
-                    : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
+    return kind_ != 0 ? static_cast<std::size_t>(array_.shape(0))
+                      : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
   }
 
-  // Read again for every slice: a signal handler may have changed a list.
-  PyObject* At(std::size_t row) const {
-    if (!isArray_) return PySequence_Fast_ITEMS(sequence_.ptr())[row];
-    const char* base = static_cast<const char*>(array_.data());
-    PyObject* cell = nullptr;
-    std::memcpy(&cell, base + static_cast<py::ssize_t>(row) * array_.strides(0), sizeof cell);
-    return cell != nullptr ? cell : Py_None;  // an array made in C may hold no object yet
+  // The cell's text, kept in bytes. A list is read again for every cell:
+  // a signal handler may have changed it between slices.
+  std::string_view Keep(std::size_t row, std::size_t input, TextBytes& bytes) {
+    if (kind_ == 0)
+      return bytes.Keep(Utf8Of(PySequence_Fast_ITEMS(sequence_.ptr())[row], input, row));
+    const char* cell =
+        static_cast<const char*>(array_.data()) + static_cast<py::ssize_t>(row) * array_.strides(0);
+    if (kind_ == 'U') {
+      Ucs4ToUtf8(cell, static_cast<std::size_t>(array_.itemsize()) / 4, input, row, scratch_);
+      return bytes.Keep(scratch_);
+    }
+    PyObject* object = nullptr;
+    std::memcpy(&object, cell, sizeof object);
+    // An array made in C may hold no object yet.
+    return bytes.Keep(Utf8Of(object != nullptr ? object : Py_None, input, row));
   }
 
  private:
-  bool isArray_ = false;
-  py::array array_;  // an empty array unless isArray_
+  char kind_ = 0;    // 'O' or 'U' for a numpy array, 0 for a sequence
+  py::array array_;  // an empty array unless kind_ is set
   py::object sequence_;
+  std::string scratch_;
 };
 
 // The columns as the engine takes them; the texts are kept in textColumns
@@ -299,7 +356,7 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
   for (const auto& [input, sequence] : texts) {
     // Each cell is read as UTF-8 and copied, with pending signals run
     // between slices.
-    const TextCells cells(sequence);
+    TextCells cells(sequence);
     if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
     TextColumn& column =
         textColumns.emplace_back(TextColumn{input, LargeBuffer(rows * sizeof(std::string_view))});
@@ -308,7 +365,7 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
       if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
       for (std::size_t row = begin; row < std::min(rows, begin + kTextSliceRows); ++row) {
-        std::construct_at(column.cells + row, bytes.Keep(Utf8Of(cells.At(row), input, row)));
+        std::construct_at(column.cells + row, cells.Keep(row, input, bytes));
       }
     }
   }

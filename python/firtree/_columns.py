@@ -141,9 +141,8 @@ def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, .
         kind = cells.dtype.kind
         if kind in "iuf":
             return _finite_column(name, np.ascontiguousarray(cells, dtype=np.float64))
-        if kind == "U":
-            texts: list[str] = cells.tolist()
-            return texts
+        if kind == "U":  # read as it is, in the machine's byte order
+            return cells if cells.dtype.isnative else cells.astype(cells.dtype.newbyteorder("="))
         if kind != "O":
             raise TypeError(f"input {name!r}: expected numbers or str, got an array of {cells.dtype}")
         if len(cells) and isinstance(cells[0], str):

@@ -147,6 +147,10 @@ class Endless:
      "input 'Rho', row 1: the text holds a lone surrogate, U+D800 at index 0"),
     (lambda: firtree.calculate_many({"Rho": np.array(["1", "2", "\udc80"], dtype=object)}), ValueError,
      "input 'Rho', row 2: the text holds a lone surrogate, U+DC80 at index 0 (the byte 0x80"),
+    (lambda: firtree.calculate_many({"Rho": np.array(["1", "2\udfff"])}), ValueError,
+     "input 'Rho', row 1: the text holds a lone surrogate, U+DFFF at index 1"),
+    (lambda: firtree.calculate_many({"Rho": np.array([0x110000], dtype="<u4").view("<U1")}), ValueError,
+     "input 'Rho', row 0: the text holds U+110000, which is no character"),
     (lambda: firtree.parse_input_value("\ud800"), ValueError, "text: the text holds a lone surrogate"),
     (lambda: firtree.tolerance({"e1": "2\udcff%"}), ValueError, "tolerance of 'e1': the text holds a lone surrogate"),
     (lambda: firtree.solve("B2", "\ud800", 0.5, allowables={"SectionTotal": 1e8}), ValueError,
@@ -250,7 +254,8 @@ def test_columns_may_be_lists_tuples_numpy_and_pandas():
     for column in ([3, 4], (3.0, 4.0), np.array([3, 4], dtype=np.int8), np.array(["3", "4"]),
                    np.array(["3", "4"], dtype=object), pd.Series([3, 4]), pd.Series(["3", "4"]),
                    pd.Series(["3", "4"], dtype="string"), np.array(["3", "x", "4"], dtype=object)[::2],
-                   np.ma.array([3, 4]), np.ma.array(["3", "4"], mask=[False, False])):
+                   np.ma.array([3, 4]), np.ma.array(["3", "4"], mask=[False, False]),
+                   np.array(["3", "4"], dtype=">U2"), np.array([" 3", "x", "4 "])[::2]):
         got = firtree.calculate_many({"Nz": column})
         assert all(np.array_equal(got[name], expected[name]) for name in firtree.RESULTS), column
     frame = pd.DataFrame({"Nz": [3, 4], "e1": ["0.01", "0"]})
