@@ -84,7 +84,11 @@ double RealArgument(py::handle value, std::string_view name) {
 
 char MarkArgument(py::handle value) {
   if (!py::isinstance<py::str>(value)) RaiseType("the decimal mark", "a str", value);
-  const std::string mark = py::str(value);
+  Py_ssize_t size = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(value.ptr(), &size);
+  if (utf8 == nullptr) PyErr_Clear();  // a lone surrogate: no ASCII character either
+  const std::string mark =
+      utf8 != nullptr ? std::string(utf8, static_cast<std::size_t>(size)) : "\x80";
   if (const std::string_view problem = DecimalMarkProblem(mark); !problem.empty()) {
     RaiseValue("the decimal mark " + std::string(problem) + ", not " +
                std::string(py::repr(value)));

@@ -9,17 +9,29 @@
 // returns plain Python data. Failures come back as the classes of
 // firtree._errors, carrying the program's message, the failing input's name
 // (conversion) or the failing step (calculation).
+#include <poll.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -46,17 +58,83 @@ void DefineStudies(py::module_& m);
 // at most every kStopCheckInterval, and runs the pending handlers; the
 // exception of one (KeyboardInterrupt) stops the run, the workers are joined
 // and the exception is raised in the caller. Elsewhere it does nothing.
-// Construct it with the interpreter held.
+//
+// For tests, firtree._core._stop_hook, when not None, is a tuple (check,
+// announce, resume, give_up): at its check-th check (from 1) a run started
+// while it is set writes one byte to the file descriptor announce and waits,
+// without the interpreter, until it reads one from resume; after give_up
+// seconds without one it stops with TimeoutError. A test meets a run while it
+// runs this way, on any machine: a thread that reads announce and writes
+// resume shows that it ran while the run was in hand, which it could not if
+// the run kept the interpreter; the wakeup descriptor of Python's signals as
+// resume holds the run until a signal came. After the wait the run goes on,
+// and its next check looks for signals at once.
+namespace {
+
+struct StopHook {
+  long long check = 0;
+  int announce = -1, resume = -1;
+  std::chrono::milliseconds giveUp{0};
+};
+
+std::optional<StopHook> StopHookOf(py::handle hook) {
+  if (hook.is_none()) return std::nullopt;
+  const auto fields = hook.cast<std::tuple<long long, int, int, double>>();
+  return StopHook{std::get<0>(fields), std::get<1>(fields), std::get<2>(fields),
+                  std::chrono::milliseconds(static_cast<long long>(std::get<3>(fields) * 1000))};
+}
+
+[[noreturn]] void RaiseFromHook(PyObject* kind, const std::string& message) {
+  const py::gil_scoped_acquire acquired;
+  PyErr_SetString(kind, message.c_str());
+  throw py::error_already_set();
+}
+
+// Without the interpreter: announces the run and waits for the byte that resumes it.
+void HoldAtHook(const StopHook& hook) {
+  const char byte = 'r';
+  while (write(hook.announce, &byte, 1) != 1) {
+    if (errno != EINTR) RaiseFromHook(PyExc_OSError, "the stop hook cannot announce the run");
+  }
+  const auto giveUpAt = std::chrono::steady_clock::now() + hook.giveUp;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        giveUpAt - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      RaiseFromHook(PyExc_TimeoutError,
+                    "the stop hook waited in vain for the byte that resumes the run");
+    }
+    pollfd wait{hook.resume, POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) RaiseFromHook(PyExc_OSError, "the stop hook cannot wait");
+    char got = 0;
+    if (ready > 0 && read(hook.resume, &got, 1) == 1) return;
+  }
+}
+
+}  // namespace
+
 analysis::StopCheck PendingSignalsStop() {
   const py::object mainThread = py::module_::import("threading").attr("main_thread")();
-  if (py::int_(mainThread.attr("ident")).cast<unsigned long>() != PyThread_get_thread_ident()) {
-    return analysis::StopCheck(nullptr);
-  }
-  return analysis::StopCheck([last = std::chrono::steady_clock::time_point()]() mutable {
+  const bool onMain =
+      py::int_(mainThread.attr("ident")).cast<unsigned long>() == PyThread_get_thread_ident();
+  const std::optional<StopHook> hook =
+      StopHookOf(py::module_::import("firtree._core").attr("_stop_hook"));
+  if (!onMain && !hook) return analysis::StopCheck(nullptr);
+  return analysis::StopCheck([onMain, hook, checks = 0LL,
+                              last = std::chrono::steady_clock::time_point(),
+                              held = false]() mutable {
+    if (hook && ++checks == hook->check) {
+      HoldAtHook(*hook);
+      held = true;
+      return;
+    }
+    if (!onMain) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - last < analysis::kStopCheckInterval) return;
+    if (!held && now - last < analysis::kStopCheckInterval) return;
     last = now;
-    const py::gil_scoped_acquire held;
+    held = false;
+    const py::gil_scoped_acquire acquired;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   });
 }
@@ -79,13 +157,74 @@ py::tuple Calculate(const Numbers& numbers, const Texts& texts, py::handle mark)
 using NumberColumns = std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>;
 using TextColumns = std::vector<std::pair<std::size_t, py::object>>;
 
-// A column of texts, as UTF-8 views into the str objects of a tuple that
-// holds them while the interpreter is released.
+// Memory for the large buffers of a call, in 2 MiB pages where the system
+// gives them when asked (transparent huge pages in "madvise" mode): giving a
+// gigabyte of 4 KiB pages back takes a tenth of a second, which a Ctrl-C
+// would wait for; in 2 MiB pages it takes milliseconds.
+struct FreeMemory {
+  void operator()(void* memory) const { std::free(memory); }
+};
+using Buffer = std::unique_ptr<void, FreeMemory>;
+
+Buffer LargeBuffer(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  if (bytes < kLargePage) {
+    void* memory = std::malloc(std::max<std::size_t>(bytes, 1));
+    if (memory == nullptr) throw std::bad_alloc();
+    return Buffer(memory);
+  }
+  const std::size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  void* memory = std::aligned_alloc(kLargePage, size);
+  if (memory == nullptr) throw std::bad_alloc();
+  madvise(memory, size, MADV_HUGEPAGE);  // advice: where it is refused, 4 KiB pages serve
+  return Buffer(memory);
+}
+
+// The UTF-8 bytes of the texts of a call, copied into blocks of our own:
+// nothing the caller's code does with its str objects while the interpreter
+// is released can touch them, and giving them up (at the end, or at once on
+// Ctrl-C) is one free a block, not a reference a row.
+class TextBytes {
+ public:
+  std::string_view Keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) {
+      const std::size_t size = std::max(text.size(), next_);
+      next_ = std::min(2 * next_, kLargestBlock);
+      at_ = static_cast<char*>(blocks_.emplace_back(LargeBuffer(size)).get());
+      left_ = size;
+    }
+    std::memcpy(at_, text.data(), text.size());
+    const std::string_view kept(at_, text.size());
+    at_ += text.size();
+    left_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t kLargestBlock = std::size_t{16} << 20;
+  std::vector<Buffer> blocks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_ = 4096;
+};
+
+// A column of texts, as views into the call's TextBytes.
 struct TextColumn {
   std::size_t input;
-  py::tuple owner;
-  std::vector<std::string_view> cells;
+  Buffer memory;                      // room for one view a row
+  std::string_view* cells = nullptr;  // the views, in memory
 };
+
+[[noreturn]] void RaiseUnencodable(std::size_t input, std::size_t row, py::handle text) {
+  // The words are those of a single design's text.
+  const py::object problem =
+      py::module_::import("firtree._columns")
+          .attr("unencodable")(
+              "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
+              text);
+  throw py::value_error(problem.cast<std::string>());
+}
 
 std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   if (!PyUnicode_Check(text)) {
@@ -95,7 +234,11 @@ std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(text, &size);
-  if (data == nullptr) throw py::error_already_set();
+  if (data == nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) throw py::error_already_set();
+    PyErr_Clear();
+    RaiseUnencodable(input, row, text);
+  }
   return {data, static_cast<std::size_t>(size)};
 }
 
@@ -107,9 +250,101 @@ std::string ColumnProblem(std::size_t input, std::size_t rows, std::string_view 
 // Text cells read between two looks for pending signals.
 constexpr std::size_t kTextSliceRows = 1 << 16;
 
-// The columns as the engine takes them; texts keeps the views' owners.
+// A numpy str cell (UCS-4 in the machine's order, NUL-padded) as UTF-8, in text.
+void Ucs4ToUtf8(const char* cell, std::size_t width, std::size_t input, std::size_t row,
+                std::string& text) {
+  text.clear();
+  std::size_t length = width;
+  auto at = [&](std::size_t i) {
+    char32_t c = 0;
+    std::memcpy(&c, cell + 4 * i, 4);
+    return c;
+  };
+  while (length > 0 && at(length - 1) == 0) --length;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char32_t c = at(i);
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000 && (c < 0xD800 || c > 0xDFFF)) {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+      text += static_cast<char>(0xF0 | (c >> 18));
+      text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c <= 0x10FFFF) {
+      RaiseUnencodable(input, row,
+                       py::reinterpret_steal<py::object>(PyUnicode_FromKindAndData(
+                           PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
+    } else {
+      std::array<char, 16> code{};
+      std::snprintf(code.data(), code.size(), "U+%lX", static_cast<unsigned long>(c));
+      throw py::value_error("input '" + std::string(kInputFields[input].name) + "', row " +
+                            std::to_string(row) + ": the text holds " + code.data() +
+                            ", which is no character (the last is U+10FFFF)");
+    }
+  }
+}
+
+// The cells of a column of texts, a slice at a time: a list or tuple as it
+// is, a one-dimensional numpy array of objects or of str (in the machine's
+// byte order) through its strides, any other sequence as the list it gives.
+class TextCells {
+ public:
+  explicit TextCells(const py::object& given) {
+    if (py::isinstance<py::array>(given)) {
+      const auto array = py::reinterpret_borrow<py::array>(given);
+      const char kind = array.dtype().kind();
+      if (array.ndim() == 1 && (kind == 'O' || kind == 'U')) {
+        array_ = array;
+        kind_ = kind;
+        return;
+      }
+    }
+    sequence_ = py::reinterpret_steal<py::object>(
+        PySequence_Fast(given.ptr(), "a column of texts must be a sequence"));
+    if (!sequence_) throw py::error_already_set();
+  }
+
+  std::size_t Size() const {
+    return kind_ != 0 ? static_cast<std::size_t>(array_.shape(0))
+                      : static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence_.ptr()));
+  }
+
+  // The cell's text, kept in bytes. A list is read again for every cell:
+  // a signal handler may have changed it between slices.
+  std::string_view Keep(std::size_t row, std::size_t input, TextBytes& bytes) {
+    if (kind_ == 0)
+      return bytes.Keep(Utf8Of(PySequence_Fast_ITEMS(sequence_.ptr())[row], input, row));
+    const char* cell =
+        static_cast<const char*>(array_.data()) + static_cast<py::ssize_t>(row) * array_.strides(0);
+    if (kind_ == 'U') {
+      Ucs4ToUtf8(cell, static_cast<std::size_t>(array_.itemsize()) / 4, input, row, scratch_);
+      return bytes.Keep(scratch_);
+    }
+    PyObject* object = nullptr;
+    std::memcpy(&object, cell, sizeof object);
+    // An array made in C may hold no object yet.
+    return bytes.Keep(Utf8Of(object != nullptr ? object : Py_None, input, row));
+  }
+
+ private:
+  char kind_ = 0;    // 'O' or 'U' for a numpy array, 0 for a sequence
+  py::array array_;  // an empty array unless kind_ is set
+  py::object sequence_;
+  std::string scratch_;
+};
+
+// The columns as the engine takes them; the texts are kept in textColumns
+// and bytes.
 analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers,
-                                  const TextColumns& texts, std::vector<TextColumn>& textColumns) {
+                                  const TextColumns& texts, std::vector<TextColumn>& textColumns,
+                                  TextBytes& bytes) {
   analysis::DesignColumns columns;
   columns.rows = rows;
   for (const auto& [input, array] : numbers) {
@@ -119,29 +354,23 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
     columns.numbers.emplace_back(input, array.data());
   }
   for (const auto& [input, sequence] : texts) {
-    // The cells are taken into a tuple of our own a slice at a time, each
-    // read as UTF-8 on the way, with pending signals run between slices.
-    const auto given = py::reinterpret_steal<py::object>(
-        PySequence_Fast(sequence.ptr(), "a column of texts must be a sequence"));
-    if (!given) throw py::error_already_set();
-    auto size = [&] { return static_cast<std::size_t>(PySequence_Fast_GET_SIZE(given.ptr())); };
-    if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
-    TextColumn& column = textColumns.emplace_back(TextColumn{input, py::tuple(rows), {}});
-    column.cells.reserve(rows);
+    // Each cell is read as UTF-8 and copied, with pending signals run
+    // between slices.
+    TextCells cells(sequence);
+    if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
+    TextColumn& column =
+        textColumns.emplace_back(TextColumn{input, LargeBuffer(rows * sizeof(std::string_view))});
+    column.cells = static_cast<std::string_view*>(column.memory.get());
     for (std::size_t begin = 0; begin < rows; begin += kTextSliceRows) {
-      // A signal handler may have changed a list between slices.
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      if (size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
-      PyObject** items = PySequence_Fast_ITEMS(given.ptr());
+      if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
       for (std::size_t row = begin; row < std::min(rows, begin + kTextSliceRows); ++row) {
-        column.cells.push_back(Utf8Of(items[row], input, row));
-        Py_INCREF(items[row]);
-        PyTuple_SET_ITEM(column.owner.ptr(), row, items[row]);
+        std::construct_at(column.cells + row, cells.Keep(row, input, bytes));
       }
     }
   }
   for (const TextColumn& column : textColumns) {
-    columns.texts.emplace_back(column.input, column.cells.data());
+    columns.texts.emplace_back(column.input, column.cells);
   }
   return columns;
 }
@@ -154,7 +383,8 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   const char decimalMark = MarkArgument(mark);
   const unsigned threads = JobsArgument(jobs);
   std::vector<TextColumn> textColumns;
-  const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns);
+  TextBytes bytes;
+  const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns, bytes);
   std::vector<py::array_t<double>> results;
   analysis::StressColumns stresses{};
   for (std::size_t r = 0; r < kResultFields.size(); ++r) {
@@ -237,6 +467,7 @@ PYBIND11_MODULE(_core, m) {
   using namespace firtree::python;
   m.doc() = "The calculation core of firtree; use the module firtree, which checks the arguments.";
   m.attr("__version__") = FIRTREE_VERSION;
+  m.attr("_stop_hook") = py::none();
   RegisterFailureTranslator();
   ExportTables(m);
   m.def("calculate", &Calculate, py::arg("numbers"), py::arg("texts"), py::arg("mark"),

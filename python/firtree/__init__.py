@@ -134,11 +134,16 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
 
     A failing design never raises: its row carries the message. Mistakes in
     the arguments raise TypeError or ValueError naming the input and row:
-    unknown names, columns of unequal length, cells that are neither numbers
-    nor texts, NaN or infinities.
+    unknown names, columns of unequal length, a set or mapping as a column,
+    cells that are neither numbers nor texts, NaN or infinities, masked
+    entries of a masked array, texts with a lone surrogate; MemoryError names
+    a column too long for memory.
     """
     rows, numbers, texts = _columns.columns_of(columns)
-    results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
+    try:
+        results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
+    except MemoryError:
+        raise _columns.out_of_memory("the designs and their results", rows) from None
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
     errors = np.empty(rows, dtype=object)
     errors.fill("")  # many times quicker than np.full for objects
@@ -174,7 +179,7 @@ def parse_input_value(text: str, mark: str = ".") -> float:
     """
     if not isinstance(text, str):
         raise TypeError(f"text must be a str, not {type(text).__name__}")
-    return _core.parse_input_value(text, mark)
+    return _core.parse_input_value(_columns.text("text", text), mark)
 
 
 def format_result_value(value: float, mark: str = ".") -> str:
@@ -274,6 +279,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     {'e1': 0.009980000000000001, 'Gap': 0.0006000000000000001}
     """
     values = _studies.design_values("tolerance", inputs, named)
+    _columns.name_text("the distribution", distribution)
     numbers_, texts = _columns.split_values(values)
     given = _studies.tolerances_of(tolerances)
     return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
@@ -312,8 +318,11 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     0.114651728519598
     """
     values = _studies.design_values("solve", inputs, named)
+    _columns.name_text("the input solved for", name)
     numbers_, texts = _columns.split_values(values)
-    bounds = [bound if isinstance(bound, str) else _columns.number(name, bound) for bound in (lo, hi)]
+    bounds = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
+              else _columns.number(name, bound)
+              for bound in (lo, hi)]
     return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
                        _studies.allowables_of(allowables), jobs)
 
@@ -354,6 +363,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     '0.114651728519598'
     """
     values = _studies.design_values("optimize", inputs, named)
+    _columns.name_text("the objective", objective)
     numbers_, texts = _columns.split_values(values)
     if not isinstance(vary, Mapping) or not vary:
         raise ValueError("vary needs at least one input, e.g. vary={'B2': (0.1, 0.2)}")
@@ -366,7 +376,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         for bound in bounds:
             if isinstance(bound, str):
                 try:
-                    bound = _core.parse_input_value(bound, mark)
+                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound), mark)
                 except Error as failure:
                     failure.input = name
                     raise

@@ -2,14 +2,15 @@
 
 Every mistake a caller can make with names, types, lengths or values becomes
 a TypeError or ValueError that names the input (and the row) here, so the
-compiled part only ever sees finite float64 columns and sequences of str.
+compiled part only ever sees finite float64 columns and sequences (or numpy
+arrays) of str.
 """
 
 from __future__ import annotations
 
 import math
 import numbers
-from collections.abc import Mapping
+from collections.abc import Mapping, Set
 from typing import Any
 
 import numpy as np
@@ -31,6 +32,34 @@ def input_index(name: Any) -> int:
 
 def _where(name: str, row: int | None) -> str:
     return f"input {name!r}" if row is None else f"input {name!r}, row {row}"
+
+
+def unencodable(where: str, value: str) -> str:
+    """The problem of a str that has no UTF-8, the first lone surrogate it
+    holds, after where it was given ("input 'B2', row 3")."""
+    at = next(i for i, char in enumerate(value) if "\ud800" <= char <= "\udfff")
+    code = ord(value[at])
+    what = (f"the byte 0x{code - 0xDC00:02X}, which is no UTF-8, as errors='surrogateescape' keeps it"
+            if 0xDC80 <= code <= 0xDCFF else "half of a UTF-16 pair")
+    return (f"{where}: the text holds a lone surrogate, U+{code:04X} at index {at} "
+            f"({what}); a text must be valid Unicode")
+
+
+def text(where: str, value: str) -> str:
+    """A text given (where: "input 'B2'"), as it is; ValueError for one with no UTF-8."""
+    if not value.isascii():
+        try:
+            value.encode("utf-8")
+        except UnicodeEncodeError:
+            raise ValueError(unencodable(where, value)) from None
+    return value
+
+
+def name_text(where: str, value: Any) -> None:
+    """ValueError for a str given as a name that has no UTF-8; other values
+    are the compiled part's to check."""
+    if isinstance(value, str):
+        text(where, value)
 
 
 def number(name: str, value: Any, row: int | None = None) -> float:
@@ -55,7 +84,7 @@ def split_values(values: Mapping[str, Any]) -> tuple[list[tuple[int, float]], li
     for name, value in values.items():
         index = input_index(name)
         if isinstance(value, str):
-            texts.append((index, str(value)))
+            texts.append((index, text(_where(name, None), str(value))))
         else:
             numbers_.append((index, number(name, value)))
     return numbers_, texts
@@ -76,13 +105,35 @@ def _finite_column(name: str, values: npt.NDArray[np.float64]) -> npt.NDArray[np
     return values
 
 
-def column(name: str, cells: Any) -> npt.NDArray[np.float64] | list[str] | tuple[str, ...]:
-    """A column of one input: a float64 array of finite numbers, or a sequence of str."""
+def _unordered(name: str, cells: Any) -> TypeError | None:
+    """A mapping or a set given as a column: it has no rows 0, 1, 2, ..."""
+    if isinstance(cells, Mapping):
+        return TypeError(f"input {name!r}: expected a column (a sequence or an array), got "
+                         f"{type(cells).__name__}, a mapping (give its values, e.g. list(d.values()))")
+    if isinstance(cells, Set):
+        return TypeError(f"input {name!r}: expected a column (a sequence or an array), got "
+                         f"{type(cells).__name__}, which has no order of rows")
+    return None
+
+
+def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, ...]:
+    """A column of one input: a float64 array of finite numbers, or a sequence
+    of str (a numpy array of objects as it is)."""
     if isinstance(cells, (str, bytes)) or not hasattr(cells, "__len__"):
         raise TypeError(f"input {name!r}: expected a column (a sequence or an array), "
                         f"got {type(cells).__name__}")
+    problem = _unordered(name, cells)
+    if problem is not None:
+        raise problem
     if not isinstance(cells, np.ndarray) and hasattr(cells, "to_numpy"):
         cells = cells.to_numpy()  # a pandas Series or Index
+    if isinstance(cells, np.ma.MaskedArray):
+        masked = np.ma.getmaskarray(cells)
+        if masked.ndim == 1 and masked.any():
+            raise ValueError(f"{_where(name, int(np.argmax(masked)))}: the value is masked; "
+                             f"a design has no missing inputs (drop the masked rows, or fill "
+                             f"them with .filled(value))")
+        cells = cells.data
     if isinstance(cells, np.ndarray):
         if cells.ndim != 1:
             raise ValueError(f"input {name!r}: expected a one-dimensional column, "
@@ -90,11 +141,12 @@ def column(name: str, cells: Any) -> npt.NDArray[np.float64] | list[str] | tuple
         kind = cells.dtype.kind
         if kind in "iuf":
             return _finite_column(name, np.ascontiguousarray(cells, dtype=np.float64))
-        if kind == "U":
-            texts: list[str] = cells.tolist()
-            return texts
+        if kind == "U":  # read as it is, in the machine's byte order
+            return cells if cells.dtype.isnative else cells.astype(cells.dtype.newbyteorder("="))
         if kind != "O":
             raise TypeError(f"input {name!r}: expected numbers or str, got an array of {cells.dtype}")
+        if len(cells) and isinstance(cells[0], str):
+            return cells  # each cell is checked to be a str
         cells = cells.tolist()
     if len(cells) == 0:
         return np.empty(0, dtype=np.float64)
@@ -112,7 +164,12 @@ def column(name: str, cells: Any) -> npt.NDArray[np.float64] | list[str] | tuple
     return np.array([number(name, cell, row) for row, cell in enumerate(cells)], dtype=np.float64)
 
 
-def columns_of(columns: Any) -> tuple[int, list[tuple[int, npt.NDArray[np.float64]]], list[tuple[int, Any]]]:
+def out_of_memory(what: str, rows: int) -> MemoryError:
+    """MemoryError for a column or a result too large, with its size."""
+    return MemoryError(f"{what}: {rows:,} rows do not fit in memory")
+
+
+def columns_of(columns: Any) -> tuple[int, list[tuple[int, Any]], list[tuple[int, Any]]]:
     """The columns of many designs, by read-order index: (rows, numbers, texts)."""
     if not hasattr(columns, "keys") or not hasattr(columns, "__getitem__"):
         raise TypeError(f"expected a mapping of input names to columns (a dict or a pandas "
@@ -120,14 +177,19 @@ def columns_of(columns: Any) -> tuple[int, list[tuple[int, npt.NDArray[np.float6
     names = list(columns.keys())
     if not names:
         raise ValueError("no input columns given: name at least one input")
-    numbers_: list[tuple[int, npt.NDArray[np.float64]]] = []
+    numbers_: list[tuple[int, Any]] = []
     texts: list[tuple[int, Any]] = []
     lengths: dict[str, int] = {}
     for name in names:
         index = input_index(name)
-        cells = column(name, columns[name])
+        given = columns[name]
+        try:
+            cells = column(name, given)
+        except MemoryError:
+            raise out_of_memory(f"input {name!r}", len(given)) from None
         lengths[name] = len(cells)
-        (numbers_ if isinstance(cells, np.ndarray) else texts).append((index, cells))
+        is_numbers = isinstance(cells, np.ndarray) and cells.dtype.kind == "f"
+        (numbers_ if is_numbers else texts).append((index, cells))
     if len(set(lengths.values())) > 1:
         listed = ", ".join(f"{name} has {length}" for name, length in lengths.items())
         raise ValueError(f"the columns differ in length: {listed}")

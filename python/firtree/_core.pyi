@@ -18,6 +18,9 @@ MAX_SEED: int
 DEFAULT_STEP: float
 DISTRIBUTIONS: tuple[str, ...]
 QUANTILE_NAMES: tuple[str, ...]
+# For tests: (check, announce, resume, give_up) holds the runs started while
+# it is set at their check-th stop check (python/firtree_core.cpp).
+_stop_hook: tuple[int, int, int, float] | None
 
 def calculate(numbers: list[tuple[int, float]], texts: list[tuple[int, str]],
               mark: Any) -> tuple[float, ...]: ...

@@ -41,6 +41,8 @@ def allowables_of(allowables: Any) -> list[tuple[Any, Any]]:
     if not isinstance(allowables, Mapping):
         raise TypeError(f"allowables must be a mapping of result names to stresses in Pa, "
                         f"not {type(allowables).__name__}")
+    for name in allowables:
+        _columns.name_text("an allowable's name", name)
     return list(allowables.items())
 
 
@@ -55,7 +57,7 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
     for name, width in tolerances.items():
         index = _columns.input_index(name)
         if isinstance(width, str):
-            given.append((index, None, width))
+            given.append((index, None, _columns.text(f"tolerance of {name!r}", width)))
             continue
         if isinstance(width, bool) or not isinstance(width, numbers.Real):
             raise TypeError(f"tolerance of {name!r}: expected a number or a str such as '20%', "

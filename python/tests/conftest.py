@@ -1,7 +1,9 @@
-"""Shared helpers: the firtree-calc of the same build, run on CSV rows."""
+"""Shared helpers: the firtree-calc of the same build, run on CSV rows; runs met
+while they run."""
 
 from __future__ import annotations
 
+import contextlib
 import csv
 import io
 import json
@@ -10,11 +12,13 @@ import subprocess
 import tempfile
 import threading
 import time
-from collections.abc import Callable
+from collections.abc import Callable, Iterator
 
 import pytest
 from hypothesis import settings
 from hypothesis.database import DirectoryBasedExampleDatabase
+
+import firtree
 
 # Property tests: fixed examples under CI (CI set to anything but "false"),
 # so that a run there is repeatable; new random ones in development, with the
@@ -62,20 +66,51 @@ def run_batch(firtree_calc: str, names: list[str], rows: list[list[str]], mark: 
     return list(csv.DictReader(io.StringIO(text)))
 
 
+@contextlib.contextmanager
+def stop_hook(check: int, announce: int, resume: int, give_up: float) -> Iterator[None]:
+    """Holds the runs started meanwhile at their check-th stop check: each
+    writes a byte to announce and waits, without the interpreter, for one
+    from resume (TimeoutError after give_up seconds)."""
+    firtree._core._stop_hook = (check, announce, resume, give_up)
+    try:
+        yield
+    finally:
+        firtree._core._stop_hook = None
+
+
+# How long a run waits for the other thread before it gives up: only reached
+# when the run keeps the interpreter, so that the test fails, not hangs.
+GIVE_UP_AFTER = 60.0
+
+
 def runs_beside_other_threads(work: Callable[[], object]) -> bool:
-    """Whether another Python thread keeps running while work() runs on its
-    own thread: the thread wakes from a short sleep long before work() ends,
-    which it cannot while work() holds the interpreter lock."""
-    times = {}
+    """Whether another Python thread runs while work() runs on a thread of its
+    own: the run waits at its first stop check, without the interpreter, until
+    this thread has read its announcement and answered. A run that kept the
+    interpreter would leave this thread no moment to do so, and give up with
+    TimeoutError; a work() that never reaches a stop check is not met either."""
+    announced, announce = os.pipe()
+    resume, resumed = os.pipe()
+    failures: list[BaseException] = []
 
-    def timed():
-        times["start"] = time.monotonic()
-        work()
-        times["end"] = time.monotonic()
+    def run() -> None:
+        try:
+            work()
+        except BaseException as failure:  # raised again on the test's thread
+            failures.append(failure)
+        finally:
+            os.write(announce, b"d")  # ended: unblocks the read below if no run announced
 
-    worker = threading.Thread(target=timed)
-    worker.start()
-    time.sleep(0.2)
-    times["other"] = time.monotonic()
-    worker.join()
-    return times["end"] - times["other"] > 0.5 * (times["end"] - times["start"])
+    try:
+        with stop_hook(1, announce, resume, GIVE_UP_AFTER):
+            worker = threading.Thread(target=run)
+            worker.start()
+            ran_beside = os.read(announced, 1) == b"r"
+            os.write(resumed, b"r")
+            worker.join()
+    finally:
+        for fd in (announced, announce, resume, resumed):
+            os.close(fd)
+    if failures and not isinstance(failures[0], TimeoutError):
+        raise failures[0]
+    return ran_beside and not failures

@@ -1,6 +1,11 @@
 """Ctrl-C during a long call: a real SIGINT sent to a Python process that runs
 it raises KeyboardInterrupt within 0.2 s, leaves no thread behind, and the
-interpreter calculates on as before."""
+interpreter calculates on as before.
+
+The signal meets the call while it runs on any machine: the call is held at
+one of its stop checks (firtree._core._stop_hook), its chunks in flight, until
+the signal has come; the call then goes on, and the time from the signal to
+the KeyboardInterrupt is that of its own checks and of giving up its work."""
 
 from __future__ import annotations
 
@@ -13,13 +18,15 @@ import time
 
 import pytest
 
-# Each call would run for many seconds; the work is made before "ready", so
-# that the signal finds the call itself running.
+# The work is made before the call; the call announces itself at its stop
+# check number HOLD_AT and waits there (without the interpreter) until the
+# signal has come; then it goes on, to be stopped at its next check.
 CHILD = r"""
-import json, os, sys, threading, time
+import json, os, signal, sys, threading, time
 import numpy as np
 import firtree
 
+HOLD_AT = 16
 call = sys.argv[1]
 if call == "calculate_many":
     column = np.full(30_000_000, 0.15)
@@ -35,19 +42,24 @@ elif call == "tolerance":
 elif call == "tolerance, one job":
     run = lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1)
 elif call.startswith("optimize"):
-    # 1,001 values of Zl with 101 local runs each: many seconds even on a
-    # quiet machine with every core.
     run = lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
                                                        "Zl": (40, 1040)},
                                    allowables={"SectionTotal": 89e6}, starts=100,
                                    jobs=1 if call.endswith("one job") else None)
+
+# Held at the check until the signal came: Python's signal handler writes
+# to its wakeup descriptor before any Python code runs.
+wakeup, woken = os.pipe()
+os.set_blocking(woken, False)
+signal.set_wakeup_fd(woken, warn_on_full_buffer=False)
+firtree._core._stop_hook = (HOLD_AT, int(sys.argv[2]), wakeup, 60.0)
 threads = len(os.listdir("/proc/self/task"))
-print("ready", flush=True)
 try:
     run()
     print(json.dumps({"finished": True}))
 except KeyboardInterrupt:
     at = time.monotonic()
+    firtree._core._stop_hook = None
     print(json.dumps({
         "at": at,
         "threads_before": threads,
@@ -63,21 +75,24 @@ CALLS = ["calculate_many", "calculate_many, one job", "calculate_many of texts",
 
 
 def interrupted_run(call: str) -> tuple[float, dict]:
-    """Runs the call in a child, sends SIGINT 0.5 s in; the latency from the
-    signal to KeyboardInterrupt, and the child's report."""
-    child = subprocess.Popen([sys.executable, "-c", CHILD, call], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    """Runs the call in a child, sends SIGINT once the call is held running;
+    the latency from the signal to KeyboardInterrupt, and the child's report."""
+    announced, announce = os.pipe()
+    child = subprocess.Popen([sys.executable, "-c", CHILD, call, str(announce)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ, pass_fds=[announce])
+    os.close(announce)
     try:
-        assert child.stdout.readline() == "ready\n", child.stderr.read()
-        time.sleep(0.5)
+        held = os.read(announced, 1)  # b"" when the child ended without
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, err = child.communicate(timeout=120)
     finally:
         child.kill()
+        os.close(announced)
+    assert held == b"r", f"the call was not held running: {out} {err}"
     assert child.returncode == 0, err
     report = json.loads(out)
-    assert "finished" not in report, "the call ended before the signal came"
+    assert "finished" not in report, f"the call ended without KeyboardInterrupt: {report}"
     assert report["threads_after"] == report["threads_before"]
     assert report["python_threads"] == 1
     assert report["after"] == report["many_after"] == 95682507.51044165

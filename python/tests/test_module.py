@@ -79,6 +79,21 @@ def test_failure_classes_are_also_the_builtin_kinds():
 NAN, INF = float("nan"), float("inf")
 
 
+class Endless:
+    """A sequence of 10^12 copies of one cell."""
+
+    def __init__(self, cell):
+        self.cell = cell
+
+    def __len__(self):
+        return 10**12
+
+    def __getitem__(self, row):
+        if row >= 10**12:
+            raise IndexError(row)
+        return self.cell
+
+
 @pytest.mark.parametrize("call, error, words", [
     (lambda: firtree.calculate(Rhoo=1), TypeError, "unexpected keyword argument 'Rhoo'"),
     (lambda: firtree.calculate({"rho": 1}), ValueError, "unknown input 'rho'"),
@@ -122,13 +137,56 @@ NAN, INF = float("nan"), float("inf")
     (lambda: firtree.tolerance({"e1": 1e-5}, jobs=2**40), ValueError, "jobs must be from 1 to 1,024"),
     (lambda: firtree.calculate_many({"Rho": [1]}, jobs=1.5), TypeError, "jobs must be None or an int"),
     (lambda: firtree.calculate_many({"Rho": [1]}, mark=","*2), ValueError, "decimal mark"),
-    (lambda: firtree.calculate_many({"Rho": ["\ud800"]}), UnicodeEncodeError, "surrogates"),
+    # A str with no UTF-8 (a lone surrogate, or a byte kept by errors='surrogateescape'):
+    # named where it was given, never the binding's signature, never the raw surrogate.
+    (lambda: firtree.calculate(B2="0.1\ud800"), ValueError,
+     "input 'B2': the text holds a lone surrogate, U+D800 at index 3 (half of a UTF-16 pair)"),
+    (lambda: firtree.calculate(B2="\udcff"), ValueError,
+     "U+DCFF at index 0 (the byte 0xFF, which is no UTF-8, as errors='surrogateescape' keeps it)"),
+    (lambda: firtree.calculate_many({"Rho": ["1", "\ud800"]}), ValueError,
+     "input 'Rho', row 1: the text holds a lone surrogate, U+D800 at index 0"),
+    (lambda: firtree.calculate_many({"Rho": np.array(["1", "2", "\udc80"], dtype=object)}), ValueError,
+     "input 'Rho', row 2: the text holds a lone surrogate, U+DC80 at index 0 (the byte 0x80"),
+    (lambda: firtree.calculate_many({"Rho": np.array(["1", "2\udfff"])}), ValueError,
+     "input 'Rho', row 1: the text holds a lone surrogate, U+DFFF at index 1"),
+    (lambda: firtree.calculate_many({"Rho": np.array([0x110000], dtype="<u4").view("<U1")}), ValueError,
+     "input 'Rho', row 0: the text holds U+110000, which is no character"),
+    (lambda: firtree.parse_input_value("\ud800"), ValueError, "text: the text holds a lone surrogate"),
+    (lambda: firtree.tolerance({"e1": "2\udcff%"}), ValueError, "tolerance of 'e1': the text holds a lone surrogate"),
+    (lambda: firtree.solve("B2", "\ud800", 0.5, allowables={"SectionTotal": 1e8}), ValueError,
+     "the range of 'B2': the text holds a lone surrogate"),
+    (lambda: firtree.optimize("B2", vary={"B2": ("\ud800", 0.2)}, allowables={"SectionTotal": 1e8}),
+     ValueError, "the range of 'B2': the text holds a lone surrogate"),
+    (lambda: firtree.optimize("\ud800", vary={"B2": (0.1, 0.2)}, allowables={"SectionTotal": 1e8}),
+     ValueError, "the objective: the text holds a lone surrogate"),
+    (lambda: firtree.solve("B2", 0.1, 0.2, allowables={"\ud800": 1e8}), ValueError,
+     "an allowable's name: the text holds a lone surrogate"),
+    (lambda: firtree.calculate(mark="\udcff"), ValueError,
+     "the decimal mark must be a printable ASCII character other than a digit, a sign or E, not '\\udcff'"),
+    # Columns without rows 0, 1, 2, ...: a set, a mapping.
+    (lambda: firtree.calculate_many({"B2": {0.15, 0.16}}), TypeError,
+     "input 'B2': expected a column (a sequence or an array), got set, which has no order of rows"),
+    (lambda: firtree.calculate_many({"B2": {5: 0.15}}), TypeError,
+     "input 'B2': expected a column (a sequence or an array), got dict, a mapping"),
+    # A column longer than memory holds, of numbers or of texts.
+    (lambda: firtree.calculate_many({"B2": Endless(0.15)}), MemoryError,
+     "input 'B2': 1,000,000,000,000 rows do not fit in memory"),
+    (lambda: firtree.calculate_many({"B2": Endless("0.15")}), MemoryError,
+     "input 'B2': 1,000,000,000,000 rows do not fit in memory"),
+    # Masked entries have no value: refused, as NaN is.
+    (lambda: firtree.calculate_many({"B2": np.ma.array([0.15, 0.16, 0.17], mask=[0, 1, 1])}), ValueError,
+     "input 'B2', row 1: the value is masked; a design has no missing inputs"),
+    (lambda: firtree.calculate_many({"B2": np.ma.array(["0.15", "x"], mask=[0, 1])}), ValueError,
+     "input 'B2', row 1: the value is masked"),
 ])
 def test_mistakes_give_clear_python_errors(call, error, words):
     with pytest.raises(error) as caught:
         call()
     assert not isinstance(caught.value, firtree.Error)
-    assert words in str(caught.value)
+    assert type(caught.value) is error  # not a subclass such as UnicodeEncodeError
+    message = str(caught.value)
+    assert words in message
+    message.encode("utf-8")  # printable anywhere: no lone surrogate of the input in it
 
 
 @pytest.mark.parametrize("text, mark, value", [
@@ -195,7 +253,9 @@ def test_columns_may_be_lists_tuples_numpy_and_pandas():
     expected = firtree.calculate_many({"Nz": [3.0, 4.0]})
     for column in ([3, 4], (3.0, 4.0), np.array([3, 4], dtype=np.int8), np.array(["3", "4"]),
                    np.array(["3", "4"], dtype=object), pd.Series([3, 4]), pd.Series(["3", "4"]),
-                   pd.Series(["3", "4"], dtype="string")):
+                   pd.Series(["3", "4"], dtype="string"), np.array(["3", "x", "4"], dtype=object)[::2],
+                   np.ma.array([3, 4]), np.ma.array(["3", "4"], mask=[False, False]),
+                   np.array(["3", "4"], dtype=">U2"), np.array([" 3", "x", "4 "])[::2]):
         got = firtree.calculate_many({"Nz": column})
         assert all(np.array_equal(got[name], expected[name]) for name in firtree.RESULTS), column
     frame = pd.DataFrame({"Nz": [3, 4], "e1": ["0.01", "0"]})
@@ -215,5 +275,5 @@ def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
 
 
 def test_many_designs_leave_the_interpreter_to_other_threads():
-    columns = {"e1": np.linspace(0.008, 0.012, 500_000)}
+    columns = {"e1": np.linspace(0.008, 0.012, 50_000)}
     assert runs_beside_other_threads(lambda: firtree.calculate_many(columns, jobs=1))

@@ -220,7 +220,7 @@ def test_studies_reject_bad_arguments(call, error, message):
 
 def test_a_study_leaves_the_interpreter_to_other_threads():
     assert runs_beside_other_threads(
-        lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=1_000_000, jobs=1))
+        lambda: firtree.tolerance({"e1": 0.00002, "Gap": "20%"}, samples=20_000, jobs=1))
 
 
 # The optimum of the same study through firtree-calc and through the module:
@@ -280,5 +280,5 @@ def test_optimize_rejects_bad_arguments():
 def test_optimize_leaves_the_interpreter_to_other_threads():
     assert runs_beside_other_threads(
         lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
-                                                     "Zl": (40, 140)},
-                                 allowables={"SectionTotal": 89e6}, starts=40, jobs=1))
+                                                     "Zl": (40, 44)},
+                                 allowables={"SectionTotal": 89e6}, starts=4, jobs=1))
