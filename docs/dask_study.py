@@ -44,8 +44,11 @@ def main(address: str | None, partitions: int, rows: int) -> None:
 
     address = address or None
     # Its workers say only what went wrong (not, on a busy machine, that their
-    # event loop was slow to answer).
-    cluster = (LocalCluster(processes=True, dashboard_address=None, silence_logs=logging.ERROR)
+    # event loop was slow to answer); its dashboard takes a free port of this
+    # machine alone (the usual one may be another cluster's, which it would
+    # warn of).
+    cluster = (LocalCluster(processes=True, dashboard_address="127.0.0.1:0",
+                            silence_logs=logging.ERROR)
                if address is None else None)
     with Client(address or cluster) as client:
         results = study(partitions, rows)

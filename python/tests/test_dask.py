@@ -21,7 +21,7 @@ def test_study_on_worker_processes_equals_one_process():
     # by value, as it does when run as a script.
     cloudpickle.register_pickle_by_value(dask_study)
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
+                                  dashboard_address="127.0.0.1:0") as cluster, \
             distributed.Client(cluster, timeout="60s") as client:
         pids = set(client.run(lambda: __import__("os").getpid()).values())
         future = client.compute(dask_study.study(partitions=4, rows=5_000))
