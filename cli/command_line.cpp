@@ -28,6 +28,7 @@
 #include "cli/study.h"
 #include "cli/study_common.h"
 #include "cli/sweep_runner.h"
+#include "formats/csv_reader.h"
 #include "formats/visible_text.h"
 #include "report/allowable_stresses.h"
 
@@ -73,7 +74,9 @@ typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
 (doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
 blank lines are skipped (write "" for an empty cell in a one-column file).
 Every row must have as many cells as the header: a row that has not stops the
-run at that line with status 2 (the rows before it have been written).
+run at that line with status 2 (the rows before it have been written), as does
+a row longer than --max-record-bytes N (8 MiB unless given; the line end
+counts). A UTF-16 file or a binary one is named as such (status 2).
 Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
@@ -128,8 +131,8 @@ stress is over its --allow allowable.
 constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
-    "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
-    "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
@@ -201,6 +204,7 @@ struct Arguments {
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
+  std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
   std::optional<std::string> seedText;
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
@@ -211,6 +215,11 @@ struct Arguments {
     return nullptr;
   }
 };
+
+// What --max-record-bytes may be: room for a row of a few cells, and no more
+// than a machine can hold in its reading buffer.
+constexpr std::size_t kLeastRecordBytes = 64;
+constexpr std::size_t kMostRecordBytes = std::size_t{1} << 32;
 
 std::string CheckSeparator(const std::string& text) {
   if (text.size() != 1 || text[0] == '"' || text[0] == '\r' || text[0] == '\n') {
@@ -247,6 +256,12 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
       ->type_name("C")
       ->check(
           CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
+      ->needs(csvOption);
+  app.add_option("--max-record-bytes", arguments.maxRecordBytes,
+                 "Longest row of the CSV input, in bytes, its line end included (default: " +
+                     std::to_string(formats::CsvReader::kDefaultMaxRecordBytes) + ", 8 MiB)")
+      ->type_name("N")
+      ->check(CLI::Range(kLeastRecordBytes, kMostRecordBytes).description(""))
       ->needs(csvOption);
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
@@ -406,6 +421,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.exact = arguments.exact;
   options.jobs = arguments.jobs;
   if (arguments.separatorText) options.separator = (*arguments.separatorText)[0];
+  options.maxRecordBytes = arguments.maxRecordBytes;
   StudyCommand* study = arguments.ChosenStudy();
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
