@@ -238,7 +238,8 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
     const std::size_t stop =
         closing != nullptr ? static_cast<std::size_t>(static_cast<const char*>(closing) - data)
                            : end;
-    for (const void* lineFeed; (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
+    for (const void* lineFeed;
+         i < stop && (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
       ++scan.lines;
       i = scan.lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
     }
@@ -252,6 +253,11 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
       if (scratchBegin == std::string::npos) scratchBegin = scratch_.size();
       scratch_.append(data + begin, i + 1 - begin);
       i += 2;
+      // The doubled quotes right after it, all at once.
+      std::size_t run = i;
+      while (run + 1 < end && data[run] == '"' && data[run + 1] == '"') run += 2;
+      scratch_.append((run - i) / 2, '"');
+      i = run;
       begin = i;
       continue;
     }
