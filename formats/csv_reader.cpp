@@ -45,6 +45,16 @@ CsvReader::CsvReader(char separator)
   SetSeparator(separator);
 }
 
+void CsvReader::SetMaxCells(std::size_t cells) noexcept { maxCells_ = std::max<std::size_t>(cells, 1); }
+
+void CsvReader::AddPlace(const CellPlace& place) {
+  if (places_.size() < maxCells_) {
+    places_.push_back(place);
+  } else {
+    ++droppedCells_;
+  }
+}
+
 void CsvReader::SetMaxRecordBytes(std::size_t bytes) noexcept {
   maxRecordBytes_ = std::max<std::size_t>(bytes, 2);
 }
@@ -168,7 +178,7 @@ inline void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
   if (scan.i < size_ && data_[scan.i] == '"') {
     Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
   }
-  places_.push_back({false, begin, scan.i - begin});
+  AddPlace({false, begin, scan.i - begin});
 }
 
 // After a cell: takes the separator, or the line end that ends the record.
@@ -201,6 +211,7 @@ inline CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
 // runs past the bytes read so far asks for more (and is parsed again).
 CsvReader::Parse CsvReader::ParseRecord() {
   places_.clear();
+  droppedCells_ = 0;
   scratch_.clear();
   RecordScan scan{position_, position_, 0, true};
   const __m128i separator = _mm_set1_epi8(separator_);
@@ -262,10 +273,10 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
       continue;
     }
     if (scratchBegin == std::string::npos) {
-      places_.push_back({false, begin, i - begin});
+      AddPlace({false, begin, i - begin});
     } else {
       scratch_.append(data + begin, i - begin);
-      places_.push_back({true, scratchBegin, scratch_.size() - scratchBegin});
+      AddPlace({true, scratchBegin, scratch_.size() - scratchBegin});
     }
     break;
   }
@@ -419,10 +430,15 @@ bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
   // record has more cells than any before), and to cells in one copy.
   std::string_view* out = found_.data();
   std::string_view* outEnd = out + found_.size();
+  std::size_t dropped = 0;  // cells past MaxCells, counted only
   const auto add = [&](std::size_t begin, std::size_t end) {
     if (out == outEnd) [[unlikely]] {
       const std::size_t count = found_.size();
-      found_.resize(2 * count + 32);
+      if (count >= maxCells_) {
+        ++dropped;
+        return;
+      }
+      found_.resize(std::min(2 * count + 32, maxCells_));
       out = found_.data() + count;
       outEnd = found_.data() + found_.size();
     }
@@ -456,6 +472,7 @@ bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
     }
     add(cellBegin, end);
     cells.assign(found_.data(), out);
+    recordCells_ = cells.size() + dropped;
     recordBegin_ = position_;
     recordEnd_ = end;
     recordPlain_ = true;
@@ -481,6 +498,7 @@ bool CsvReader::Next(std::vector<std::string_view>& cells) {
   position_ = parsedEnd_;
   line_ += parsedLines_;
   cells.resize(places_.size());
+  recordCells_ = places_.size() + droppedCells_;
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const CellPlace& place = places_[i];
     const char* base = place.scratch ? scratch_.data() : data_;

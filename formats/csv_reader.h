@@ -35,6 +35,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,13 @@ class CsvReader {
   // The same, copied into strings (reusing their storage).
   bool Next(std::vector<std::string>& cells);
 
+  // Cells kept of a record: one with more gives Next only its first
+  // `cells` (RecordCells counts them all), so that a line of separators costs
+  // no more memory than a record of the cells expected. No limit unless set.
+  void SetMaxCells(std::size_t cells) noexcept;
+  // The cells of the record last returned by Next, those not kept included.
+  std::size_t RecordCells() const noexcept { return recordCells_; }
+
   // The line on which the record last returned by Next begins (1-based).
   long RecordLine() const noexcept { return recordLine_; }
   // The line on which reading goes on (1-based): after the last record of a
@@ -156,6 +164,7 @@ class CsvReader {
   bool TakeQuotedCell(RecordScan& scan);
   void TakeUnquotedCell(RecordScan& scan, __m128i separator);
   CellEnd TakeCellEnd(RecordScan& scan);
+  void AddPlace(const CellPlace& place);
   [[noreturn]] void Fail(const char* problem, long line, std::size_t at, std::size_t lineStart);
   [[noreturn]] void FailTooLong(long line) const;
 
@@ -182,6 +191,9 @@ class CsvReader {
   char separator_ = ',';
   std::size_t maxRecordBytes_ = kDefaultMaxRecordBytes;
   bool plainSeparator_ = true;  // the separator is no quote or line end (TakePlainRecord)
+  std::size_t maxCells_ = std::numeric_limits<std::size_t>::max();
+  std::size_t recordCells_ = 0;
+  std::size_t droppedCells_ = 0;  // ParseRecord's cells past maxCells_
   std::vector<CellPlace> places_;
   std::vector<std::string_view> found_;  // TakePlainRecord's cells
   std::string scratch_;

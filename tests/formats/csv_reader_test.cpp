@@ -489,6 +489,29 @@ TEST(CsvReaderTest, ReadsNoFurtherThanTheLimitIntoAnEndlessRecord) {
   }
 }
 
+// Past the cells a reader keeps, a record's cells are only counted, plain or
+// quoted, whole or in a block.
+TEST(CsvReaderTest, CountsTheCellsItDoesNotKeep) {
+  const std::string text = "a\na,b\n,,\n\"a\",\"b\",\"c\"\n" + std::string(1000, ',') + "\n";
+  const std::size_t counts[] = {1, 2, 3, 3, 1001};
+  std::string block = text + std::string(CsvReader::kBlockPadding, '\0');
+  std::istringstream in(text);
+  CsvReader whole(in);
+  CsvReader ofBlock(',');
+  ofBlock.ReadBlock(std::string_view(block.data(), text.size()));
+  for (CsvReader* reader : {&whole, &ofBlock}) {
+    SCOPED_TRACE(reader == &whole ? "whole" : "a block");
+    reader->SetMaxCells(2);
+    std::vector<std::string> cells;
+    for (const std::size_t count : counts) {
+      ASSERT_TRUE(reader->Next(cells));
+      EXPECT_EQ(reader->RecordCells(), count);
+      EXPECT_EQ(cells.size(), std::min<std::size_t>(count, 2));
+    }
+    EXPECT_FALSE(reader->Next(cells));
+  }
+}
+
 TEST(CsvReaderTest, GivesTheFirstLineWithoutTakingIt) {
   const struct {
     const char* name;
