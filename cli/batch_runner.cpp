@@ -162,8 +162,7 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
   }
   const auto noteSeparator = [&](char separator) {
     WriteMessage(err,
-                 source + ": the header is separated by '" +
-                     formats::VisibleText({&separator, 1}) +
+                 source + ": the header is separated by '" + formats::VisibleText({&separator, 1}) +
                      "', so the file is read and the output written with it",
                  "--separator sets another");
   };
@@ -286,8 +285,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
                 std::to_string(error.Column()) + ": " + error.what());
   } catch (const formats::CsvRecordTooLong& error) {
     return fail("line " + std::to_string(error.Line()) + ": row longer than " +
-                std::to_string(error.Limit()) +
-                " bytes (--max-record-bytes raises the limit)");
+                std::to_string(error.Limit()) + " bytes (--max-record-bytes raises the limit)");
   } catch (const std::ios_base::failure&) {
     return fail("cannot be read");
   }

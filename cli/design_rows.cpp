@@ -39,7 +39,10 @@ void RowChunk::SplitCsvBlock(std::size_t columns) {
   try {
     while (blockReader_.Next(recordCells_)) {
       if (blockReader_.RecordCells() != columns) {
-        problem_ = {BlockProblem::Kind::kCells, {}, blockReader_.RecordLine(), 0,
+        problem_ = {BlockProblem::Kind::kCells,
+                    {},
+                    blockReader_.RecordLine(),
+                    0,
                     blockReader_.RecordCells()};
         break;
       }

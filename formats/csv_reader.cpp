@@ -45,7 +45,9 @@ CsvReader::CsvReader(char separator)
   SetSeparator(separator);
 }
 
-void CsvReader::SetMaxCells(std::size_t cells) noexcept { maxCells_ = std::max<std::size_t>(cells, 1); }
+void CsvReader::SetMaxCells(std::size_t cells) noexcept {
+  maxCells_ = std::max<std::size_t>(cells, 1);
+}
 
 void CsvReader::AddPlace(const CellPlace& place) {
   if (places_.size() < maxCells_) {
@@ -360,7 +362,7 @@ CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes,
       scan.lines += std::popcount(lineFeeds & ((2u << firstBad) - 1));
       return BlockStop::kBadQuote;
     }
-    scan.lines += std::popcount(lineFeeds);
+    if (lineFeeds != 0) scan.lines += std::popcount(lineFeeds);
     scan.quoted = ((quoted >> (count - 1)) & 1u) != 0;
     const char lastByte = data[i + count - 1];
     scan.openable = lastByte == separator_ || lastByte == '\n' || lastByte == '"';

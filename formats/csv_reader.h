@@ -149,10 +149,10 @@ class CsvReader {
     bool openable = true;
   };
   enum class BlockStop {
-    kNone,       // every byte available was looked at
-    kCut,        // a record ends at or after `bytes`: the block ends after it
-    kBadQuote,   // a quote that cannot open a cell: the blocks end after it
-    kTooLong,    // the record at recordStart runs past MaxRecordBytes
+    kNone,      // every byte available was looked at
+    kCut,       // a record ends at or after `bytes`: the block ends after it
+    kBadQuote,  // a quote that cannot open a cell: the blocks end after it
+    kTooLong,   // the record at recordStart runs past MaxRecordBytes
   };
 
   bool Fill();

@@ -54,9 +54,9 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0
 
 }  // namespace
 
-std::string VisibleText(std::string_view text) {
+std::string VisibleText(std::string_view text, std::size_t most) {
   std::string out;
-  if (text.size() <= kQuotedMost) {
+  if (text.size() <= most || most < kQuotedHead + kQuotedTail) {
     AppendVisible(out, text);
     return out;
   }

@@ -34,8 +34,9 @@ inline constexpr std::size_t kQuotedHead = 240;
 inline constexpr std::size_t kQuotedTail = 60;
 
 // text with its control characters escaped (a line break too), and cut
-// when it is longer than kQuotedMost bytes.
-std::string VisibleText(std::string_view text);
+// when it is longer than `most` bytes (kQuotedMost; a `most` of npos keeps it
+// whole, for a message that is data as well, such as a result's error).
+std::string VisibleText(std::string_view text, std::size_t most = kQuotedMost);
 
 // Appends text to out, escaped as VisibleText does; with keepLineBreaks a
 // line feed passes unchanged.

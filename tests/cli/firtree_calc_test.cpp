@@ -552,8 +552,7 @@ TEST_F(FirtreeCalcTest, ARowLongerThanTheLimitStopsTheRunAtItsLine) {
   for (const auto& result : test_support::kWorkedResults) header.append(",").append(result.name);
   header += ",error\n";
   const std::string written = header + WorkedRow("7850");
-  const std::string tooLong =
-      ": row longer than 64 bytes (--max-record-bytes raises the limit)\n";
+  const std::string tooLong = ": row longer than 64 bytes (--max-record-bytes raises the limit)\n";
   const struct {
     const char* name;
     std::string input;
@@ -575,9 +574,9 @@ TEST_F(FirtreeCalcTest, ARowLongerThanTheLimitStopsTheRunAtItsLine) {
   for (const auto& c : cases) {
     for (const char* jobs : {"1", "4"}) {
       SCOPED_TRACE(std::string(c.name) + ", jobs " + jobs);
-      const RunResult run = Run(
-          {"--decimal-mark", ".", "--csv", "-", "--max-record-bytes", "64", "--jobs", jobs},
-          c.input);
+      const RunResult run =
+          Run({"--decimal-mark", ".", "--csv", "-", "--max-record-bytes", "64", "--jobs", jobs},
+              c.input);
       EXPECT_EQ(run.status, c.status);
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.out, c.out);

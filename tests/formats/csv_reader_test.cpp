@@ -224,8 +224,8 @@ Reading ReadWhole(const std::string& text, char separator,
 
 // One reader cuts the input into blocks of at least `bytes`; a reader of
 // blocks reads each, its lines moved by the lines of the blocks before.
-Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes,
-                     char padding = '"', std::size_t limit = CsvReader::kDefaultMaxRecordBytes) {
+Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes, char padding = '"',
+                     std::size_t limit = CsvReader::kDefaultMaxRecordBytes) {
   std::istringstream in(text);
   CsvReader cutter(in, separator);
   cutter.SetMaxRecordBytes(limit);

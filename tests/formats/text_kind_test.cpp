@@ -24,7 +24,10 @@ TEST(TextKindTest, TellsTextFromUtf16AndBinaryFiles) {
       {"UTF-16 with one letter beyond ASCII", "R\0h\0o\0\x3f\x04\n"s, TextKind::kUtf16},
       {"UTF-32 little-endian with its mark", "\xff\xfe\0\0R\0\0\0"s, TextKind::kUtf32},
       {"UTF-32 big-endian with its mark", "\0\0\xfe\xff\0\0\0R"s, TextKind::kUtf32},
-      {"an executable", "\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"s, TextKind::kBinary},
+      {"an executable",
+       "\x7f"
+       "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0"s,
+       TextKind::kBinary},
       {"zeros", std::string(4096, '\0'), TextKind::kBinary},
       {"one NUL in a header", "Rho,e\0001\n"s, TextKind::kBinary},
       {"a NUL alone", "\0\n"s, TextKind::kBinary},

@@ -62,13 +62,16 @@ TEST(VisibleText, CutsLongTextsMarkingTheCut) {
       {"a letter across the tail's start", head + middle + letters + tail.substr(3),
        head + "\xe2\x80\xa6[1002 bytes cut]\xe2\x80\xa6\xd0\xbb" + tail.substr(3)},
       {"controls escaped on both sides", "\x1b" + head + middle + tail + "\n",
-       "\\x1b" + head.substr(1) + "\xe2\x80\xa6[1002 bytes cut]\xe2\x80\xa6" +
-           tail.substr(1) + "\\n"},
+       "\\x1b" + head.substr(1) + "\xe2\x80\xa6[1002 bytes cut]\xe2\x80\xa6" + tail.substr(1) +
+           "\\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(VisibleText(c.text), c.visible);
   }
+  // Kept whole when asked, escaped all the same.
+  EXPECT_EQ(VisibleText(head + middle + "\t" + tail, std::string_view::npos),
+            head + middle + "\\t" + tail);
 }
 
 // The stream keeps line breaks (they end messages) and escapes the rest, also
