@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ios>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "cli/message.h"
 #include "cli/study_common.h"
 #include "formats/csv_reader.h"
+#include "formats/text_kind.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -107,11 +109,64 @@ std::optional<char> SeparatorOfHeader(std::string_view cell) {
   return std::nullopt;
 }
 
+// The bytes of the first line looked at to tell the kind of file, and to find
+// the separator of a quoted header.
+constexpr std::size_t kFirstLineBytes = 4096;
+
+// A spreadsheet that quotes its header cells ("Nz";"n";"B2") writes a header
+// that does not read with ',' at all: the separator with which its first line
+// reads as input names alone, or none.
+std::optional<char> SeparatorOfQuotedHeader(std::string_view line) {
+  const auto cellsWith = [line](char separator) -> std::optional<std::vector<std::string>> {
+    std::istringstream in{std::string(line)};
+    formats::CsvReader reader(in, separator);
+    std::vector<std::string> cells;
+    try {
+      if (!reader.Next(cells)) return std::nullopt;
+    } catch (const formats::CsvSyntaxError&) {
+      return std::nullopt;
+    }
+    return cells;
+  };
+  if (line.size() >= kFirstLineBytes || cellsWith(',')) return std::nullopt;
+  for (const char separator : {';', '\t'}) {
+    const std::optional<std::vector<std::string>> cells = cellsWith(separator);
+    if (!cells) continue;
+    bool names = true;
+    for (const std::string& cell : *cells) {
+      names = names && FindInputField(TrimBlanks(cell)) != nullptr;
+    }
+    if (names) return separator;
+  }
+  return std::nullopt;
+}
+
+// What the first line shows the input to be when it is no CSV text, or "".
+std::string ForeignTextProblem(std::string_view firstLine) {
+  switch (formats::KindOfText(firstLine)) {
+    case formats::TextKind::kText: return {};
+    case formats::TextKind::kUtf16: return "UTF-16 text, not UTF-8 (save it as UTF-8)";
+    case formats::TextKind::kUtf32: return "UTF-32 text, not UTF-8 (save it as UTF-8)";
+    case formats::TextKind::kBinary: return "a binary file, not CSV";
+  }
+  return {};
+}
+
 // Reads the separator line and the header, and sets options.separator to the
 // separator of the file; returns the problem, or "".
 std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
                        OutputOptions& options, std::vector<std::string>& names,
                        analysis::ColumnMap& map, std::ostream& err) {
+  if (std::string problem = ForeignTextProblem(reader.FirstLine(kFirstLineBytes));
+      !problem.empty()) {
+    return problem;
+  }
+  const auto noteSeparator = [&](char separator) {
+    WriteMessage(err,
+                 source + ": the header is separated by '" + formats::VisibleText({&separator, 1}) +
+                     "', so the file is read and the output written with it",
+                 "--separator sets another");
+  };
   if (const std::optional<char> given = reader.TakeSeparatorLine()) {
     if (options.separator && *options.separator != *given) {
       return "line 1: the file asks for the separator '" + formats::VisibleText({&*given, 1}) +
@@ -121,6 +176,14 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
       return "line 1: " + problem;
     }
     options.separator = given;
+  }
+  if (!options.separator) {
+    if (const std::optional<char> separator =
+            SeparatorOfQuotedHeader(reader.FirstLine(kFirstLineBytes))) {
+      options.separator = separator;
+      reader.SetSeparator(*separator);
+      noteSeparator(*separator);
+    }
   }
   std::vector<std::string_view> cells;
   if (!reader.Next(cells)) return "no header line";
@@ -135,11 +198,7 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
         cells.push_back(cell.substr(begin, end - begin));
         begin = end + 1;
       }
-      WriteMessage(err,
-                   source + ": the header is separated by '" +
-                       formats::VisibleText({&*separator, 1}) +
-                       "', so the file is read and the output written with it",
-                   "--separator sets another");
+      noteSeparator(*separator);
     }
   }
   names.assign(cells.begin(), cells.end());
@@ -206,6 +265,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
   try {
     OutputOptions used = options;
     formats::CsvReader reader(in, used.separator.value_or(','));
+    reader.SetMaxRecordBytes(used.maxRecordBytes);
     std::vector<std::string> names;
     analysis::ColumnMap map;
     if (std::string problem = ReadHeader(reader, source, used, names, map, err); !problem.empty()) {
@@ -227,6 +287,9 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
   } catch (const formats::CsvSyntaxError& error) {
     return fail("line " + std::to_string(error.Line()) + ", character " +
                 std::to_string(error.Column()) + ": " + error.what());
+  } catch (const formats::CsvRecordTooLong& error) {
+    return fail("line " + std::to_string(error.Line()) + ": row longer than " +
+                std::to_string(error.Limit()) + " bytes (--max-record-bytes raises the limit)");
   } catch (const std::ios_base::failure&) {
     return fail("cannot be read");
   }

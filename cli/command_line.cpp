@@ -31,6 +31,7 @@
 #include "cli/study.h"
 #include "cli/study_common.h"
 #include "cli/sweep_runner.h"
+#include "formats/csv_reader.h"
 #include "formats/visible_text.h"
 #include "report/allowable_stresses.h"
 
@@ -76,7 +77,9 @@ typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
 (doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
 blank lines are skipped (write "" for an empty cell in a one-column file).
 Every row must have as many cells as the header: a row that has not stops the
-run at that line with status 2 (the rows before it have been written).
+run at that line with status 2 (the rows before it have been written), as does
+a row longer than --max-record-bytes N (8 MiB unless given; the line end
+counts). A UTF-16 file or a binary one is named as such (status 2).
 Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
@@ -135,8 +138,8 @@ design was calculated and a stress is over its --allow allowable.
 constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
-    "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
-    "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
@@ -207,6 +210,7 @@ struct Arguments {
   std::vector<std::string> allowTexts;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
+  std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
   std::optional<std::string> seedText;
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
@@ -217,6 +221,11 @@ struct Arguments {
     return nullptr;
   }
 };
+
+// What --max-record-bytes may be: room for a row of a few cells, and no more
+// than a machine can hold in its reading buffer.
+constexpr std::size_t kLeastRecordBytes = 64;
+constexpr std::size_t kMostRecordBytes = std::size_t{1} << 32;
 
 // A separator that a number text can hold (a digit, a sign, E or e) would
 // make a row's cells unreadable; the decimal mark is checked once it is known.
@@ -265,6 +274,12 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
                  "line or header, else \",\")")
       ->type_name("C")
       ->check(HouseCheck("--separator", CheckSeparator));
+  app.add_option("--max-record-bytes", arguments.maxRecordBytes,
+                 "Longest row of the CSV input, in bytes, its line end included (default: " +
+                     std::to_string(formats::CsvReader::kDefaultMaxRecordBytes) + ", 8 MiB)")
+      ->type_name("N")
+      ->check(CountCheck("--max-record-bytes", kLeastRecordBytes, kMostRecordBytes))
+      ->needs(csvOption);
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
                      analysis::WholeNumberText(analysis::kMaxJobs) +
@@ -463,6 +478,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.mark = arguments.markText ? (*arguments.markText)[0] : LocaleDecimalMark();
   options.exact = arguments.exact;
   options.jobs = arguments.jobs;
+  options.maxRecordBytes = arguments.maxRecordBytes;
   StudyCommand* study = arguments.ChosenStudy();
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";

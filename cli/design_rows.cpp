@@ -32,12 +32,18 @@ void RowChunk::SplitCsvBlock(std::size_t columns) {
   text_.reserve(2 * blockSize + formats::CsvReader::kBlockPadding);
   text_.append(formats::CsvReader::kBlockPadding, '\0');
   blockReader_.ReadBlock(std::string_view(text_.data(), blockSize));
+  // A record of more cells fails whatever they hold: one more is kept to
+  // tell, the rest only counted.
+  blockReader_.SetMaxCells(columns + 1);
   cells_.clear();
   try {
     while (blockReader_.Next(recordCells_)) {
-      if (recordCells_.size() != columns) {
-        problem_ = {
-            BlockProblem::Kind::kCells, {}, blockReader_.RecordLine(), 0, recordCells_.size()};
+      if (blockReader_.RecordCells() != columns) {
+        problem_ = {BlockProblem::Kind::kCells,
+                    {},
+                    blockReader_.RecordLine(),
+                    0,
+                    blockReader_.RecordCells()};
         break;
       }
       if (blockReader_.RecordIsPlain()) {

@@ -1,9 +1,11 @@
 // How firtree-calc reads input texts and writes results.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "analysis/allowables.h"
+#include "formats/csv_reader.h"
 
 namespace firtree::cli {
 
@@ -23,6 +25,8 @@ struct OutputOptions {
   // The separator of CSV input and output: --separator, the file's "sep="
   // line, or the one its header shows; "," when none is given.
   std::optional<char> separator;
+  // The longest row of CSV input, its line end included (--max-record-bytes).
+  std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
 };
 
 // The separator of every CSV written: --separator, or what the --csv input

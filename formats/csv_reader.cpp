@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace firtree::formats {
 
@@ -35,11 +36,30 @@ inline std::size_t NextSpecial(const char* data, std::size_t i, std::size_t end,
 }  // namespace
 
 CsvReader::CsvReader(std::istream& in, char separator)
-    : in_(&in), buffer_(65536 + kScanPadding), data_(buffer_.data()) {
+    : in_(&in), buffer_(kReadBytes + kScanPadding), data_(buffer_.data()) {
   SetSeparator(separator);
 }
 
-CsvReader::CsvReader(char separator) : atEnd_(true), started_(true) { SetSeparator(separator); }
+CsvReader::CsvReader(char separator)
+    : atEnd_(true), started_(true), maxRecordBytes_(std::numeric_limits<std::size_t>::max()) {
+  SetSeparator(separator);
+}
+
+void CsvReader::SetMaxCells(std::size_t cells) noexcept {
+  maxCells_ = std::max<std::size_t>(cells, 1);
+}
+
+void CsvReader::AddPlace(const CellPlace& place) {
+  if (places_.size() < maxCells_) {
+    places_.push_back(place);
+  } else {
+    ++droppedCells_;
+  }
+}
+
+void CsvReader::SetMaxRecordBytes(std::size_t bytes) noexcept {
+  maxRecordBytes_ = std::max<std::size_t>(bytes, 2);
+}
 
 void CsvReader::ReadBlock(std::string_view block) {
   data_ = block.data();
@@ -55,7 +75,8 @@ void CsvReader::SetSeparator(char separator) {
 }
 
 // Keeps the bytes from position_ on, moved to the front (the buffer doubles
-// when they fill it), and reads more after them.
+// when they fill it, up to what a record of the longest kind needs), and reads
+// more after them.
 bool CsvReader::Fill() {
   if (atEnd_) return false;
   if (position_ > 0) {
@@ -64,7 +85,11 @@ bool CsvReader::Fill() {
     position_ = 0;
   }
   if (size_ == Capacity()) {
-    buffer_.resize(Capacity() * 2 + kScanPadding);
+    const std::size_t capacity = Capacity();
+    const std::size_t most = maxRecordBytes_ < std::numeric_limits<std::size_t>::max() / 4
+                                 ? maxRecordBytes_ + kReadBytes
+                                 : std::numeric_limits<std::size_t>::max() / 4;
+    buffer_.resize(std::max(std::min(capacity * 2, most), capacity + kReadBytes) + kScanPadding);
     data_ = buffer_.data();
   }
   in_->read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
@@ -81,8 +106,25 @@ bool CsvReader::Fill() {
   return read > 0;
 }
 
+// A record that breaks the rules and runs past the limit as well is named as
+// too long, as the cutter of blocks names it: it looks no further than the
+// limit.
 void CsvReader::Fail(const char* problem, long line, std::size_t at, std::size_t lineStart) {
-  throw CsvSyntaxError(problem, line, static_cast<long>(at - lineStart + 1));
+  const auto column = static_cast<long>(at - lineStart + 1);
+  if (in_ != nullptr && RecordRunsPastLimit()) FailTooLong(line_);
+  throw CsvSyntaxError(problem, line, column);
+}
+
+void CsvReader::FailTooLong(long line) const { throw CsvRecordTooLong(line, maxRecordBytes_); }
+
+std::string_view CsvReader::FirstLine(std::size_t most) {
+  if (!started_) Fill();
+  for (;;) {
+    const std::string_view rest(data_ + position_, size_ - position_);
+    const std::size_t lineFeed = rest.find('\n');
+    if (lineFeed != std::string_view::npos) return rest.substr(0, std::min(lineFeed + 1, most));
+    if (rest.size() >= most || !Fill()) return rest.substr(0, std::min(rest.size(), most));
+  }
 }
 
 std::optional<char> CsvReader::TakeSeparatorLine() {
@@ -138,7 +180,7 @@ inline void CsvReader::TakeUnquotedCell(RecordScan& scan, __m128i separator) {
   if (scan.i < size_ && data_[scan.i] == '"') {
     Fail("quote inside an unquoted cell", line_ + scan.lines, scan.i, scan.lineStart);
   }
-  places_.push_back({false, begin, scan.i - begin});
+  AddPlace({false, begin, scan.i - begin});
 }
 
 // After a cell: takes the separator, or the line end that ends the record.
@@ -171,6 +213,7 @@ inline CsvReader::CellEnd CsvReader::TakeCellEnd(RecordScan& scan) {
 // runs past the bytes read so far asks for more (and is parsed again).
 CsvReader::Parse CsvReader::ParseRecord() {
   places_.clear();
+  droppedCells_ = 0;
   scratch_.clear();
   RecordScan scan{position_, position_, 0, true};
   const __m128i separator = _mm_set1_epi8(separator_);
@@ -208,7 +251,8 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
     const std::size_t stop =
         closing != nullptr ? static_cast<std::size_t>(static_cast<const char*>(closing) - data)
                            : end;
-    for (const void* lineFeed; (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
+    for (const void* lineFeed;
+         i < stop && (lineFeed = std::memchr(data + i, '\n', stop - i)) != nullptr;) {
       ++scan.lines;
       i = scan.lineStart = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - data) + 1;
     }
@@ -222,14 +266,19 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
       if (scratchBegin == std::string::npos) scratchBegin = scratch_.size();
       scratch_.append(data + begin, i + 1 - begin);
       i += 2;
+      // The doubled quotes right after it, all at once.
+      std::size_t run = i;
+      while (run + 1 < end && data[run] == '"' && data[run + 1] == '"') run += 2;
+      scratch_.append((run - i) / 2, '"');
+      i = run;
       begin = i;
       continue;
     }
     if (scratchBegin == std::string::npos) {
-      places_.push_back({false, begin, i - begin});
+      AddPlace({false, begin, i - begin});
     } else {
       scratch_.append(data + begin, i - begin);
-      places_.push_back({true, scratchBegin, scratch_.size() - scratchBegin});
+      AddPlace({true, scratchBegin, scratch_.size() - scratchBegin});
     }
     break;
   }
@@ -241,70 +290,129 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
   return true;
 }
 
+// Looks at the bytes from position_ + scan.i on, 16 at a time, until one of
+// the stops comes. Quotes toggle between quoted and not: a running XOR of the
+// quote bits gives, for every byte, whether it lies within a quoted cell, so
+// a doubled quote costs nothing more than any other byte. A quote that opens
+// a cell must follow a separator, a line feed or a quote (the closing half of
+// a doubled one); a line feed outside quotes ends a record. A record runs
+// past the limit when a byte of it lies MaxRecordBytes or more after its
+// start. stopAt is where the block ends (kCut, kBadQuote) or the record
+// starts (kTooLong), counted from position_.
+CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes,
+                                          std::size_t& stopAt) const {
+  const char* const data = data_ + position_;
+  const std::size_t available = size_ - position_;
+  const std::size_t limit = maxRecordBytes_;
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i separator = _mm_set1_epi8(separator_);
+  while (scan.i < available) {
+    const std::size_t i = scan.i;
+    const std::size_t count = std::min<std::size_t>(available - i, 16);
+    const unsigned valid = count == 16 ? 0xFFFFu : (1u << count) - 1;
+    const __m128i bytesHere = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const auto quotes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesHere, quote))) & valid;
+    const auto lineFeeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesHere, lineFeed))) & valid;
+    const unsigned wasQuoted = scan.quoted ? 0xFFFFu : 0u;
+    unsigned quoted = wasQuoted;  // bit k: byte i + k lies within a quoted cell (or closes one)
+    unsigned bad = 0;
+    if (quotes != 0) {
+      unsigned running = quotes;
+      running ^= running << 1;
+      running ^= running << 2;
+      running ^= running << 4;
+      running ^= running << 8;
+      quoted = (running ^ wasQuoted) & 0xFFFFu;
+      const unsigned quotedBefore = ((quoted << 1) | (wasQuoted & 1u)) & 0xFFFFu;
+      const auto separators =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytesHere, separator)));
+      const unsigned openable =
+          (((separators | lineFeeds | quotes) << 1) | (scan.openable ? 1u : 0u)) & 0xFFFFu;
+      bad = quotes & ~quotedBefore & ~openable;
+    }
+    const unsigned firstBad = bad != 0 ? static_cast<unsigned>(std::countr_zero(bad)) : 16;
+    const unsigned beforeBad = firstBad == 16 ? 0xFFFFu : (1u << firstBad) - 1;
+    const std::size_t cutFrom = bytes > i ? std::min<std::size_t>(bytes - i, 16) : 0;
+    for (unsigned ends = lineFeeds & ~quoted & beforeBad; ends != 0; ends &= ends - 1) {
+      const auto at = static_cast<unsigned>(std::countr_zero(ends));
+      if (i + at - scan.recordStart >= limit) {
+        stopAt = scan.recordStart;
+        return BlockStop::kTooLong;
+      }
+      scan.recordStart = i + at + 1;
+      scan.recordLines = scan.lines + std::popcount(lineFeeds & ((2u << at) - 1));
+      if (at >= cutFrom) {
+        stopAt = scan.recordStart;
+        scan.i = stopAt;
+        scan.lines = scan.recordLines;
+        return BlockStop::kCut;
+      }
+    }
+    const std::size_t last = firstBad < 16 ? i + firstBad : i + count - 1;
+    if (last >= scan.recordStart && last - scan.recordStart >= limit) {
+      stopAt = scan.recordStart;
+      return BlockStop::kTooLong;
+    }
+    if (firstBad < 16) {
+      stopAt = i + firstBad + 1;
+      scan.i = stopAt;
+      scan.lines += std::popcount(lineFeeds & ((2u << firstBad) - 1));
+      return BlockStop::kBadQuote;
+    }
+    if (lineFeeds != 0) scan.lines += std::popcount(lineFeeds);
+    scan.quoted = ((quoted >> (count - 1)) & 1u) != 0;
+    const char lastByte = data[i + count - 1];
+    scan.openable = lastByte == separator_ || lastByte == '\n' || lastByte == '"';
+    scan.i = i + count;
+  }
+  return BlockStop::kNone;
+}
+
+// Whether the record at position_ runs past the limit, as the cutter of
+// blocks sees it; reads on for as long as that takes.
+bool CsvReader::RecordRunsPastLimit() {
+  BlockScan scan;
+  for (;;) {
+    std::size_t stopAt = 0;
+    const BlockStop stop = ScanBlock(scan, 0, stopAt);
+    if (stop != BlockStop::kNone) return stop == BlockStop::kTooLong;
+    if (!Fill()) return false;  // the scan counts from position_, wherever Fill moves it
+  }
+}
+
 bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   if (blocksEnded_) return false;
   if (!started_) Fill();
-  // Bytes from position_ on: the first `scanned` have been looked at, and
-  // `quoted` tells whether a quoted cell is open after them. Only quotes and
-  // line feeds matter, so the scan hops from one to the next (memchr).
-  std::size_t scanned = 0;
-  bool quoted = false;
-  for (;;) {
-    const char* data = data_ + position_;
-    const std::size_t available = size_ - position_;
-    const auto find = [&](char c, std::size_t from, std::size_t to) {
-      const void* found = std::memchr(data + from, c, to - from);
-      return found == nullptr ? to
-                              : static_cast<std::size_t>(static_cast<const char*>(found) - data);
-    };
-    // Bytes up to the end of a record, or up to a quote that cannot open a
-    // cell, which ends the blocks.
-    const auto take = [&](std::size_t count) {
-      out.append(data, count);
-      position_ += count;
-      return true;
-    };
-    while (scanned < available) {
-      if (quoted) {  // up to the closing quote
-        const std::size_t quote = find('"', scanned, available);
-        scanned = std::min(quote + 1, available);
-        quoted = quote == available;
-        continue;
-      }
-      // Before `bytes` only the quotes count; from there on, the first line
-      // feed ends the block unless a quote comes before it.
-      std::size_t quote;
-      if (scanned < bytes) {
-        const std::size_t to = std::min(bytes, available);
-        quote = find('"', scanned, to);
-        if (quote == to) {
-          scanned = to;
-          continue;
-        }
-      } else {
-        const std::size_t lineFeed = find('\n', scanned, available);
-        quote = find('"', scanned, lineFeed);
-        if (quote == lineFeed) {
-          if (lineFeed < available) return take(lineFeed + 1);
-          scanned = available;
-          continue;
-        }
-      }
-      const char before = quote == 0 ? '\n' : data[quote - 1];
-      if (before != separator_ && before != '\n' && before != '"') {
+  BlockScan scan;
+  std::size_t stopAt = 0;
+  long lines = 0;
+  for (bool scanning = true; scanning;) {
+    switch (ScanBlock(scan, bytes, stopAt)) {
+      case BlockStop::kNone:
+        if (Fill()) continue;
+        if (position_ == size_) return false;
+        stopAt = size_ - position_;  // the rest of the input is the last block
+        lines = scan.lines;
+        break;
+      case BlockStop::kCut: lines = scan.lines; break;
+      case BlockStop::kBadQuote:
         blocksEnded_ = true;
-        return take(quote + 1);
-      }
-      quoted = true;
-      scanned = quote + 1;
+        lines = scan.lines;
+        break;
+      case BlockStop::kTooLong:
+        if (stopAt == 0) FailTooLong(line_);
+        lines = scan.recordLines;  // the records before it first
+        break;
     }
-    if (!Fill()) {  // the rest of the input is the last block
-      if (position_ == size_) return false;
-      out.append(data_ + position_, size_ - position_);
-      position_ = size_;
-      return true;
-    }
+    scanning = false;
   }
+  out.append(data_ + position_, stopAt);
+  position_ += stopAt;
+  line_ += lines;
+  return true;
 }
 
 // Next's road for a record of unquoted cells whose line end is among the
@@ -324,10 +432,15 @@ bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
   // record has more cells than any before), and to cells in one copy.
   std::string_view* out = found_.data();
   std::string_view* outEnd = out + found_.size();
+  std::size_t dropped = 0;  // cells past MaxCells, counted only
   const auto add = [&](std::size_t begin, std::size_t end) {
     if (out == outEnd) [[unlikely]] {
       const std::size_t count = found_.size();
-      found_.resize(2 * count + 32);
+      if (count >= maxCells_) {
+        ++dropped;
+        return;
+      }
+      found_.resize(std::min(2 * count + 32, maxCells_));
       out = found_.data() + count;
       outEnd = found_.data() + found_.size();
     }
@@ -361,6 +474,7 @@ bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
     }
     add(cellBegin, end);
     cells.assign(found_.data(), out);
+    recordCells_ = cells.size() + dropped;
     recordBegin_ = position_;
     recordEnd_ = end;
     recordPlain_ = true;
@@ -374,11 +488,19 @@ bool CsvReader::TakePlainRecord(std::vector<std::string_view>& cells) {
 bool CsvReader::Next(std::vector<std::string_view>& cells) {
   if (!SkipBlankLines()) return false;
   recordLine_ = line_;
-  if (TakePlainRecord(cells)) return true;
-  while (ParseRecord() == Parse::kNeedMore) Fill();
+  if (TakePlainRecord(cells)) {
+    if (position_ - recordBegin_ > maxRecordBytes_) FailTooLong(recordLine_);
+    return true;
+  }
+  while (ParseRecord() == Parse::kNeedMore) {
+    if (size_ - position_ > maxRecordBytes_) FailTooLong(line_);
+    Fill();
+  }
+  if (parsedEnd_ - position_ > maxRecordBytes_) FailTooLong(line_);
   position_ = parsedEnd_;
   line_ += parsedLines_;
   cells.resize(places_.size());
+  recordCells_ = places_.size() + droppedCells_;
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const CellPlace& place = places_[i];
     const char* base = place.scratch ? scratch_.data() : data_;

@@ -12,7 +12,10 @@
 // CsvSyntaxError naming the line and the character within it: a quote inside
 // an unquoted cell, a character after a closing quote, a carriage return
 // without a line feed outside quotes, or a quoted cell that is still open at
-// the end of the input (named by its opening quote).
+// the end of the input (named by its opening quote). A record longer than the
+// reader's limit (with its line end; MaxRecordBytes) throws CsvRecordTooLong
+// naming its line, so that input without line ends (a device of zeros, a
+// broken file) costs no more memory than the limit.
 //
 // Cells are views into the reader's buffer (a quoted cell with doubled quotes
 // into a scratch buffer of the record), valid until the next call. Unquoted
@@ -22,13 +25,17 @@
 // The records can also be read on several threads: one reader cuts the input
 // into blocks of whole records (TakeBlock), and readers of blocks (made with
 // the separator alone) read each block's records as the whole reader would,
-// with lines counted from the block's start.
+// with lines counted from the block's start. The cutter looks at each byte
+// once, 16 at a time, whatever the quoting: which bytes are quoted follows
+// from the quotes before them, so a line feed is known to end a record or
+// not without going back.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <istream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +54,10 @@ class CsvReader {
   // The bytes a block needs readable after its end (of any value).
   static constexpr std::size_t kBlockPadding = 16;
 
+  // The longest record read unless told otherwise: far more than any row of
+  // designs, and little memory.
+  static constexpr std::size_t kDefaultMaxRecordBytes = 8 * 1024 * 1024;
+
   // Starts reading the records of block, cut by TakeBlock and followed by
   // kBlockPadding readable bytes, as the end of the input, at line 1. The
   // block is read in place and must outlive the cells.
@@ -57,9 +68,23 @@ class CsvReader {
   // input. Returns false, out untouched, when nothing is left. A quote that
   // cannot open a quoted cell (it follows neither the separator, a line feed
   // nor a quote) ends the block right after it and the input with it: a reader
-  // of that block fails at or before it. Errors are found by the readers of
-  // the blocks; RecordLine and Line do not follow.
+  // of that block fails at or before it. Syntax errors are found by the
+  // readers of the blocks; a record longer than MaxRecordBytes ends the block
+  // before it, and the next call throws CsvRecordTooLong. Line follows (the
+  // line on which the next block begins); RecordLine does not.
   bool TakeBlock(std::string& out, std::size_t bytes);
+
+  // The most bytes a record may have, its line end included (at least 2, so
+  // that a blank line is never too long). A reader of blocks has no limit of
+  // its own: its blocks were cut within the cutter's.
+  void SetMaxRecordBytes(std::size_t bytes) noexcept;
+  std::size_t MaxRecordBytes() const noexcept { return maxRecordBytes_; }
+
+  // The first line of the input after a UTF-8 byte order mark, with its line
+  // feed, or its first `most` bytes when it is longer (all of the input when
+  // shorter): for telling what kind of text the input is before reading it.
+  // Call before the first record; it takes nothing.
+  std::string_view FirstLine(std::size_t most);
 
   void SetSeparator(char separator);
   char Separator() const noexcept { return separator_; }
@@ -75,6 +100,13 @@ class CsvReader {
   bool Next(std::vector<std::string_view>& cells);
   // The same, copied into strings (reusing their storage).
   bool Next(std::vector<std::string>& cells);
+
+  // Cells kept of a record: one with more gives Next only its first
+  // `cells` (RecordCells counts them all), so that a line of separators costs
+  // no more memory than a record of the cells expected. No limit unless set.
+  void SetMaxCells(std::size_t cells) noexcept;
+  // The cells of the record last returned by Next, those not kept included.
+  std::size_t RecordCells() const noexcept { return recordCells_; }
 
   // The line on which the record last returned by Next begins (1-based).
   long RecordLine() const noexcept { return recordLine_; }
@@ -106,18 +138,41 @@ class CsvReader {
     bool plain;
   };
 
+  // Where the cutter's walk over the bytes from position_ is: the bytes
+  // looked at, the start of the record they end in, the line feeds before
+  // each, whether a quoted cell is open, and whether the last byte looked at
+  // lets a quote open a cell (a separator, a line feed or a quote).
+  struct BlockScan {
+    std::size_t i = 0, recordStart = 0;
+    long lines = 0, recordLines = 0;
+    bool quoted = false;
+    bool openable = true;
+  };
+  enum class BlockStop {
+    kNone,      // every byte available was looked at
+    kCut,       // a record ends at or after `bytes`: the block ends after it
+    kBadQuote,  // a quote that cannot open a cell: the blocks end after it
+    kTooLong,   // the record at recordStart runs past MaxRecordBytes
+  };
+
   bool Fill();
+  BlockStop ScanBlock(BlockScan& scan, std::size_t bytes, std::size_t& stopAt) const;
+  bool RecordRunsPastLimit();
   bool SkipBlankLines();
   bool TakePlainRecord(std::vector<std::string_view>& cells);
   Parse ParseRecord();
   bool TakeQuotedCell(RecordScan& scan);
   void TakeUnquotedCell(RecordScan& scan, __m128i separator);
   CellEnd TakeCellEnd(RecordScan& scan);
+  void AddPlace(const CellPlace& place);
   [[noreturn]] void Fail(const char* problem, long line, std::size_t at, std::size_t lineStart);
+  [[noreturn]] void FailTooLong(long line) const;
 
   // A block scan may load this many bytes past the data: the buffer holds
   // them beyond the bytes it reads into.
   static constexpr std::size_t kScanPadding = 16;
+  // What the buffer reads at a time, and starts with.
+  static constexpr std::size_t kReadBytes = 65536;
 
   static_assert(kBlockPadding >= kScanPadding);
 
@@ -134,7 +189,11 @@ class CsvReader {
   long line_ = 1;
   long recordLine_ = 0;
   char separator_ = ',';
+  std::size_t maxRecordBytes_ = kDefaultMaxRecordBytes;
   bool plainSeparator_ = true;  // the separator is no quote or line end (TakePlainRecord)
+  std::size_t maxCells_ = std::numeric_limits<std::size_t>::max();
+  std::size_t recordCells_ = 0;
+  std::size_t droppedCells_ = 0;  // ParseRecord's cells past maxCells_
   std::vector<CellPlace> places_;
   std::vector<std::string_view> found_;  // TakePlainRecord's cells
   std::string scratch_;

@@ -1,5 +1,6 @@
 #include "formats/csv_writer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace firtree::formats {
@@ -34,10 +35,13 @@ void CsvRecord::Cell(std::string_view text) {
     return;
   }
   out_ += '"';
+  // Each run of quotes doubled at once: a cell of a million quotes costs a
+  // few copies, not a million.
   for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
-    out_ += text.substr(0, quote + 1);
-    out_ += '"';
-    text.remove_prefix(quote + 1);
+    const std::size_t run = std::min(text.find_first_not_of('"', quote), text.size());
+    out_ += text.substr(0, quote);
+    out_.append(2 * (run - quote), '"');
+    text.remove_prefix(run);
   }
   out_ += text;
   out_ += '"';

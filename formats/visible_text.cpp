@@ -48,9 +48,26 @@ void AppendVisible(std::string& out, std::string_view text, bool keepLineBreaks)
   }
 }
 
-std::string VisibleText(std::string_view text) {
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+}  // namespace
+
+std::string VisibleText(std::string_view text, std::size_t most) {
   std::string out;
-  AppendVisible(out, text);
+  if (text.size() <= most || most < kQuotedHead + kQuotedTail) {
+    AppendVisible(out, text);
+    return out;
+  }
+  // Cut where a character begins, so that no letter is split in two.
+  std::size_t headEnd = kQuotedHead;
+  while (headEnd > 0 && IsContinuation(text[headEnd])) --headEnd;
+  std::size_t tailBegin = text.size() - kQuotedTail;
+  while (tailBegin < text.size() && IsContinuation(text[tailBegin])) ++tailBegin;
+  AppendVisible(out, text.substr(0, headEnd));
+  out += "\xe2\x80\xa6[" + std::to_string(tailBegin - headEnd) + " bytes cut]\xe2\x80\xa6";  // …
+  AppendVisible(out, text.substr(tailBegin));
   return out;
 }
 

@@ -9,8 +9,16 @@
 // Letters of any language (UTF-8) pass unchanged; the C1 controls of UTF-8
 // (U+0080 to U+009F) are written as \u0080 to \u009f. Data output (CSV and
 // JSON cells) is never escaped.
+//
+// A text quoted in a message keeps its first and last bytes and says how many
+// it leaves out between them, so that a line of a hundred megabytes gives a
+// message of one line:
+//
+//   "xxx...x" (1,000,000 bytes)  ->  xxx...x…[999700 bytes cut]…xxx...x
+//                                     (240 bytes before, 60 after)
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -18,8 +26,17 @@
 
 namespace firtree::formats {
 
-// text with its control characters escaped; a line break is escaped too.
-std::string VisibleText(std::string_view text);
+// The bytes of a text that a message quotes whole; a longer one is cut to
+// the first kQuotedHead and the last kQuotedTail of them (at whole UTF-8
+// characters), with the count of those left out between.
+inline constexpr std::size_t kQuotedMost = 320;
+inline constexpr std::size_t kQuotedHead = 240;
+inline constexpr std::size_t kQuotedTail = 60;
+
+// text with its control characters escaped (a line break too), and cut
+// when it is longer than `most` bytes (kQuotedMost; a `most` of npos keeps it
+// whole, for a message that is data as well, such as a result's error).
+std::string VisibleText(std::string_view text, std::size_t most = kQuotedMost);
 
 // Appends text to out, escaped as VisibleText does; with keepLineBreaks a
 // line feed passes unchanged.

@@ -40,7 +40,10 @@ bool IsInteger(py::handle value) {
 
 }  // namespace
 
-std::string Visible(std::string_view message) { return formats::VisibleText(message); }
+// Whole: a message here is a result's error as well, the same on every face.
+std::string Visible(std::string_view message) {
+  return formats::VisibleText(message, std::string_view::npos);
+}
 
 long long WholeArgument(py::handle value, std::string_view name, long long low, long long high) {
   if (!IsInteger(value)) RaiseType(name, "an int", value);

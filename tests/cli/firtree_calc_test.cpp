@@ -653,6 +653,142 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
   }
 }
 
+// A row longer than --max-record-bytes (its line end counted) stops the run
+// at the line it begins on, after the rows before it, with any number of
+// jobs; input that never ends a line stops there too.
+TEST_F(FirtreeCalcTest, ARowLongerThanTheLimitStopsTheRunAtItsLine) {
+  std::string header = "Rho";
+  for (const auto& result : test_support::kWorkedResults) header.append(",").append(result.name);
+  header += ",error\n";
+  const std::string written = header + WorkedRow("7850");
+  const std::string tooLong = ": row longer than 64 bytes (--max-record-bytes raises the limit)\n";
+  const struct {
+    const char* name;
+    std::string input;
+    int status;
+    std::string err;
+    std::string out;
+  } cases[] = {
+      {"a long row", "Rho\n7850\n" + std::string(100, '7') + "\n7850\n", 2,
+       "firtree-calc: standard input: line 3" + tooLong, written},
+      {"a long header", "Rho," + std::string(100, ' ') + "e1\n7850,0.01\n", 2,
+       "firtree-calc: standard input: line 1" + tooLong, ""},
+      {"no line end after the header", "Rho\n7850\n" + std::string(1000, '\0'), 2,
+       "firtree-calc: standard input: line 3" + tooLong, written},
+      {"a quoted cell over lines", "Rho\n7850\n\n\"" + std::string(100, '\n') + "\"\n", 2,
+       "firtree-calc: standard input: line 4" + tooLong, written},
+      {"at the limit", "Rho\n7850\n" + std::string(59, ' ') + "7850\n", 0, "",
+       written + WorkedRow(std::string(59, ' ') + "7850")},
+  };
+  for (const auto& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.name) + ", jobs " + jobs);
+      const RunResult run =
+          Run({"--decimal-mark", ".", "--csv", "-", "--max-record-bytes", "64", "--jobs", jobs},
+              c.input);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.out, c.out);
+    }
+  }
+  const RunResult raised =
+      Run({"--decimal-mark", ".", "--csv", "-", "--max-record-bytes", "200"}, cases[0].input);
+  EXPECT_EQ(raised.status, 0);
+  EXPECT_EQ(raised.err, "");
+  EXPECT_EQ(ReadCsv(raised.out).size(), 4u);
+  for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--csv", "-", "--max-record-bytes", "63"},
+            "firtree-calc: --max-record-bytes takes a whole number from 64 to 4294967296, got "
+            "\"63\""},
+           {{"--max-record-bytes", "100"}, "firtree-calc: --max-record-bytes needs --csv"},
+       }) {
+    SCOPED_TRACE(args.back());
+    const RunResult refused = Run(args, "Rho\n1\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr(err));
+  }
+}
+
+// A spreadsheet's "Unicode text" and files of other kinds are named as what
+// they are, with nothing written.
+TEST_F(FirtreeCalcTest, NamesUtf16AndBinaryFilesAsSuch) {
+  using namespace std::string_literals;
+  const std::string utf16 =
+      "firtree-calc: standard input: UTF-16 text, not UTF-8 (save it as UTF-8)\n";
+  const std::string binary = "firtree-calc: standard input: a binary file, not CSV\n";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"UTF-16 little-endian", "\xff\xfeR\0h\0o\0\r\0\n\0\x37\0\x38\0\r\0\n\0"s, utf16},
+      {"UTF-16 big-endian", "\xfe\xff\0R\0h\0o\0\n\0\x37\0\x38\0\n"s, utf16},
+      {"UTF-16 little-endian, no mark", "R\0h\0o\0\n\0\x37\0\x38\0\n\0"s, utf16},
+      {"UTF-16 big-endian, no mark", "\0R\0h\0o\0\n\0\x37\0\x38\0\n"s, utf16},
+      {"UTF-32", "\xff\xfe\0\0R\0\0\0\n\0\0\0"s,
+       "firtree-calc: standard input: UTF-32 text, not UTF-8 (save it as UTF-8)\n"},
+      {"zeros", std::string(100000, '\0'), binary},
+      {"a NUL in the header", "Rho,\0e1\n1,2\n"s, binary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Run({"--csv", "-"}, c.input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  const RunResult program = Run({"--csv", exe_});
+  EXPECT_EQ(program.status, 2);
+  EXPECT_EQ(program.err, "firtree-calc: " + exe_ + ": a binary file, not CSV\n");
+}
+
+// LibreOffice Calc saves a sheet where the decimal mark is ',' with its header
+// cells quoted, ';' between cells and CRLF line ends, with or without a byte
+// order mark: it runs with no option under such a locale.
+TEST_F(FirtreeCalcTest, ALibreOfficeExportRunsAsItIsUnderACommaLocale) {
+  const std::string locales = Path("/locales");
+  std::filesystem::create_directory(locales);
+  if (!firtree::test_support::CompileLocale("de_DE", locales, "de_DE.UTF-8")) {
+    GTEST_SKIP() << "cannot compile de_DE with localedef (Debian package locales missing)";
+  }
+  const std::string rows = "7850;0,01;0,15\r\n7850;0;0,15\r\n";
+  const std::string output =
+      "Rho;e1;B2;SectionTension;SectionBending;SectionTotal;ToothBending;ToothShear;"
+      "ToothCrushing;FirstPairBending;FirstPairShear;FirstPairCrushing;error\n"
+      "7850;0,01;0,15;61515612,5870101;19400000;80915612,5870101;95682507,5104416;"
+      "31696068,740519;42667784,8430063;191365015,020883;25356854,9924152;34134227,874405;\n"
+      "7850;0;0,15;;;;;;;;;;Floating point division by zero\n";
+  const auto noted = [](const char* separator) {
+    return std::string("firtree-calc: standard input: the header is separated by '") + separator +
+           "', so the file is read and the output written with it (--separator sets another)\n";
+  };
+  // The same without the B2 column (its default is 0,15), separated by tabs.
+  std::string tabbed = output.substr(0, output.find("7850;0;"));
+  tabbed.erase(tabbed.find(";B2"), 3);
+  tabbed.erase(tabbed.find(";0,15"), 5);
+  std::replace(tabbed.begin(), tabbed.end(), ';', '\t');
+  const struct {
+    const char* name;
+    std::string input;
+    std::string err;
+    std::string out;
+  } cases[] = {
+      {"quoted header", "\"Rho\";\"e1\";\"B2\"\r\n" + rows, noted(";"), output},
+      {"quoted header after a byte order mark", "\xEF\xBB\xBF\"Rho\";\"e1\";\"B2\"\r\n" + rows,
+       noted(";"), output},
+      {"some header cells quoted", "Rho;\"e1\";B2\r\n" + rows, noted(";"), output},
+      {"quoted header, tabs", "\"Rho\"\t\"e1\"\r\n7850\t0,01\r\n", noted("\\t"), tabbed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run =
+        Run({"--csv", "-"}, c.input, {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
 TEST_F(FirtreeCalcTest, BatchReadsSpreadsheetExports) {
   // The output is separated as the input was.
   const auto expected = [](char separator) {
@@ -1031,10 +1167,11 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
        {"--csv", "-"},
        "e1,B\x1b[31mX\n1,2\n",
        "line 1, field 2: unknown column name \"B\\x1b[31mX\""},
-      {"UTF-16 header",
+      {"UTF-16 header", {"--csv", "-"}, utf16Header, "UTF-16 text, not UTF-8"},
+      {"NUL in a row's cell",
        {"--csv", "-"},
-       utf16Header,
-       "unknown column name \"\xff\xfeR\\0h\\0o\\0\""},
+       std::string("Rho,Speed\n\0,1\n", 14),
+       "unknown column name \"Speed\""},
       {"conversion of one design",
        {"B2=0\x1b]0;x\x07"},
        "",
@@ -1072,6 +1209,12 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
       if (control) break;
     }
   }
+  // A long text is quoted by its first and last bytes.
+  const RunResult longName = Run({"--csv", "-"}, std::string(100000, 'x') + "\n1\n");
+  EXPECT_EQ(longName.status, 2);
+  EXPECT_EQ(longName.err, "firtree-calc: standard input: line 1, field 1: unknown column name \"" +
+                              std::string(240, 'x') + "\xe2\x80\xa6[99700 bytes cut]\xe2\x80\xa6" +
+                              std::string(60, 'x') + "\" (input names are listed by --help)\n");
   // Letters of any language pass, and the CSV error cell keeps the text.
   const RunResult cyrillic = Run({"Rho=плотность"});
   EXPECT_EQ(cyrillic.err,

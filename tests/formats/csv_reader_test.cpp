@@ -1,7 +1,10 @@
 #include "formats/csv_reader.h"
 
+#include <algorithm>
+#include <istream>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,9 +198,15 @@ std::string ErrorText(const CsvSyntaxError& error, long lineOffset) {
          std::to_string(error.Column());
 }
 
-Reading ReadWhole(const std::string& text, char separator) {
+std::string ErrorText(const CsvRecordTooLong& error) {
+  return "longer than " + std::to_string(error.Limit()) + " at " + std::to_string(error.Line());
+}
+
+Reading ReadWhole(const std::string& text, char separator,
+                  std::size_t limit = CsvReader::kDefaultMaxRecordBytes) {
   std::istringstream in(text);
   CsvReader reader(in, separator);
+  reader.SetMaxRecordBytes(limit);
   Reading reading;
   std::vector<std::string> cells;
   try {
@@ -207,22 +216,32 @@ Reading ReadWhole(const std::string& text, char separator) {
     }
   } catch (const CsvSyntaxError& error) {
     reading.error = ErrorText(error, 0);
+  } catch (const CsvRecordTooLong& error) {
+    reading.error = ErrorText(error);
   }
   return reading;
 }
 
 // One reader cuts the input into blocks of at least `bytes`; a reader of
 // blocks reads each, its lines moved by the lines of the blocks before.
-Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes,
-                     char padding = '"') {
+Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes, char padding = '"',
+                     std::size_t limit = CsvReader::kDefaultMaxRecordBytes) {
   std::istringstream in(text);
   CsvReader cutter(in, separator);
+  cutter.SetMaxRecordBytes(limit);
   CsvReader reader(separator);
   Reading reading;
   std::vector<std::string> cells;
   long lineOffset = 0;
   std::string block;
-  while (cutter.TakeBlock(block, bytes)) {
+  for (;;) {
+    try {
+      if (!cutter.TakeBlock(block, bytes)) break;
+    } catch (const CsvRecordTooLong& error) {
+      reading.error = ErrorText(error);
+      EXPECT_EQ(error.Line(), lineOffset + 1) << "the cutter's line";
+      break;
+    }
     const std::size_t size = block.size();
     block.append(CsvReader::kBlockPadding, padding);  // any bytes at all
     reader.ReadBlock(std::string_view(block.data(), size));
@@ -236,6 +255,7 @@ Reading ReadInBlocks(const std::string& text, char separator, std::size_t bytes,
       break;
     }
     lineOffset += reader.Line() - 1;
+    EXPECT_EQ(cutter.Line(), lineOffset + 1) << "the cutter's line";
     block.clear();
   }
   return reading;
@@ -344,6 +364,179 @@ TEST(CsvReaderTest, EndsTheBlocksAtAQuoteThatCannotOpenACell) {
   ASSERT_TRUE(cutter.TakeBlock(block, 0));
   EXPECT_EQ(block, "cd\"");
   EXPECT_FALSE(cutter.TakeBlock(block, 0));
+}
+
+// A quote closes the cell that the one before it opened, wherever the
+// blocks are cut: cells of doubled quotes, long and many, on lines past the
+// first block read as they do whole.
+TEST(CsvReaderTest, ReadsDoubledQuotesInBlocksAsTheWholeInput) {
+  std::string quotes;
+  for (int i = 0; i < 3000; ++i) quotes += "\"\"";
+  const std::string texts[] = {
+      "B2\n\"" + quotes + "\"\n\"" + quotes + "\",\"x\"\"\ny\"\n1,2\n",
+      "a,b\n" + std::string(100, 'x') + ",\"" + quotes + "\"\r\n\"\"\"\",\"\"\n",
+      "a\n\"" + quotes + "\"\"\n\nz\n",  // a quoted line feed, then a cell never closed
+      "a,b\n\"" + quotes + "\"x\n",      // a character after the closing quote
+  };
+  for (const std::string& text : texts) {
+    const Reading whole = ReadWhole(text, ',');
+    for (const std::size_t bytes : {0, 1, 7, 16, 100, 5000}) {
+      SCOPED_TRACE("text \"" + text.substr(0, 20) + "\", blocks of " + std::to_string(bytes));
+      EXPECT_EQ(ReadInBlocks(text, ',', bytes), whole);
+    }
+  }
+  const Reading first = ReadWhole(texts[0], ',');
+  ASSERT_EQ(first.records.size(), 4u);
+  EXPECT_EQ(first.records[1], std::vector<std::string>{std::string(3000, '"')});
+  EXPECT_EQ(first.records[2], (std::vector<std::string>{std::string(3000, '"'), "x\"\ny"}));
+}
+
+// A record counts its bytes from its first to its line feed; one byte more
+// than the limit ends the reading at the line it begins on, after the
+// records before it, read whole or in blocks.
+TEST(CsvReaderTest, StopsAtARecordLongerThanTheLimit) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::size_t records;  // read before it
+    std::string error;
+  } cases[] = {
+      {"at the limit", "ab\n12345678\n", 9, 2, ""},
+      {"one byte over", "ab\n123456789\nc\n", 9, 1, "longer than 9 at 2"},
+      {"CRLF counts", "ab\n1234567\r\n", 9, 2, ""},
+      {"CRLF one over", "ab\n12345678\r\n", 9, 1, "longer than 9 at 2"},
+      {"no line end at the end", "ab\n1234567890", 9, 1, "longer than 9 at 2"},
+      {"no line end, at the limit", "ab\n123456789", 9, 2, ""},
+      {"a quoted cell over lines", "a\nb\n\"1\n2\n3\n4\n5\n\"\n", 9, 2, "longer than 9 at 3"},
+      {"a cell of doubled quotes", "a\n\"" + std::string(20, '"') + "\"\n", 9, 1,
+       "longer than 9 at 2"},
+      {"the first record", "123456789,0\nab\n", 9, 0, "longer than 9 at 1"},
+      {"blank lines before it", "a\n\n\r\n\n123456789\n", 9, 1, "longer than 9 at 5"},
+      {"a bad quote within the limit", "a\n12\"4567890\n", 9, 1,
+       "quote inside an unquoted cell at 2:3"},
+      {"a bad quote past it", "a\n12345678901\"\n", 9, 1, "longer than 9 at 2"},
+      {"after a closing quote within it", "a\n\"1\"x3456789\n", 9, 1, "longer than 9 at 2"},
+      {"a cell never closed", "a\n\"123456789", 9, 1, "longer than 9 at 2"},
+      {"a cell never closed within it", "a\n\"1234567", 9, 1,
+       "quoted cell is not closed before the end of the input at 2:1"},
+      {"a lone carriage return past it", "a\n1234567890\r1\n", 9, 1, "longer than 9 at 2"},
+      {"longer than the read buffer", "a,b\n1,2\n" + std::string(200000, 'x') + "\n", 100000, 2,
+       "longer than 100000 at 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reading whole = ReadWhole(c.text, ',', c.limit);
+    EXPECT_EQ(whole.records.size(), c.records);
+    EXPECT_EQ(whole.error, c.error);
+    for (const std::size_t bytes : {0, 1, 4, 30, 100000}) {
+      EXPECT_EQ(ReadInBlocks(c.text, ',', bytes, '"', c.limit), whole) << "blocks of " << bytes;
+    }
+  }
+  // Every text of the tables above, at every small limit, reads alike whole
+  // and in blocks.
+  std::vector<std::string> texts;
+  for (const QuotingCase& c : kQuotingCases) texts.push_back(c.text);
+  for (const MalformedCase& c : kMalformedCases) texts.push_back(c.text);
+  for (const auto& c : cases) texts.push_back(c.text);
+  for (const std::string& text : texts) {
+    for (const std::size_t limit : {2, 3, 4, 5, 8, 13}) {
+      const Reading whole = ReadWhole(text, ',', limit);
+      for (const std::size_t bytes : {0, 3, 50}) {
+        SCOPED_TRACE("text \"" + text.substr(0, 30) + "\", limit " + std::to_string(limit) +
+                     ", blocks of " + std::to_string(bytes));
+        EXPECT_EQ(ReadInBlocks(text, ',', bytes, '"', limit), whole);
+      }
+    }
+  }
+}
+
+// An input that never ends a line (a device of zeros) is read no further
+// than the limit and a buffer's worth past it.
+TEST(CsvReaderTest, ReadsNoFurtherThanTheLimitIntoAnEndlessRecord) {
+  // Zeros, as many as asked for, counting the bytes handed out.
+  class Zeros : public std::streambuf {
+   public:
+    explicit Zeros(std::size_t total) : left_(total) {}
+    std::size_t given = 0;
+
+   protected:
+    int_type underflow() override {
+      if (left_ == 0) return traits_type::eof();
+      const std::size_t count = std::min(left_, sizeof zeros_);
+      left_ -= count;
+      given += count;
+      setg(zeros_, zeros_, zeros_ + count);
+      return traits_type::to_int_type(zeros_[0]);
+    }
+
+   private:
+    std::size_t left_;
+    char zeros_[4096] = {};
+  };
+  const std::size_t limit = 100000;
+  const std::size_t total = 64 * 1024 * 1024;
+  for (const bool blocks : {false, true}) {
+    SCOPED_TRACE(blocks ? "in blocks" : "whole");
+    Zeros zeros(total);
+    std::istream in(&zeros);
+    CsvReader reader(in);
+    reader.SetMaxRecordBytes(limit);
+    std::vector<std::string_view> cells;
+    std::string block;
+    EXPECT_THROW(blocks ? reader.TakeBlock(block, 8192) : reader.Next(cells), CsvRecordTooLong);
+    EXPECT_LE(zeros.given, 2 * limit + 2 * 65536);
+  }
+}
+
+// Past the cells a reader keeps, a record's cells are only counted, plain or
+// quoted, whole or in a block.
+TEST(CsvReaderTest, CountsTheCellsItDoesNotKeep) {
+  const std::string text = "a\na,b\n,,\n\"a\",\"b\",\"c\"\n" + std::string(1000, ',') + "\n";
+  const std::size_t counts[] = {1, 2, 3, 3, 1001};
+  std::string block = text + std::string(CsvReader::kBlockPadding, '\0');
+  std::istringstream in(text);
+  CsvReader whole(in);
+  CsvReader ofBlock(',');
+  ofBlock.ReadBlock(std::string_view(block.data(), text.size()));
+  for (CsvReader* reader : {&whole, &ofBlock}) {
+    SCOPED_TRACE(reader == &whole ? "whole" : "a block");
+    reader->SetMaxCells(2);
+    std::vector<std::string> cells;
+    for (const std::size_t count : counts) {
+      ASSERT_TRUE(reader->Next(cells));
+      EXPECT_EQ(reader->RecordCells(), count);
+      EXPECT_EQ(cells.size(), std::min<std::size_t>(count, 2));
+    }
+    EXPECT_FALSE(reader->Next(cells));
+  }
+}
+
+TEST(CsvReaderTest, GivesTheFirstLineWithoutTakingIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t most;
+    std::string line;
+  } cases[] = {
+      {"a line", "Rho,e1\r\n1,2\n", 100, "Rho,e1\r\n"},
+      {"after a byte order mark", "\xEF\xBB\xBFRho\n1\n", 100, "Rho\n"},
+      {"no line feed", "Rho", 100, "Rho"},
+      {"longer than asked", "Rho,e1,B2\n", 4, "Rho,"},
+      {"empty", "", 100, ""},
+      {"longer than the read buffer", std::string(70000, 'x') + "\n", 69999,
+       std::string(69999, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    CsvReader reader(in);
+    EXPECT_EQ(reader.FirstLine(c.most), c.line);
+    Records records;  // all of them: the line is still to be read
+    std::vector<std::string> cells;
+    while (reader.Next(cells)) records.push_back(cells);
+    EXPECT_EQ(records, ReadAll(c.text));
+  }
 }
 
 }  // namespace
