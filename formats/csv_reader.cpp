@@ -67,7 +67,9 @@ bool CsvReader::Fill() {
     buffer_.resize(Capacity() * 2 + kScanPadding);
     data_ = buffer_.data();
   }
-  in_->read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
+  auto want = static_cast<std::streamsize>(Capacity() - size_);
+  if (asItComes_) want = std::clamp<std::streamsize>(in_->rdbuf()->in_avail(), 1, want);
+  in_->read(buffer_.data() + size_, want);
   if (in_->bad()) throw std::ios_base::failure("the input cannot be read");
   const auto read = static_cast<std::size_t>(in_->gcount());
   size_ += read;
@@ -249,6 +251,10 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   // line feeds matter, so the scan hops from one to the next (memchr).
   std::size_t scanned = 0;
   bool quoted = false;
+  // ReadAsItComes: the end of the last whole record among the first
+  // `endsScanned` bytes, and whether a quoted cell is open after those.
+  std::size_t recordsEnd = 0, endsScanned = 0;
+  bool endsQuoted = false;
   for (;;) {
     const char* data = data_ + position_;
     const std::size_t available = size_ - position_;
@@ -298,6 +304,22 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
       quoted = true;
       scanned = quote + 1;
     }
+    if (asItComes_ && in_->rdbuf()->in_avail() == 0) {  // reading on would wait
+      for (; endsScanned < scanned; ++endsScanned) {
+        const char c = data[endsScanned];
+        if (c == '"') {
+          endsQuoted = !endsQuoted;
+        } else if (c == '\n' && !endsQuoted) {
+          recordsEnd = endsScanned + 1;
+        }
+      }
+      if (recordsEnd > 0) return take(recordsEnd);
+      if (!returnedBeforeWait_) {
+        returnedBeforeWait_ = true;
+        return true;
+      }
+    }
+    returnedBeforeWait_ = false;
     if (!Fill()) {  // the rest of the input is the last block
       if (position_ == size_) return false;
       out.append(data_ + position_, size_ - position_);

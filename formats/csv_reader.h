@@ -61,6 +61,13 @@ class CsvReader {
   // the blocks; RecordLine and Line do not follow.
   bool TakeBlock(std::string& out, std::size_t bytes);
 
+  // For input that comes as it is written (a pipe, a terminal): reads only
+  // what the stream has ready (its in_avail) once it has some, and TakeBlock
+  // does not wait for more while the stream has nothing ready: it returns the
+  // whole records it has, or, once before each wait, none (true, out
+  // untouched), so that the caller can write out what is done before it waits.
+  void ReadAsItComes() noexcept { asItComes_ = true; }
+
   void SetSeparator(char separator);
   char Separator() const noexcept { return separator_; }
 
@@ -130,6 +137,8 @@ class CsvReader {
   std::size_t size_ = 0;        // bytes in buffer_
   bool atEnd_ = false;          // the stream has nothing more
   bool blocksEnded_ = false;    // TakeBlock met a quote that cannot open a cell
+  bool asItComes_ = false;      // ReadAsItComes
+  bool returnedBeforeWait_ = false;  // TakeBlock returned no records, and waits next time
   bool started_ = false;
   long line_ = 1;
   long recordLine_ = 0;
