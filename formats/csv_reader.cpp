@@ -89,7 +89,14 @@ void CsvReader::Fail(const char* problem, long line, std::size_t at, std::size_t
 
 std::optional<char> CsvReader::TakeSeparatorLine() {
   if (!started_) Fill();
-  while (size_ - position_ < 7 && Fill()) {
+  // Up to 7 bytes ("sep=;\r\n"), fewer when they already tell (a pipe's
+  // writer may send the header alone and wait).
+  const auto tells = [this] {
+    const std::string_view have(data_ + position_, size_ - position_);
+    return have.size() >= 7 || have.find('\n') != std::string_view::npos ||
+           !std::string_view("sep=").starts_with(have.substr(0, 4));
+  };
+  while (!tells() && Fill()) {
   }
   const std::string_view start(data_ + position_, std::min<std::size_t>(size_ - position_, 7));
   if (!start.starts_with("sep=") || start.size() < 5) return std::nullopt;
