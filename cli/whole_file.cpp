@@ -157,8 +157,7 @@ std::string PutText(std::string_view text, const fs::path& folder, const fs::pat
 
 }  // namespace
 
-std::string WriteWholeFile(const std::string& path,
-                           const std::function<void(std::ostream&)>& write,
+std::string WriteWholeFile(const std::string& path, const std::function<void(std::ostream&)>& write,
                            WholeFileTemporary temporary) {
   // A device, a pipe or a socket (/dev/stdout) holds no file to keep whole:
   // the text goes straight into it.
@@ -185,9 +184,9 @@ std::string WriteWholeFile(const std::string& path,
   analysis::CheckForStop();
 
   bool unnamedFailed = false;
-  std::string problem = PutText(text.view(), folder, target,
-                                temporary == WholeFileTemporary::kUnnamedWherePossible,
-                                unnamedFailed);
+  std::string problem =
+      PutText(text.view(), folder, target, temporary == WholeFileTemporary::kUnnamedWherePossible,
+              unnamedFailed);
   if (unnamedFailed) problem = PutText(text.view(), folder, target, false, unnamedFailed);
   if (!problem.empty()) return problem;
   // The rename itself on the disk too, where the folder can be synced.

@@ -130,14 +130,14 @@ class CsvReader {
 
   std::size_t Capacity() const noexcept { return buffer_.size() - kScanPadding; }
 
-  std::istream* in_ = nullptr;  // none for a reader of blocks
-  std::vector<char> buffer_;    // the bytes read from in_
-  const char* data_ = nullptr;  // the bytes being read: buffer_'s or a block's
-  std::size_t position_ = 0;    // next byte to read
-  std::size_t size_ = 0;        // bytes in buffer_
-  bool atEnd_ = false;          // the stream has nothing more
-  bool blocksEnded_ = false;    // TakeBlock met a quote that cannot open a cell
-  bool asItComes_ = false;      // ReadAsItComes
+  std::istream* in_ = nullptr;       // none for a reader of blocks
+  std::vector<char> buffer_;         // the bytes read from in_
+  const char* data_ = nullptr;       // the bytes being read: buffer_'s or a block's
+  std::size_t position_ = 0;         // next byte to read
+  std::size_t size_ = 0;             // bytes in buffer_
+  bool atEnd_ = false;               // the stream has nothing more
+  bool blocksEnded_ = false;         // TakeBlock met a quote that cannot open a cell
+  bool asItComes_ = false;           // ReadAsItComes
   bool returnedBeforeWait_ = false;  // TakeBlock returned no records, and waits next time
   bool started_ = false;
   long line_ = 1;
