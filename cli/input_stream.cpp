@@ -18,6 +18,8 @@ namespace firtree::cli {
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
+// Reads of at least this many bytes bypass the buffer.
+constexpr std::streamsize kDirectBytes = 4096;
 
 [[noreturn]] void FailToRead(int error) {
   throw std::ios_base::failure("the input cannot be read",
@@ -83,8 +85,8 @@ std::streamsize InputBuffer::xsgetn(char* to, std::streamsize count) {
       done += part;
       continue;
     }
-    // Large reads go straight to the caller's bytes.
-    if (count - done >= static_cast<std::streamsize>(buffer_.size())) {
+    // Large reads go straight to the caller's bytes, with no copy.
+    if (count - done >= kDirectBytes) {
       const std::size_t got = ReadSome(to + done, static_cast<std::size_t>(count - done));
       if (got == 0) break;
       done += static_cast<std::streamsize>(got);
