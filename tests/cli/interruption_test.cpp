@@ -9,7 +9,9 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,12 +36,31 @@ namespace {
 
 constexpr auto kGuard = std::chrono::seconds(30);
 
-// firtree-calc started with its standard input and output pipes held here.
+// What firtree-calc's standard input is.
+enum class Input {
+  kPipe,
+  kTerminal,  // a pseudo-terminal without echo, in its line mode
+};
+
+// firtree-calc started with its standard input and output held here.
 class LiveRun {
  public:
-  LiveRun(const std::string& exe, const std::vector<std::string>& args, const std::string& dir) {
+  LiveRun(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+          Input kind = Input::kPipe)
+      : kind_(kind) {
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (kind == Input::kPipe) {
+      if (pipe2(in, O_CLOEXEC) != 0) return;
+    } else {
+      in[1] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (in[1] < 0 || grantpt(in[1]) != 0 || unlockpt(in[1]) != 0) return;
+      in[0] = ::open(ptsname(in[1]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios mode{};
+      if (in[0] < 0 || tcgetattr(in[0], &mode) != 0) return;
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      if (tcsetattr(in[0], TCSANOW, &mode) != 0) return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -79,12 +100,12 @@ class LiveRun {
     output_ = out[0];
   }
   ~LiveRun() {
-    CloseInput();
-    if (output_ >= 0) ::close(output_);
     if (pid_ > 0 && status_ == kRunning) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (input_ >= 0) ::close(input_);
+    if (output_ >= 0) ::close(output_);
   }
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -104,8 +125,16 @@ class LiveRun {
     }
     return true;
   }
+  // The end of the input: a closed pipe, or Ctrl-D at the start of a line
+  // of the terminal (closed only once the program has ended: a terminal
+  // whose other side is gone cannot be read).
   void CloseInput() {
-    if (input_ >= 0) ::close(input_);
+    if (input_ < 0) return;
+    if (kind_ == Input::kTerminal && status_ == kRunning) {
+      Write("\x04");
+      return;
+    }
+    ::close(input_);
     input_ = -1;
   }
 
@@ -146,6 +175,7 @@ class LiveRun {
     int wait = 0;
     ::waitpid(pid_, &wait, 0);
     status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    CloseInput();
     return status_;
   }
   // Waits until the program has its handlers of SIGINT and SIGTERM in place
@@ -171,6 +201,7 @@ class LiveRun {
 
  private:
   static constexpr int kRunning = -1;
+  Input kind_;
   pid_t pid_ = -1;
   int input_ = -1, output_ = -1;
   int status_ = kRunning;
@@ -195,7 +226,7 @@ class LiveRunTest : public FirtreeCalcTest {
   }
 };
 
-TEST_F(LiveRunTest, RowsFromAPipeComeOutAsTheyAreDone) {
+TEST_F(LiveRunTest, RowsFromAPipeOrATerminalComeOutAsTheyAreDone) {
   struct Piece {
     const char* text;   // written to the pipe
     std::size_t lines;  // output lines that come before more is written
@@ -212,24 +243,27 @@ TEST_F(LiveRunTest, RowsFromAPipeComeOutAsTheyAreDone) {
       {"a design that fails", {{"e1\n0\n", 2}, {"0.01\n", 3}}},
   };
   for (const Case& c : cases) {
-    for (const char* jobs : {"1", "4"}) {
-      SCOPED_TRACE(std::string(c.what) + ", --jobs " + jobs);
-      const std::vector<std::string> args{"--jobs", jobs, "--csv", "-"};
-      std::string input;
-      LiveRun run(exe_, args, dir_);
-      ASSERT_TRUE(run.Started());
-      for (const Piece& piece : c.pieces) {
-        input += piece.text;
-        ASSERT_TRUE(run.Write(piece.text));
-        ASSERT_TRUE(run.ReadLines(piece.lines));
-        EXPECT_EQ(std::count(run.Out().begin(), run.Out().end(), '\n'), piece.lines);
+    for (const auto& [input_kind, from] :
+         {std::pair(Input::kPipe, "a pipe"), std::pair(Input::kTerminal, "a terminal")}) {
+      for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string(c.what) + ", from " + from + ", --jobs " + jobs);
+        const std::vector<std::string> args{"--jobs", jobs, "--csv", "-"};
+        std::string input;
+        LiveRun run(exe_, args, dir_, input_kind);
+        ASSERT_TRUE(run.Started());
+        for (const Piece& piece : c.pieces) {
+          input += piece.text;
+          ASSERT_TRUE(run.Write(piece.text));
+          ASSERT_TRUE(run.ReadLines(piece.lines));
+          EXPECT_EQ(std::count(run.Out().begin(), run.Out().end(), '\n'), piece.lines);
+        }
+        run.CloseInput();
+        EXPECT_EQ(run.Finish(), 0);
+        // The same bytes as the input read from a file at once.
+        const RunResult whole = Run(args, input);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_EQ(run.Out(), whole.out);
       }
-      run.CloseInput();
-      EXPECT_EQ(run.Finish(), 0);
-      // The same bytes as the input read from a file at once.
-      const RunResult whole = Run(args, input);
-      EXPECT_EQ(whole.status, 0);
-      EXPECT_EQ(run.Out(), whole.out);
     }
   }
 }
