@@ -110,10 +110,16 @@ InputStream::InputStream(int fd) : std::istream(nullptr), buffer_(new InputBuffe
 }
 
 InputStream::InputStream(const std::string& path) : std::istream(nullptr) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a fifo's open would wait for its writer, out of
+  // reach of a signal that came just before it): the first read waits
+  // instead, as for any input that comes as it is written.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     setstate(std::ios::failbit);
     return;
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) {
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   buffer_ = std::make_unique<InputBuffer>(fd, true);
   Start();

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,6 +150,7 @@ class LiveRun {
       pollfd wait{output_, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
         ADD_FAILURE() << "no output within the guard's time; so far:\n" << out_;
+        stuck_ = true;
         return false;
       }
       char bytes[65536];
@@ -171,7 +173,9 @@ class LiveRun {
   int Finish() {
     bool ended = false;
     ReadUntil([&ended](const std::string&) { return ended; });
-    // The output has ended: the program closed it, on its way out.
+    // The output has ended: the program closed it, on its way out (unless
+    // it is stuck, and then it is ended here).
+    if (stuck_) ::kill(pid_, SIGKILL);
     int wait = 0;
     ::waitpid(pid_, &wait, 0);
     status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
@@ -205,6 +209,7 @@ class LiveRun {
   pid_t pid_ = -1;
   int input_ = -1, output_ = -1;
   int status_ = kRunning;
+  bool stuck_ = false;  // a wait for its output passed the guard
   std::string out_;
 };
 
@@ -276,7 +281,12 @@ std::string Rows(std::size_t count) {
 }
 
 TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
-  enum class Feed { kNone, kOnce, kEndless };
+  enum class Feed {
+    kNone,
+    kOnce,
+    kEndless,
+    kFifoNeverOpened,  // --csv fifo, which no one opens for writing
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -287,6 +297,11 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
   const Case cases[] = {
       {"a batch waiting for its pipe", {"--csv", "-"}, Feed::kOnce, 1, true},
       {"a batch of an endless pipe", {"--csv", "-"}, Feed::kEndless, 256 * 1024, true},
+      {"a batch waiting for a writer of its fifo",
+       {"--csv", "fifo"},
+       Feed::kFifoNeverOpened,
+       0,
+       true},
       {"a sweep", {"--sweep", "B2=0.1:0.2:1000000"}, Feed::kNone, 64 * 1024, true},
       {"a sweep with a chart",
        {"--sweep", "B2=0.1:0.2:10000", "--plot", "chart.svg"},
@@ -313,6 +328,10 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
     for (const int signal : {SIGINT, SIGTERM}) {
       for (const char* jobs : {"1", "4"}) {
         SCOPED_TRACE(std::string(c.what) + ", " + sigabbrev_np(signal) + ", --jobs " + jobs);
+        if (c.feed == Feed::kFifoNeverOpened) {
+          std::filesystem::remove(Path("/fifo"));
+          ASSERT_EQ(mkfifo(Path("/fifo").c_str(), 0600), 0);
+        }
         std::vector<std::string> args{"--jobs", jobs};
         args.insert(args.end(), c.args.begin(), c.args.end());
         LiveRun run(exe_, args, dir_);
