@@ -9,6 +9,11 @@
 //   work(chunk)  on a worker thread, under the calculation's floating-point
 //                mode; must touch nothing but the chunk and what it only reads.
 //   drain(chunk) on the calling thread, chunk by chunk in fill order.
+//   ready()      (optional) on the calling thread, before a fill while chunks
+//                are in flight: false when fill would wait for its input (a
+//                pipe with nothing in it yet). The chunks in flight are then
+//                worked and drained first, so that what is complete goes out
+//                before the wait.
 //
 // With one job everything runs on the calling thread, the mode held around
 // each work call. An exception from work is thrown on the calling thread when
@@ -49,8 +54,8 @@ void RunInOrderAlone(Fill& fill, Work& work, Drain& drain) {
 
 // Chunks in a ring of slots, numbered in fill order: the caller fills while a
 // slot is free, workers take them in that order, the caller drains the oldest.
-template <class Chunk, class Fill, class Work, class Drain>
-void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain) {
+template <class Chunk, class Fill, class Work, class Drain, class Ready>
+void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain, Ready& ready) {
   const std::size_t slots = 2 * static_cast<std::size_t>(threads) + 2;
   struct Slot {
     Chunk chunk;
@@ -103,12 +108,16 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
     }
   } crew{{}, mutex, queued, stop, stopping};
   crew.threads.reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) crew.threads.emplace_back(worker);
+  {
+    const WorkersTakeNoInterrupts signalsToTheCaller;
+    for (unsigned t = 0; t < threads; ++t) crew.threads.emplace_back(worker);
+  }
 
   std::size_t drained = 0;
   bool more = true;
   for (;;) {
     while (more && filled - drained < slots) {
+      if (drained < filled && !ready()) break;  // drain what is in flight before the wait
       CheckForStop();
       Slot& slot = ring[filled % slots];
       slot.done = false;
@@ -136,14 +145,19 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain)
 
 }  // namespace detail
 
-template <class Chunk, class Fill, class Work, class Drain>
-void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
+template <class Chunk, class Fill, class Work, class Drain, class Ready>
+void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain, Ready&& ready) {
   const unsigned threads = ResolveJobs(jobs);
   if (threads == 1) {
-    detail::RunInOrderAlone<Chunk>(fill, work, drain);
+    detail::RunInOrderAlone<Chunk>(fill, work, drain);  // nothing is in flight at a fill
   } else {
-    detail::RunInOrderOnWorkers<Chunk>(threads, fill, work, drain);
+    detail::RunInOrderOnWorkers<Chunk>(threads, fill, work, drain, ready);
   }
+}
+
+template <class Chunk, class Fill, class Work, class Drain>
+void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
+  RunInOrder<Chunk>(jobs, fill, work, drain, [] { return true; });
 }
 
 // Calls each(i) for every i in [0, count), in ranges of `perChunk` indices

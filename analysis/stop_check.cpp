@@ -1,5 +1,7 @@
 #include "analysis/stop_check.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace firtree::analysis {
@@ -34,5 +36,17 @@ WorkerOfRun::WorkerOfRun(const std::atomic<bool>& stopping) : previous_(runStopp
 }
 
 WorkerOfRun::~WorkerOfRun() { runStopping = previous_; }
+
+WorkersTakeNoInterrupts::WorkersTakeNoInterrupts() {
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous_);
+}
+
+WorkersTakeNoInterrupts::~WorkersTakeNoInterrupts() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace firtree::analysis

@@ -13,6 +13,8 @@
 //   }
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -61,6 +63,21 @@ class WorkerOfRun {
 
  private:
   const std::atomic<bool>* previous_;
+};
+
+// Held while a run starts its worker threads: they start with SIGINT and
+// SIGTERM blocked (the calling thread's own mask is back afterwards), so that
+// these signals go to the thread that started the run, which checks for a
+// stop and may be waiting for input, never to a worker.
+class WorkersTakeNoInterrupts {
+ public:
+  WorkersTakeNoInterrupts();
+  ~WorkersTakeNoInterrupts();
+  WorkersTakeNoInterrupts(const WorkersTakeNoInterrupts&) = delete;
+  WorkersTakeNoInterrupts& operator=(const WorkersTakeNoInterrupts&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 }  // namespace firtree::analysis

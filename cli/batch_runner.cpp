@@ -15,6 +15,7 @@
 #include "cli/argument_check.h"
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
+#include "cli/input_stream.h"
 #include "cli/message.h"
 #include "cli/study_common.h"
 #include "formats/csv_reader.h"
@@ -42,8 +43,16 @@ class CsvBlockSource : public RowSource {
   // holds of a typical file.
   static constexpr std::size_t kBlockBytes = 8 * 1024;
 
-  CsvBlockSource(formats::CsvReader& reader, std::size_t columns)
-      : reader_(reader), columns_(columns), blockLine_(reader.Line()) {}
+  CsvBlockSource(formats::CsvReader& reader, std::size_t columns, const std::istream& in,
+                 bool comesAsWritten)
+      : reader_(reader),
+        columns_(columns),
+        blockLine_(reader.Line()),
+        in_(in),
+        comesAsWritten_(comesAsWritten) {}
+
+  // A pipe or a terminal with no bytes in it yet would wait.
+  bool Ready() const override { return !comesAsWritten_ || in_.rdbuf()->in_avail() != 0; }
 
   bool Fill(RowChunk& chunk) override {
     std::string& block = chunk.StartCsvBlock(reader_.Separator());
@@ -69,6 +78,8 @@ class CsvBlockSource : public RowSource {
   formats::CsvReader& reader_;
   std::size_t columns_;
   long blockLine_;  // the line on which the next block to drain begins
+  const std::istream& in_;
+  bool comesAsWritten_;
 };
 
 // The header's problem as the user reads it, or "".
@@ -266,6 +277,8 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
     OutputOptions used = options;
     formats::CsvReader reader(in, used.separator.value_or(','));
     reader.SetMaxRecordBytes(used.maxRecordBytes);
+    const bool comesAsWritten = ComesAsWritten(in);
+    if (comesAsWritten) reader.ReadAsItComes();
     std::vector<std::string> names;
     analysis::ColumnMap map;
     if (std::string problem = ReadHeader(reader, source, used, names, map, err); !problem.empty()) {
@@ -273,7 +286,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
     }
     const std::vector<std::string_view> nameViews(names.begin(), names.end());
     const std::unique_ptr<RowSink> sink = MakeRowSink(nameViews, used);
-    CsvBlockSource rows(reader, names.size());
+    CsvBlockSource rows(reader, names.size(), in, comesAsWritten);
     MarkWatch watch(map, used.mark);
     RunDesignRows(rows, map, *sink, used.mark, used.jobs, out,
                   [&watch](const RowChunk& chunk) { watch.See(chunk); });

@@ -26,6 +26,7 @@
 #include "cli/argument_check.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
+#include "cli/input_stream.h"
 #include "cli/message.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
@@ -131,7 +132,9 @@ text failed or with the step that failed); 2 usage error,
 unreadable input or a malformed CSV (the message names the line, and the
 field or the character within it), or output that cannot be written (a full
 disk, a closed standard output; also for --help and --version); 3 the one
-design was calculated and a stress is over its --allow allowable.
+design was calculated and a stress is over its --allow allowable; 130 stopped
+by Ctrl-C or SIGTERM (the rows written before it are whole, no file is left
+half written; a second Ctrl-C ends at once).
 )";
 
 // Every kind of run, as --help and the manual page show them.
@@ -529,7 +532,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
 int RunCsvFile(const std::string& path, const CommonRun& run, std::istream& in, std::ostream& out,
                std::ostream& err) {
   if (path == "-") return RunBatch(in, "standard input", run.options, out, err);
-  std::ifstream file(path, std::ios::binary);
+  InputStream file(path);
   if (!file) {
     WriteMessage(err, path + ": cannot be opened: " + std::strerror(errno));
     return kUsageError;

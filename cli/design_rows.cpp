@@ -128,6 +128,7 @@ void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowS
           chunk.Clear();
           return false;
         }
+        if (!source.Ready()) out.flush();
         try {
           return source.Fill(chunk);
         } catch (...) {
@@ -141,7 +142,8 @@ void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowS
         out.write(output.data(), static_cast<std::streamsize>(output.size()));
         if (onChunk) onChunk(chunk);
         source.Drained(chunk);
-      });
+      },
+      [&source] { return source.Ready(); });
   if (stopped) std::rethrow_exception(stopped);
 }
 

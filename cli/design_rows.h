@@ -113,6 +113,9 @@ class RowSource {
   // written. May throw (a problem the workers found in the chunk): the run
   // stops there.
   virtual void Drained(const RowChunk& /*chunk*/) {}
+  // False when Fill would wait for its input (a pipe or a terminal with
+  // nothing in it yet): the rows done by then are written out first.
+  virtual bool Ready() const { return true; }
 };
 
 // A problem with a source's input that stops the run, e.g. "line 3: row has
@@ -125,7 +128,10 @@ class RowInputError : public std::runtime_error {
 // Runs every row of source and writes the output (after sink's header) to
 // out. onChunk, when given, sees each chunk after it is written. Whatever the
 // source throws is rethrown once every row before it has been written. Stops
-// reading when out fails.
+// reading when out fails. Before the source waits for input (Ready), every
+// row done is written and out is flushed, so that rows from a slow pipe come
+// out as they are done; otherwise out is written a chunk at a time and left
+// to its own buffering.
 void RunDesignRows(RowSource& source, const analysis::ColumnMap& map, const RowSink& sink,
                    char mark, unsigned jobs, std::ostream& out,
                    const std::function<void(const RowChunk&)>& onChunk = {});

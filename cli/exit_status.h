@@ -9,5 +9,7 @@ inline constexpr int kUsageError = 2;     // usage error, unreadable input, malf
                                           // output that cannot be written, out of memory
 inline constexpr int kOverAllowable = 3;  // the one design ran, but a stress is over its
                                           // given allowable (--allow)
+inline constexpr int kInterrupted = 130;  // stopped by SIGINT (Ctrl-C) or SIGTERM; the output
+                                          // written ends at a whole row
 
 }  // namespace firtree::cli

@@ -8,6 +8,8 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/input_stream.h"
+#include "cli/interruption.h"
 #include "cli/message.h"
 
 namespace {
@@ -29,8 +31,16 @@ void HoldClosedStandardStreams() {
 int main(int argc, char** argv) {
   HoldClosedStandardStreams();
   std::ios::sync_with_stdio(false);
+  firtree::cli::InstallInterruptionHandlers();
+  // Ctrl-C or SIGTERM: the run stops where it can stop cleanly; the rows
+  // formed by then are whole, and they are written out before the exit.
+  const firtree::analysis::StopCheck stop = firtree::cli::InterruptionCheck();
+  firtree::cli::InputStream in(STDIN_FILENO);
+  int status;
   try {
-    return firtree::cli::RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+    status = firtree::cli::RunCommandLine(argc, argv, in, std::cout, std::cerr);
+  } catch (const firtree::cli::Interrupted&) {
+    status = firtree::cli::kInterrupted;
   } catch (const std::bad_alloc&) {
     // A cell or line too large for memory: keep the rows already written.
     std::cout.flush();
@@ -38,4 +48,7 @@ int main(int argc, char** argv) {
     std::cerr.flush();
     return firtree::cli::kUsageError;
   }
+  std::cout.flush();
+  // A run that the signal came too late to stop still says it came.
+  return firtree::cli::InterruptionSignal() != 0 ? firtree::cli::kInterrupted : status;
 }

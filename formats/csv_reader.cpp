@@ -92,7 +92,9 @@ bool CsvReader::Fill() {
     buffer_.resize(std::max(std::min(capacity * 2, most), capacity + kReadBytes) + kScanPadding);
     data_ = buffer_.data();
   }
-  in_->read(buffer_.data() + size_, static_cast<std::streamsize>(Capacity() - size_));
+  auto want = static_cast<std::streamsize>(Capacity() - size_);
+  if (asItComes_) want = std::clamp<std::streamsize>(in_->rdbuf()->in_avail(), 1, want);
+  in_->read(buffer_.data() + size_, want);
   if (in_->bad()) throw std::ios_base::failure("the input cannot be read");
   const auto read = static_cast<std::size_t>(in_->gcount());
   size_ += read;
@@ -129,7 +131,14 @@ std::string_view CsvReader::FirstLine(std::size_t most) {
 
 std::optional<char> CsvReader::TakeSeparatorLine() {
   if (!started_) Fill();
-  while (size_ - position_ < 7 && Fill()) {
+  // Up to 7 bytes ("sep=;\r\n"), fewer when they already tell (a pipe's
+  // writer may send the header alone and wait).
+  const auto tells = [this] {
+    const std::string_view have(data_ + position_, size_ - position_);
+    return have.size() >= 7 || have.find('\n') != std::string_view::npos ||
+           !std::string_view("sep=").starts_with(have.substr(0, 4));
+  };
+  while (!tells() && Fill()) {
   }
   const std::string_view start(data_ + position_, std::min<std::size_t>(size_ - position_, 7));
   if (!start.starts_with("sep=") || start.size() < 5) return std::nullopt;
@@ -392,6 +401,20 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   for (bool scanning = true; scanning;) {
     switch (ScanBlock(scan, bytes, stopAt)) {
       case BlockStop::kNone:
+        // ReadAsItComes, and reading on would wait: the whole records looked
+        // at so far make a block, or, once before each wait, none.
+        if (asItComes_ && in_->rdbuf()->in_avail() == 0) {
+          if (scan.recordStart > 0) {
+            stopAt = scan.recordStart;
+            lines = scan.recordLines;
+            break;
+          }
+          if (!returnedBeforeWait_) {
+            returnedBeforeWait_ = true;
+            return true;
+          }
+        }
+        returnedBeforeWait_ = false;
         if (Fill()) continue;
         if (position_ == size_) return false;
         stopAt = size_ - position_;  // the rest of the input is the last block

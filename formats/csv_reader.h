@@ -86,6 +86,13 @@ class CsvReader {
   // Call before the first record; it takes nothing.
   std::string_view FirstLine(std::size_t most);
 
+  // For input that comes as it is written (a pipe, a terminal): reads only
+  // what the stream has ready (its in_avail) once it has some, and TakeBlock
+  // does not wait for more while the stream has nothing ready: it returns the
+  // whole records it has, or, once before each wait, none (true, out
+  // untouched), so that the caller can write out what is done before it waits.
+  void ReadAsItComes() noexcept { asItComes_ = true; }
+
   void SetSeparator(char separator);
   char Separator() const noexcept { return separator_; }
 
@@ -178,13 +185,15 @@ class CsvReader {
 
   std::size_t Capacity() const noexcept { return buffer_.size() - kScanPadding; }
 
-  std::istream* in_ = nullptr;  // none for a reader of blocks
-  std::vector<char> buffer_;    // the bytes read from in_
-  const char* data_ = nullptr;  // the bytes being read: buffer_'s or a block's
-  std::size_t position_ = 0;    // next byte to read
-  std::size_t size_ = 0;        // bytes in buffer_
-  bool atEnd_ = false;          // the stream has nothing more
-  bool blocksEnded_ = false;    // TakeBlock met a quote that cannot open a cell
+  std::istream* in_ = nullptr;       // none for a reader of blocks
+  std::vector<char> buffer_;         // the bytes read from in_
+  const char* data_ = nullptr;       // the bytes being read: buffer_'s or a block's
+  std::size_t position_ = 0;         // next byte to read
+  std::size_t size_ = 0;             // bytes in buffer_
+  bool atEnd_ = false;               // the stream has nothing more
+  bool blocksEnded_ = false;         // TakeBlock met a quote that cannot open a cell
+  bool asItComes_ = false;           // ReadAsItComes
+  bool returnedBeforeWait_ = false;  // TakeBlock returned no records, and waits next time
   bool started_ = false;
   long line_ = 1;
   long recordLine_ = 0;
