@@ -9,5 +9,10 @@ inline constexpr int kUsageError = 2;     // usage error, unreadable input, malf
                                           // output that cannot be written, out of memory
 inline constexpr int kOverAllowable = 3;  // the one design ran, but a stress is over its
                                           // given allowable (--allow)
+// A study's question has no answer within its ranges: no optimum, no
+// interval, no toleranced design that is a root, no sensitivity of a design
+// that is no root. The same status as kOverAllowable: "the question asked of
+// the design was answered no".
+inline constexpr int kNoAnswer = 3;
 
 }  // namespace firtree::cli

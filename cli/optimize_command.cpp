@@ -68,7 +68,7 @@ std::string PositionText(analysis::RangePosition position) {
 
 std::string MarginOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
                      std::size_t s, char mark) {
-  if (!allowable || !figures.outcome.Succeeded()) return "";
+  if (!allowable || !figures.root) return "";
   return MarginDisplayText(
       CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable), mark);
 }
@@ -103,15 +103,21 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
   out << sense << ' ' << objective << " over " << names << ": "
       << CountText(static_cast<long>(result.runs.size()), "local run") << ", "
       << CountText(result.designs, "design") << " calculated.\n";
-  if (!result.found) {
+  if (!result.found && result.rootSeen) {
     out << "No design within the ranges holds every allowable; the design with the largest "
            "margin found:\n";
+  } else if (!result.found) {
+    out << "No design within the ranges holds every allowable: none of those tried is a "
+           "fir-tree root. The design shown breaks:\n";
+    for (const analysis::BrokenCondition& broken : result.figures.broken) {
+      out << "  " << analysis::BrokenConditionText(broken, mark) << '\n';
+    }
   }
-  if (!result.figures.outcome.Succeeded()) return;
+  if (!result.figures.root || !result.figures.finite) return;
   const std::string unit = ObjectiveUnit(settings);
   out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
-      << " at the optimum";
-  if (result.startFigures.outcome.Succeeded()) {
+      << (result.found ? " at the optimum" : " at the design shown");
+  if (result.startFigures.root && result.startFigures.finite) {
     const double start = result.startFigures.objective;
     out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
     if (start != 0 && std::isfinite(start)) {
@@ -179,7 +185,8 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
   WriteVariedInputs(study, mark, out);
   out << '\n';
   WriteStressComparison(study, mark, out);
-  out << "\nThe optimum, to type back:";
+  out << (study.result.found ? "\nThe optimum, to type back:"
+                              : "\nThe design shown (no optimum), to type back:");
   for (const InputField& field : kInputFields) {
     out << ' ' << field.name << '=' << FormatResultValue(study.result.optimum.*field.member, mark);
   }
@@ -197,16 +204,17 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
                           "start_margin", "optimum_margin", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
   auto objective = [&](const analysis::DesignFigures& figures) {
-    return figures.outcome.Succeeded() ? number(figures.objective) : "";
+    return figures.root && figures.finite ? number(figures.objective) : "";
   };
   auto stress = [&](const analysis::DesignFigures& figures, std::size_t s) {
     return figures.outcome.Succeeded() ? number(analysis::StressOf(figures.outcome.stresses, s))
                                        : "";
   };
   auto margin = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
-    if (!settings.allowable[s] || !figures.outcome.Succeeded()) return "";
-    const double magnitude = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
-    return magnitude == 0 ? "" : number(*settings.allowable[s] / magnitude);
+    if (!settings.allowable[s] || !figures.root) return "";
+    const std::optional<double> factor = analysis::ReserveFactor(
+        analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
+    return factor ? number(*factor) : "";
   };
   WriteCsvRecord(writer, {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
                           objective(result.startFigures), objective(result.figures), "", "",
@@ -364,7 +372,7 @@ class OptimizeCommand : public StudyCommand {
                            *run.reportPath, OptimizeReport{study_.settings, study_.result}, err)) {
       return kUsageError;
     }
-    return study_.result.found ? kSuccess : kOverAllowable;
+    return study_.result.found ? kSuccess : kNoAnswer;
   }
 
  private:

@@ -46,6 +46,14 @@ std::string LimitCode(const IntervalEnd& end) {
     case LimitKind::kFailure:
       return "failure " + std::string(analysis::FailureClassName(end.failure)) + " step " +
              std::to_string(end.failedStep);
+    case LimitKind::kRoot: {
+      std::string code = "root";
+      for (const analysis::BrokenCondition& broken : end.conditions) {
+        code += ' ';
+        code += broken.condition->name;
+      }
+      return code;
+    }
   }
   return {};
 }
@@ -65,6 +73,15 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
     case LimitKind::kFailure:
       return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
+    case LimitKind::kRoot: {
+      std::string sentence = "at " + at + " the roots end (at " +
+                             FormatResultValue(end.beyond, mark) + " the design is no root";
+      for (std::size_t i = 0; i < end.conditions.size(); ++i) {
+        sentence += i == 0 ? ": " : "; ";
+        sentence += analysis::BrokenConditionText(end.conditions[i], mark);
+      }
+      return sentence + ")";
+    }
   }
   return {};
 }
@@ -100,7 +117,7 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
   const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
   if (run.result.intervals.empty()) {
     out << "No value of " << name << " from " << run.fromText << " to " << run.toText << unit
-        << " keeps every allowable (" << CountText(run.result.designs, "design")
+        << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
         << " calculated).\n";
     return;
   }
@@ -137,7 +154,8 @@ class SolveCommand : public StudyCommand {
   CLI::Option* AddOptions(CLI::App& app) override {
     return app
         .add_option("--solve", argument_,
-                    "Find where NAME within FROM..TO keeps every --allow allowable")
+                    "Find where NAME within FROM..TO is a fir-tree root that keeps every "
+                    "--allow allowable (Nz and Zl: their whole numbers)")
         ->type_name("NAME=FROM:TO")
         ->check(CLI::Validator([](std::string& text) { return CheckRangeArgument(text); }, "",
                                "Solve"));
@@ -171,10 +189,11 @@ class SolveCommand : public StudyCommand {
       case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
       case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
       case OutputFormat::Json:
-        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result), out);
+        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark),
+                       out);
         break;
     }
-    return kSuccess;
+    return run_.result.intervals.empty() ? kNoAnswer : kSuccess;
   }
 
  private:
