@@ -164,6 +164,12 @@ RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const Calculat
   return set;
 }
 
+RootConditionSet RootConditionBit(std::string_view name) {
+  const RootCondition* condition = FindRootCondition(name);
+  if (condition == nullptr) return 0;
+  return RootConditionSet{1} << static_cast<std::size_t>(condition - kConditionArray.data());
+}
+
 std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set) {
   std::vector<const RootCondition*> conditions;
   for (std::size_t i = 0; i < kEntryCount; ++i) {

@@ -77,6 +77,9 @@ bool IsRoot(const RootInputs& inputs, const CalculationRecord& record);
 using RootConditionSet = std::uint64_t;
 RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const CalculationRecord& record);
 
+// The set of the one condition named; 0 for an unknown name.
+RootConditionSet RootConditionBit(std::string_view name);
+
 // The conditions of a set, in table order.
 std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set);
 
