@@ -106,7 +106,12 @@ SensitivityTable CalculateSensitivity(const RootInputs& design,
         table.cells[i][s].kind = CellKind::kOutOfRange;
         continue;
       }
-      table.cells[i][s] = Cell(InputOf(design, i), minusAt[i], plusAt[i], outcomes[1 + 2 * i],
+      // An input at 0 whose step down alone leaves the roots (Gap, Pu, R
+      // below 0) is differentiated one-sided, into the roots.
+      const bool forward = InputOf(design, i) == 0 && !outcomes[1 + 2 * i].Holds() &&
+                           outcomes[2 + 2 * i].Holds() && outcomes[1 + 2 * i].outcome.Succeeded();
+      table.cells[i][s] = Cell(InputOf(design, i), forward ? InputOf(design, i) : minusAt[i],
+                               plusAt[i], forward ? outcomes[0] : outcomes[1 + 2 * i],
                                outcomes[2 + 2 * i], StressOf(table.nominal.stresses, s), s);
     }
   }

@@ -17,7 +17,9 @@
 // (analysis/root_conditions.h), and a stress that is zero at the design (no
 // relative change) give no figure, each with the reason in its cell. The
 // counts Nz and Zl are differentiated as continuous numbers: their steps are
-// not whole, and that alone leaves no root.
+// not whole, and that alone leaves no root. An input at 0 whose step down
+// leaves the roots (a gap, a force, a radius of 0) has the one-sided
+// derivative upwards, into the roots.
 //
 //   SectionBending to Pu = 1, to a = -2, to B2 = -1 at the default design.
 #pragma once

@@ -375,27 +375,23 @@ TEST(Optimize, FailingDesignsAreInfeasible) {
   EXPECT_EQ(EvaluateDesign(at, settings).outcome.failure, Failure::kZeroDivide);
 }
 
-// The crushing stress grows without bound on both sides of Gap = 0.007, where
-// the bearing width 0.007 - Gap goes through zero: the largest Gap that holds
-// lies at the top of the range, and starts below the gap end at its left edge.
-TEST(Optimize, CountsTheStartsThatEndElsewhere) {
+// The crushing stress grows without bound towards Gap = 0.007, where the
+// bearing width 0.007 - Gap goes through zero; beyond it the designs are no
+// root, whatever their stresses, and starts there find no answer. The largest
+// Gap that holds is a root below the bearing face's end.
+TEST(Optimize, DesignsThatAreNoRootAreNoAnswer) {
   OptimizeSettings settings = OneInputProblem("Gap", 0, 0.01, "ToothCrushing", 200e6);
   settings.sense = Sense::kMaximize;
   const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
   ASSERT_TRUE(result.found);
-  EXPECT_EQ(result.optimum.Gap, 0.01);
-  EXPECT_EQ(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
-  EXPECT_GT(result.disagreeingRuns, 0);
-  EXPECT_LT(result.disagreeingRuns, result.feasibleRuns);
-  const auto notes = OptimizeNotes(settings, result);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], std::to_string(result.disagreeingRuns) +
-                          " of 9 starts with the optimum's counts ended more than 0.1 % from the "
-                          "best Gap: the ranges hold several local optima, and more starts may "
-                          "find a better one");
-  for (const LocalRun& run : result.runs) {
-    EXPECT_TRUE(run.objective == 0.01 || run.objective < 0.007) << run.objective;
-  }
+  EXPECT_LT(result.optimum.Gap, 0.007);
+  EXPECT_TRUE(CheckDesign(result.optimum).IsRoot());
+  EXPECT_TRUE(result.figures.root);
+  EXPECT_GT(result.figures.outcome.stresses.ToothCrushing, 0);
+  EXPECT_LE(result.figures.outcome.stresses.ToothCrushing, 200e6);
+  EXPECT_GT(result.nonRootDesigns, 0);
+  EXPECT_LT(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
+  EXPECT_EQ(result.disagreeingRuns, 0);
 }
 
 TEST(Optimize, SaysWhenNoDesignHolds) {
@@ -409,8 +405,9 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   EXPECT_EQ(result.optimum.B2, 0.2);
   EXPECT_LT(result.figures.margin, 1);
   EXPECT_EQ(OptimizeNotes(settings, result),
-            (std::vector<std::string>{"no design within the ranges holds every allowable: the "
-                                      "design shown has the largest margin found",
+            (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
+                                      "no optimum, and the root shown has the largest margin "
+                                      "found",
                                       "the starting design exceeds an allowable"}));
 }
 
