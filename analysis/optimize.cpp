@@ -626,7 +626,7 @@ void CheckObjective(const OptimizeSettings& settings, const std::array<bool, kIn
     }
   }
   if (settings.objective == ObjectiveKind::kMargin && settings.sense != Sense::kMaximize) {
-    throw SettingsError(Setting::kObjective, "the margin can only be maximised");
+    throw SettingsError(Setting::kObjective, "the reserve factor can only be maximised");
   }
 }
 
@@ -638,7 +638,7 @@ Sense NaturalSense(ObjectiveKind kind) {
 
 std::optional<ObjectiveName> FindObjective(std::string_view name) {
   if (name == "root-force") return ObjectiveName{ObjectiveKind::kRootForce, 0};
-  if (name == "margin") return ObjectiveName{ObjectiveKind::kMargin, 0};
+  if (name == "reserve-factor") return ObjectiveName{ObjectiveKind::kMargin, 0};
   if (const InputField* field = FindInputField(name)) {
     return ObjectiveName{ObjectiveKind::kInput, IndexOf(*field)};
   }
@@ -646,7 +646,7 @@ std::optional<ObjectiveName> FindObjective(std::string_view name) {
 }
 
 std::string ObjectiveNamesText() {
-  std::string text = "root-force, margin, or an input's name (";
+  std::string text = "root-force, reserve-factor, or an input's name (";
   for (const InputField& field : kInputFields) {
     if (&field != kInputFields.data()) text += ", ";
     text += field.name;
@@ -661,7 +661,7 @@ std::string_view SenseName(Sense sense) {
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
   switch (settings.objective) {
     case ObjectiveKind::kRootForce: return "root-force";
-    case ObjectiveKind::kMargin: return "margin";
+    case ObjectiveKind::kMargin: return "reserve-factor";
     case ObjectiveKind::kInput: return kInputFields.at(settings.objectiveInput).name;
   }
   return "";
@@ -673,7 +673,7 @@ std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
   if (!result.found && result.rootSeen) {
     notes.push_back(
         "no root within the ranges holds every allowable: there is no optimum, and the root "
-        "shown has the largest margin found");
+        "shown has the largest reserve factor found");
   } else if (!result.found) {
     notes.push_back(
         "no design tried within the ranges is a fir-tree root: there is no optimum, and the "
@@ -925,9 +925,9 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   }
   out.Add("objective", usable ? Output(figures.objective) : Output());
   out.Add("root_force", usable ? Output(figures.rootForce) : Output());
-  out.Add("margin", usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
+  out.Add("reserve_factor", usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
   Output& stresses = out.Add("stresses", Output::Object());
-  Output& margins = out.Add("margins", Output::Object());
+  Output& margins = out.Add("reserve_factors", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     const std::string_view name = kResultFields[s].name;
     const double stress = calculated ? StressOf(figures.outcome.stresses, s) : 0;
@@ -984,7 +984,7 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
     Output& one = history.Append(Output::Object());
     one.Add("evaluation", step.evaluation);
     one.Add("objective", step.calculated ? Output(step.objective) : Output());
-    one.Add("margin",
+    one.Add("reserve_factor",
             step.calculated && std::isfinite(step.margin) ? Output(step.margin) : Output());
     one.Add("holds", step.feasible);
   }

@@ -3,8 +3,8 @@
 //
 // Objectives: the root's own centrifugal force (the calculation's RootForce,
 // the lightest root), one input (the narrowest, thinnest... root), or the
-// margin, the smallest reserve factor allowable / stress over the stresses
-// that have an allowable. Constraints: the design is a fir-tree root (every
+// reserve factor, the smallest allowable / stress over the stresses that have
+// an allowable (called the margin here). Constraints: the design is a fir-tree root (every
 // condition of analysis/root_conditions.h holds) and every stress with an
 // allowable stays within it (IsOver); a design whose calculation fails, that
 // is no root, or whose inputs, objective or stresses are not all finite is
@@ -52,7 +52,7 @@ namespace firtree::analysis {
 enum class ObjectiveKind : std::uint8_t {
   kRootForce,  // the calculation's RootForce, the root's own centrifugal force (N)
   kInput,      // one input's value
-  kMargin,     // the smallest allowable / |stress|
+  kMargin,     // the reserve factor: the smallest allowable / stress
 };
 
 enum class Sense : std::uint8_t { kMinimize, kMaximize };
@@ -61,14 +61,14 @@ enum class Sense : std::uint8_t { kMinimize, kMaximize };
 // the root force and an input minimised.
 Sense NaturalSense(ObjectiveKind kind);
 
-// The objectives by name, as every face takes them: "root-force", "margin",
+// The objectives by name, as every face takes them: "root-force", "reserve-factor",
 // or an input's name ("B2"); empty for any other name.
 struct ObjectiveName {
   ObjectiveKind kind = ObjectiveKind::kRootForce;
   std::size_t input = 0;  // for kInput
 };
 std::optional<ObjectiveName> FindObjective(std::string_view name);
-// "root-force, margin, or an input's name (Rho, n, ..., t)", for messages and help.
+// "root-force, reserve-factor, or an input's name (Rho, n, ..., t)", for messages and help.
 std::string ObjectiveNamesText();
 std::string_view SenseName(Sense sense);  // "minimize", "maximize"
 
@@ -190,7 +190,7 @@ inline constexpr double kActiveTolerance = 1e-6;
 // Starts disagree when their optima differ by more than this, relatively.
 inline constexpr double kDisagreementTolerance = 1e-3;
 
-// The name of the settings' objective: "root-force", "margin" or the input's.
+// The name of the settings' objective: "root-force", "reserve-factor" or the input's.
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
 
 // The warnings a user should read with the result, as sentences: starts that

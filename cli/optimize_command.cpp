@@ -78,7 +78,7 @@ std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s
   return Significant(analysis::StressOf(figures.outcome.stresses, s) / 1e6, 6, mark);
 }
 
-// The objective's unit after a figure: " N", " m", or "" (the margin).
+// The objective's unit after a figure: " N", " m", or "" (the reserve factor).
 std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
   switch (settings.objective) {
     case analysis::ObjectiveKind::kRootForce: return " N";
@@ -104,8 +104,8 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
       << CountText(static_cast<long>(result.runs.size()), "local run") << ", "
       << CountText(result.designs, "design") << " calculated.\n";
   if (!result.found && result.rootSeen) {
-    out << "No design within the ranges holds every allowable; the design with the largest "
-           "margin found:\n";
+    out << "No design within the ranges holds every allowable; the root with the largest "
+           "reserve factor found:\n";
   } else if (!result.found) {
     out << "No design within the ranges holds every allowable: none of those tried is a "
            "fir-tree root. The design shown breaks:\n";
@@ -150,7 +150,7 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   std::vector<std::vector<std::string>> rows{
-      {"Stress, MPa", "Allowable", "Start", "Margin", "Optimum", "Margin", ""}};
+      {"Stress, MPa", "Allowable", "Start", "Reserve factor", "Optimum", "Reserve factor", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
     rows.push_back(
@@ -201,7 +201,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   const analysis::OptimizeResult& result = study.result;
   formats::CsvWriter writer(out);
   WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
-                          "start_margin", "optimum_margin", "at"});
+                          "start_reserve_factor", "optimum_reserve_factor", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
   auto objective = [&](const analysis::DesignFigures& figures) {
     return figures.root && figures.finite ? number(figures.objective) : "";
@@ -258,7 +258,8 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
       app.add_option("--optimize", request.objective,
                      "Find the design within the --vary ranges with the best OBJECTIVE that "
                      "holds every --allow allowable: root-force (the root's own centrifugal "
-                     "force, minimized), margin (the smallest allowable/stress, maximized) or "
+                     "force, minimized), reserve-factor (the smallest allowable/stress, "
+                     "maximized) or "
                      "an input's name (minimized)")
           ->type_name("OBJECTIVE")
           ->check(CLI::Validator(

@@ -324,16 +324,20 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
-    allowable: the lightest root, the narrowest, or the largest margin.
+    allowable: the lightest root, the narrowest, or the largest reserve factor.
 
     The counts Nz and Zl take every whole number within their ranges; the
     other inputs go to NLopt's SLSQP from the given design and ``starts``
     seeded Latin-hypercube points. Every varied input of the optimum is its
-    15-digit display value, checked by the exact calculation.
+    15-digit display value, checked by the exact calculation. A design that is
+    no fir-tree root (``firtree-calc --help``, the root conditions) or whose
+    inputs, objective or stresses are not all finite is never the optimum:
+    when no root within the ranges holds every allowable, ``found`` is False
+    and ``optimum`` is only the nearest design seen, with its ``checks``.
 
     Args:
-        objective: ``"root-force"`` (minimized), ``"margin"`` (the smallest
-            allowable / |stress|, maximized) or an input's name (minimized; it
+        objective: ``"root-force"`` (minimized), ``"reserve-factor"`` (the
+            smallest allowable / stress, maximized) or an input's name (minimized; it
             must be varied).
         vary: input name -> (lo, hi), numbers or texts read with ``mark``.
         allowables: result name -> allowable stress in Pa; at least one.
@@ -346,8 +350,9 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         The dict firtree-calc ``--optimize --format json`` writes (ranges as
         tuples): ``objective``, ``sense``, ``found``, ``vary``,
         ``active_allowables``, ``start`` and ``optimum`` (``inputs`` as texts,
-        ``holds``, ``objective``, ``root_force``, ``margin``, ``stresses``,
-        ``margins``, ``failure``), ``designs``, ``runs``, ``feasible_runs``,
+        ``holds``, ``root``, ``checks``, ``objective``, ``root_force``,
+        ``reserve_factor``, ``stresses``, ``reserve_factors``, ``failure``),
+        ``designs``, ``non_root_designs``, ``non_finite_designs``, ``runs``, ``feasible_runs``,
         ``disagreeing_runs``, ``display_steps``, ``history`` and ``notes``.
 
     >>> firtree.optimize("B2", vary={"B2": (0.05, 0.5)}, allowables={"SectionTotal": 100e6})["optimum"]["inputs"]["B2"]

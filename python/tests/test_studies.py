@@ -231,7 +231,7 @@ OPTIMIZE_CASES = [
      {"SectionTotal": 89e6, "ToothBending": 105e6}, None, None),
     ("root-force", {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)},
      {"SectionTotal": 89e6, "ToothBending": 105e6}, None, 7),
-    ("margin", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
+    ("reserve-factor", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
      {"SectionTotal": 89e6, "ToothCrushing": 47e6}, None, None),
     ("e1", {"e1": (0.005, 0.0099)}, {"ToothShear": 40e6}, True, None),
 ]

@@ -128,7 +128,7 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
   const Case cases[] = {
       {"root-force", ObjectiveKind::kRootForce, ""},
       {"B2", ObjectiveKind::kInput, "B2"},
-      {"margin", ObjectiveKind::kMargin, ""},
+      {"reserve-factor", ObjectiveKind::kMargin, ""},
   };
   const RootInputs example = DefaultRootInputs();
   for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST(OptimizeSettings, ObjectivesByName) {
   };
   const Case cases[] = {
       {"root-force", true, ObjectiveKind::kRootForce, "", Sense::kMinimize},
-      {"margin", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
+      {"reserve-factor", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
       {"B2", true, ObjectiveKind::kInput, "B2", Sense::kMinimize},
       {"b2", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
       {"RootForce", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
@@ -255,7 +255,7 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
          s.objective = ObjectiveKind::kMargin;
          s.sense = Sense::kMinimize;
        },
-       "the margin can only be maximised", Setting::kObjective},
+       "the reserve factor can only be maximised", Setting::kObjective},
       {"starts", [](OptimizeSettings& s) { s.starts = 1001; },
        "the starts must lie between 0 and 1000", Setting::kStarts},
       {"evaluations", [](OptimizeSettings& s) { s.localEvaluations = 0; },
@@ -406,7 +406,7 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   EXPECT_LT(result.figures.margin, 1);
   EXPECT_EQ(OptimizeNotes(settings, result),
             (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
-                                      "no optimum, and the root shown has the largest margin "
+                                      "no optimum, and the root shown has the largest reserve factor "
                                       "found",
                                       "the starting design exceeds an allowable"}));
 }

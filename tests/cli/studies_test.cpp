@@ -340,8 +340,8 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--optimize", "B3", "--vary", "B2=0.05:0.5"}, "unknown objective \"B3\""},
       {{"--optimize", "a", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
        "the objective a is not among the inputs varied"},
-      {{"--optimize", "margin", "--minimize", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
-       "the margin can only be maximised"},
+      {{"--optimize", "reserve-factor", "--minimize", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
+       "the reserve factor can only be maximised"},
       {{"--optimize", "B2", "--vary", "B2=0.5:0.05", "--allow", "section=1e8"},
        "the range of B2: FROM must be less than TO"},
       {{"--optimize", "B2", "--vary", "B2=0.05", "--allow", "section=1e8"},
@@ -478,7 +478,7 @@ TEST_F(StudiesTest, OptimizeChartReportAndStatus) {
 
   // No design within the range holds: the one with the largest margin, status 3.
   const RunResult none =
-      Calc({"--optimize", "margin", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
+      Calc({"--optimize", "reserve-factor", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
   EXPECT_EQ(none.status, 3);
   EXPECT_THAT(none.out, HasSubstr("No design within the ranges holds every allowable"));
 }
