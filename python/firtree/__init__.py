@@ -255,15 +255,20 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     Returns:
         A dict: ``"tolerances"`` (input, nominal, half_width each);
         ``"nominal"``: the nine stresses, or None when the nominal design fails;
+        ``"nominal_checks"``: the root conditions the nominal design breaks;
         ``"corners"``: the corner (worst-case) method, ``exhaustive``,
-        ``designs``, ``failed`` and per stress ``lowest``/``highest`` with the
+        ``designs``, ``failed``, ``non_root`` and ``non_root_by`` (corners
+        that are no fir-tree root, in all and per condition: left out of the
+        figures) and per stress ``lowest``/``highest`` with the
         corner (input -> value) as ``lowest_at``/``highest_at`` (None where no
-        corner succeeded); ``"monte_carlo"`` (None for 0 samples):
-        ``samples``, ``seed``, ``distribution``, ``failed``, per stress
+        corner is a root that calculates); ``"monte_carlo"`` (None for 0 samples):
+        ``samples``, ``seed``, ``distribution``, ``failed``, ``non_root``,
+        ``non_root_by``, per stress
         ``min``, ``q0.135``, ``median``, ``q99.865``, ``max`` and with an
         allowable ``exceedance`` (``allowable``, ``over``, ``probability``,
-        ``ci95``, Wilson score), and ``values``: per stress the successful
-        samples' stresses as a float64 array, in no particular order.
+        ``ci95``, Wilson score, of the samples that are roots), and ``values``:
+        per stress the stresses of the samples that are roots as a float64
+        array, in no particular order.
 
     Every corner is run for up to 16 toleranced inputs; with more, each input
     is moved alone and per stress the two corners that push it up or down are
@@ -305,8 +310,12 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
         ``"intervals"``, a list in increasing order of dicts ``from``, ``to``,
         ``from_limit``, ``to_limit``. A limit is ``{"kind": "range"}``,
         ``{"kind": "allowable", "stresses": [...], "beyond": x}`` (those
-        stresses are over their allowables at x) or ``{"kind": "failure",
-        "class", "message", "step", "beyond"}``. No interval: an empty list.
+        stresses are over their allowables at x), ``{"kind": "root",
+        "conditions": [...], "checks": [...], "beyond": x}`` (the design is no
+        fir-tree root at x: the conditions it breaks and their sentences) or
+        ``{"kind": "failure", "class", "message", "step", "beyond"}``. An
+        interval is where the design is a root and every allowable holds; Nz
+        and Zl take their whole numbers. No interval: an empty list.
 
     >>> firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6})["intervals"][0]["from"]
     0.114651728519598
