@@ -81,15 +81,20 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   const analysis::OptimizeSettings& settings = report.settings;
   const analysis::OptimizeResult& result = report.result;
   const std::string objective(analysis::ObjectiveNameOf(settings));
-  out << "<h2>Optimisation</h2>\n<p>This design is the "
-      << (result.found ? "optimum" : "best design found") << " of the ranges below: "
+  out << "<h2>Optimisation</h2>\n<p>"
+      << (result.found ? "This design is the optimum"
+                       : "There is no optimum: no fir-tree root within the ranges below holds "
+                         "every allowable. This design is the nearest found")
+      << " of the ranges below: "
       << formats::EscapeMarkup(std::string(analysis::SenseName(settings.sense))) << " <b>"
       << formats::EscapeMarkup(objective) << "</b>";
-  if (result.startFigures.outcome.Succeeded() && result.figures.outcome.Succeeded()) {
+  const auto usable = [](const analysis::DesignFigures& f) { return f.root && f.finite; };
+  if (usable(result.startFigures) && usable(result.figures)) {
     out << ", " << Text(result.figures.objective, mark) << " against "
         << Text(result.startFigures.objective, mark) << " at the starting design";
   }
-  out << ", with every stress at or below its allowable. "
+  out << (result.found ? ", with every stress at or below its allowable. " : ". ")
+      << "The reserve factor of a stress is its allowable / the stress (below 1 is over). "
       << formats::EscapeMarkup(CountText(result.designs, "design")) << " calculated in "
       << formats::EscapeMarkup(CountText(static_cast<long>(result.runs.size()), "local run"))
       << ".</p>\n";
