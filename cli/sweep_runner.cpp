@@ -127,9 +127,8 @@ void MarkNonRoot(const RootInputs& design, SweepPoint& point) {
   if (checked.IsRoot()) return;
   const analysis::RootCondition& condition = *checked.broken.front().condition;
   point.outcome.stresses.reset();
-  point.outcome.failureClass = "no root";
-  point.outcome.failureMessage =
-      "no root: " + std::string(condition.broken) + " (" + std::string(condition.quantity) + ")";
+  point.outcome.failureClass = condition.name;
+  point.outcome.failureMessage = "no root: " + std::string(condition.broken);
 }
 
 // The chart's points of a chunk of rows that has been run.
