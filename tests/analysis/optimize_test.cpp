@@ -394,6 +394,47 @@ TEST(Optimize, DesignsThatAreNoRootAreNoAnswer) {
   EXPECT_EQ(result.disagreeingRuns, 0);
 }
 
+// Two teeth and 50 blades: no root within the box holds both allowables, and
+// the optimiser asks for points of NaN on the way. Neither is an answer: no
+// optimum, and the design shown is a finite root.
+TEST(Optimize, NeverAnswersWithADesignThatIsNoRootOrNoNumber) {
+  OptimizeSettings settings;
+  settings.vary = {{Input("B2"), 0.1, 0.2}, {Input("a"), 0.03, 0.05}};
+  settings.allowable[Stress("SectionTotal")] = 1e8;
+  settings.allowable[Stress("ToothBending")] = 1.2e8;
+  RootInputs design = DefaultRootInputs();
+  design.Nz = 2;
+  design.Zl = 50;
+  const OptimizeResult result = Optimize(design, settings);
+  EXPECT_FALSE(result.found);
+  EXPECT_FALSE(result.figures.feasible);
+  EXPECT_GT(result.nonFiniteDesigns, 0);
+  EXPECT_TRUE(result.rootSeen);
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    EXPECT_TRUE(std::isfinite(InputOf(result.optimum, i))) << kInputFields[i].name;
+  }
+  EXPECT_TRUE(CheckDesign(result.optimum).IsRoot());
+  const std::vector<std::string> notes = OptimizeNotes(settings, result);
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(notes[1], std::to_string(result.nonFiniteDesigns) + " of the " +
+                          std::to_string(result.designs) +
+                          " designs had an input, the objective or a stress that is no finite "
+                          "number and were rejected");
+
+  // No design of the box is a root at all (the tooth thicker at its tip):
+  // the one shown says which conditions it breaks.
+  design.e2 = 0.012;
+  const OptimizeResult none = Optimize(design, settings);
+  EXPECT_FALSE(none.found);
+  EXPECT_FALSE(none.rootSeen);
+  EXPECT_FALSE(none.figures.root);
+  ASSERT_FALSE(none.figures.broken.empty());
+  EXPECT_EQ(none.figures.broken[0].condition->name, "tooth-taper");
+  EXPECT_EQ(OptimizeNotes(settings, none)[0],
+            "no design tried within the ranges is a fir-tree root: there is no optimum, and the "
+            "design shown breaks the root conditions listed");
+}
+
 TEST(Optimize, SaysWhenNoDesignHolds) {
   OptimizeSettings settings = OneInputProblem("B2", 0.1, 0.2, "SectionTotal", 1e6);
   settings.objective = ObjectiveKind::kMargin;
