@@ -34,7 +34,11 @@ std::string Joined(const std::vector<std::string_view>& names, std::string_view 
 }
 
 std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  if (end.kind == LimitKind::kRangeEnd) return upper ? run.toText : run.fromText;
+  // A range end as given, unless a count's range ends on a whole number within it.
+  const double given = upper ? run.settings.to : run.settings.from;
+  if (end.kind == LimitKind::kRangeEnd && end.value == given) {
+    return upper ? run.toText : run.fromText;
+  }
   return FormatResultValue(end.value, mark);
 }
 
@@ -135,11 +139,13 @@ void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostre
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);
-    writer.Cell(interval.from.kind == LimitKind::kRangeEnd
+    writer.Cell(interval.from.kind == LimitKind::kRangeEnd &&
+                        interval.from.value == run.settings.from
                     ? run.fromText
                     : ResultText(interval.from.value, options));
-    writer.Cell(interval.to.kind == LimitKind::kRangeEnd ? run.toText
-                                                         : ResultText(interval.to.value, options));
+    writer.Cell(interval.to.kind == LimitKind::kRangeEnd && interval.to.value == run.settings.to
+                    ? run.toText
+                    : ResultText(interval.to.value, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
     writer.EndRecord();

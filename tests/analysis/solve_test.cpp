@@ -126,6 +126,27 @@ TEST(Solve, NamesEveryKindOfEnd) {
   EXPECT_TRUE(SolveForInput(DefaultRootInputs(), none).intervals.empty());
 }
 
+// A count is solved over its whole numbers: the ends and what lies beyond
+// them are whole, and too many teeth for the root's thickness end the roots.
+TEST(Solve, ACountTakesItsWholeNumbers) {
+  SolveSettings teeth;
+  teeth.input = Input("Nz");
+  teeth.from = 1.5;
+  teeth.to = 12;
+  teeth.allowable[Stress("ToothBending")] = 1e8;
+  const SolveResult result = SolveForInput(DefaultRootInputs(), teeth);
+  ASSERT_EQ(result.intervals.size(), 1u);
+  const SolveInterval& interval = result.intervals[0];
+  EXPECT_EQ(interval.from.kind, LimitKind::kAllowable);
+  EXPECT_EQ(interval.from.value, 4);
+  EXPECT_EQ(interval.from.beyond, 3);
+  EXPECT_EQ(interval.to.kind, LimitKind::kRoot);
+  EXPECT_EQ(interval.to.value, 6);
+  EXPECT_EQ(interval.to.beyond, 7);
+  ASSERT_FALSE(interval.to.conditions.empty());
+  EXPECT_EQ(interval.to.conditions[0].condition->name, "base-width");
+}
+
 TEST(Solve, RejectsRangesAndLimitsThatMakeNoSense) {
   SolveSettings base;
   base.input = Input("B2");
@@ -141,7 +162,11 @@ TEST(Solve, RejectsRangesAndLimitsThatMakeNoSense) {
   unlimited.allowable = {};
   SolveSettings infinite = base;
   infinite.to = INFINITY;
-  for (const SolveSettings& settings : {reversed, empty, unlimited, infinite}) {
+  SolveSettings noWholeCount = base;  // no whole number of teeth within
+  noWholeCount.input = Input("Nz");
+  noWholeCount.from = 4.2;
+  noWholeCount.to = 4.8;
+  for (const SolveSettings& settings : {reversed, empty, unlimited, infinite, noWholeCount}) {
     EXPECT_THROW(SolveForInput(DefaultRootInputs(), settings), std::invalid_argument);
   }
 }
