@@ -4,6 +4,7 @@
 // interval's end, a corner or sample counted) is a root whose stresses are
 // not negative. Seeded, so a failure repeats with its study's number.
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,24 @@ constexpr std::uint64_t kSeed = 28;
 
 std::size_t Index(std::string_view name) { return IndexOf(*FindInputField(name)); }
 
+// What the studies met, so that the test shows it reached both sides of the
+// roots' boundaries and did not pass by answering nothing.
+struct Reached {
+  long optima = 0;           // optima found
+  long ends = 0;             // interval ends set by a root condition
+  long nonRootSamples = 0;   // corners and samples counted apart
+  long holdingSamples = 0;   // samples that are roots
+};
+
 // A design around the worked example: inputs x0.2 to x5 (log-uniform),
-// whole counts, Nz from 1 to 12.
+// whole counts, Nz from 1 to 12. Every input moves in one study of four, a
+// few of them in the others (a design that moves all 23 is seldom a root, and
+// its studies would seldom answer at all).
 RootInputs RandomDesign(SampleStream& random) {
   RootInputs design = DefaultRootInputs();
+  const bool all = random.NextBits() % 4 == 0;
   for (std::size_t i = 0; i < kInputCount; ++i) {
+    if (!all && random.NextBits() % 6 != 0) continue;
     InputOf(design, i) *= std::exp(std::log(5.0) * random.UniformSymmetric());
   }
   design.Zl = std::max(1.0, std::round(design.Zl));
@@ -62,7 +76,7 @@ void ExpectHoldingRoot(const RootInputs& design, const std::string& what) {
   }
 }
 
-void OptimiseStudy(SampleStream& random, const RootInputs& design) {
+void OptimiseStudy(SampleStream& random, const RootInputs& design, Reached& reached) {
   OptimizeSettings settings;
   settings.allowable = RandomAllowables(random);
   settings.starts = 1;
@@ -82,11 +96,12 @@ void OptimiseStudy(SampleStream& random, const RootInputs& design) {
   settings.objective = ObjectiveKind::kRootForce;
   const OptimizeResult result = Optimize(design, settings);
   if (!result.found) return;
+  ++reached.optima;
   for (std::size_t i = 0; i < kInputCount; ++i) ASSERT_TRUE(std::isfinite(InputOf(result.optimum, i)));
   ExpectHoldingRoot(result.optimum, "the optimum");
 }
 
-void SolveStudy(SampleStream& random, const RootInputs& design) {
+void SolveStudy(SampleStream& random, const RootInputs& design, Reached& reached) {
   SolveSettings settings;
   settings.input = RandomInput(random);
   settings.allowable = RandomAllowables(random);
@@ -103,6 +118,9 @@ void SolveStudy(SampleStream& random, const RootInputs& design) {
   }
   const SolveResult result = SolveForInput(design, settings);
   for (const SolveInterval& interval : result.intervals) {
+    for (const IntervalEnd* end : {&interval.from, &interval.to}) {
+      if (end->kind == LimitKind::kRoot) ++reached.ends;
+    }
     for (const double end : {interval.from.value, interval.to.value}) {
       RootInputs at = design;
       InputOf(at, settings.input) = end;
@@ -111,7 +129,7 @@ void SolveStudy(SampleStream& random, const RootInputs& design) {
   }
 }
 
-void ToleranceStudy(SampleStream& random, const RootInputs& design) {
+void ToleranceStudy(SampleStream& random, const RootInputs& design, Reached& reached) {
   ToleranceSettings settings;
   settings.samples = 64;
   settings.seed = random.NextBits();
@@ -140,6 +158,8 @@ void ToleranceStudy(SampleStream& random, const RootInputs& design) {
     }
   }
   const MonteCarloResult& mc = *result.monteCarlo;
+  reached.nonRootSamples += result.corners.nonRoots.designs + mc.nonRoots.designs;
+  reached.holdingSamples += static_cast<long>(mc.values[0].size());
   EXPECT_EQ(static_cast<long>(mc.values[0].size()), mc.samples - mc.failed - mc.nonRoots.designs);
   for (std::size_t s = 0; s < kStressCount; ++s) {
     for (const double v : mc.values[s]) ASSERT_GE(v, 0) << kResultFields[s].name;
@@ -147,17 +167,26 @@ void ToleranceStudy(SampleStream& random, const RootInputs& design) {
 }
 
 TEST(StudyRoots, EveryDesignAStudyHoldsIsARoot) {
+  Reached reached;
   for (int study = 0; study < kStudies; ++study) {
     SCOPED_TRACE("study " + std::to_string(study));
     SampleStream random(kSeed, static_cast<std::uint64_t>(study));
     const RootInputs design = RandomDesign(random);
     switch (study % 3) {
-      case 0: OptimiseStudy(random, design); break;
-      case 1: SolveStudy(random, design); break;
-      case 2: ToleranceStudy(random, design); break;
+      case 0: OptimiseStudy(random, design, reached); break;
+      case 1: SolveStudy(random, design, reached); break;
+      case 2: ToleranceStudy(random, design, reached); break;
     }
     if (HasFatalFailure()) return;
   }
+  // Each kind of answer came up often, and so did designs beyond the roots.
+  EXPECT_GT(reached.optima, kStudies / 30);
+  EXPECT_GT(reached.ends, kStudies / 30);
+  EXPECT_GT(reached.nonRootSamples, kStudies);
+  EXPECT_GT(reached.holdingSamples, kStudies);
+  std::printf("optima %ld, interval ends at root conditions %ld, samples and corners: %ld no root, "
+              "%ld roots\n",
+              reached.optima, reached.ends, reached.nonRootSamples, reached.holdingSamples);
 }
 
 }  // namespace
