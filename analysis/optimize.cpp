@@ -224,10 +224,10 @@ class LocalSearch {
   // Keeps the best design seen: one that holds every allowable with the best
   // objective, or while there is none, the one with the largest margin.
   void Consider(const RootInputs& design, const DesignFigures& figures) {
-    const bool better = seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
-                                 (!figures.feasible && !bestFigures_.feasible &&
-                                  Nearer(figures, bestFigures_)))
-                              : true;
+    const bool better =
+        seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
+                 (!figures.feasible && !bestFigures_.feasible && Nearer(figures, bestFigures_)))
+              : true;
     if (better) {
       best_ = design;
       bestFigures_ = figures;
@@ -336,8 +336,8 @@ class LocalSearch {
   void Record(const DesignFigures& figures) {
     ++evaluations_;
     if (history_ == nullptr) return;
-    history_->push_back({evaluations_, Usable(figures), figures.objective,
-                         figures.margin, figures.feasible});
+    history_->push_back(
+        {evaluations_, Usable(figures), figures.objective, figures.margin, figures.feasible});
   }
 
   static double Objective(unsigned dimension, const double* u, double* gradient, void* data) {
@@ -551,8 +551,13 @@ RunOutcome RunOne(const OptimizeSettings& settings, const Box& box,
                   const std::vector<double>& start, std::vector<OptimizeStep>* history) {
   LocalSearch search(settings, box, history);
   auto [design, figures] = search.Run(start);
-  return {design,           figures,           search.designs(), search.nonRoot(),
-          search.nonFinite(), search.rootSeen(), search.seen()};
+  return {design,
+          figures,
+          search.designs(),
+          search.nonRoot(),
+          search.nonFinite(),
+          search.rootSeen(),
+          search.seen()};
 }
 
 // How many whole numbers lie within the range (0 for one that is not finite).
@@ -925,7 +930,8 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   }
   out.Add("objective", usable ? Output(figures.objective) : Output());
   out.Add("root_force", usable ? Output(figures.rootForce) : Output());
-  out.Add("reserve_factor", usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
+  out.Add("reserve_factor",
+          usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
   Output& stresses = out.Add("stresses", Output::Object());
   Output& margins = out.Add("reserve_factors", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {

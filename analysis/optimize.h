@@ -117,9 +117,9 @@ bool IsCountInput(std::size_t input);
 // A design as the optimiser sees it.
 struct DesignFigures {
   DesignOutcome outcome{};
-  double rootForce = 0;   // the calculation's RootForce, 0 when it failed
-  double objective = 0;   // in the objective's own unit and sign
-  double margin = 0;      // smallest allowable / stress (infinite when every stress is 0)
+  double rootForce = 0;  // the calculation's RootForce, 0 when it failed
+  double objective = 0;  // in the objective's own unit and sign
+  double margin = 0;     // smallest allowable / stress (infinite when every stress is 0)
   // Every varied input, and when calculated the objective and every stress,
   // is a finite number. A design that is not is never an answer.
   bool finite = true;
@@ -174,14 +174,14 @@ struct OptimizeResult {
   // best one of the same counts by more than kDisagreementTolerance.
   long disagreeingRuns = 0;
   long feasibleRuns = 0;
-  long designs = 0;      // designs calculated in all
+  long designs = 0;  // designs calculated in all
   // Of those, designs that are no root, and designs with an input, the
   // objective or a stress that is not a finite number (which the optimiser
   // can ask for); neither kind is ever taken for an answer.
   long nonRootDesigns = 0;
   long nonFiniteDesigns = 0;
   bool rootSeen = false;  // some design within the ranges was a root
-  int displaySteps = 0;  // display steps taken back from the rounded optimum
+  int displaySteps = 0;   // display steps taken back from the rounded optimum
   std::vector<OptimizeStep> history;
 };
 

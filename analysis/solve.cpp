@@ -211,10 +211,11 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
     xs.resize(count);
     for (std::size_t j = 0; j < count; ++j) {
       const long double t = static_cast<long double>(j) / static_cast<long double>(count - 1);
-      xs[j] = j + 1 == count ? settings.to
-                             : static_cast<double>(
-                                   settings.from +
-                                   (static_cast<long double>(settings.to) - settings.from) * t);
+      xs[j] =
+          j + 1 == count
+              ? settings.to
+              : static_cast<double>(settings.from +
+                                    (static_cast<long double>(settings.to) - settings.from) * t);
     }
   }
   const std::size_t count = xs.size();

@@ -81,8 +81,7 @@ CornerResult RunCorners(const RootInputs& design, const ToleranceSettings& setti
         const CheckedOutcome& low = outcomes[2 * k];
         const CheckedOutcome& high = outcomes[2 * k + 1];
         if (!low.Holds() || !high.Holds()) continue;
-        const double rise =
-            StressOf(high.outcome.stresses, s) - StressOf(low.outcome.stresses, s);
+        const double rise = StressOf(high.outcome.stresses, s) - StressOf(low.outcome.stresses, s);
         if (rise > 0) up |= Corner{1} << k;
         if (rise < 0) down |= Corner{1} << k;
       }

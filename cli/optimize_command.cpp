@@ -186,7 +186,7 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
   out << '\n';
   WriteStressComparison(study, mark, out);
   out << (study.result.found ? "\nThe optimum, to type back:"
-                              : "\nThe design shown (no optimum), to type back:");
+                             : "\nThe design shown (no optimum), to type back:");
   for (const InputField& field : kInputFields) {
     out << ' ' << field.name << '=' << FormatResultValue(study.result.optimum.*field.member, mark);
   }

@@ -101,9 +101,8 @@ void WriteToleranceInputs(const analysis::ToleranceRun& study, char mark, std::o
 // "; 3 designs are no root (tooth-taper 3)", or nothing when every design is one.
 std::string NonRootText(const analysis::NonRoots& nonRoots) {
   if (nonRoots.designs == 0) return {};
-  return "; " + CountText(nonRoots.designs, "design") +
-         (nonRoots.designs == 1 ? " is" : " are") + " no root and left out (" +
-         analysis::NonRootConditionsText(nonRoots) + ")";
+  return "; " + CountText(nonRoots.designs, "design") + (nonRoots.designs == 1 ? " is" : " are") +
+         " no root and left out (" + analysis::NonRootConditionsText(nonRoots) + ")";
 }
 
 // How the corners were run, how many failed, and how a corner is written.

@@ -59,7 +59,8 @@ void WriteStresses(const OptimizeReport& report, char mark, std::ostream& out) {
   const analysis::OptimizeResult& result = report.result;
   out << "<table>\n<thead><tr><th>Stress</th><th class=\"num\">Allowable, Pa</th>"
          "<th class=\"num\">Start, Pa</th><th class=\"num\">Reserve factor</th>"
-         "<th class=\"num\">Optimum, Pa</th><th class=\"num\">Reserve factor</th><th>Check</th></tr>"
+         "<th class=\"num\">Optimum, Pa</th><th class=\"num\">Reserve "
+         "factor</th><th>Check</th></tr>"
          "</thead>\n<tbody>\n";
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = report.settings.allowable[s];

@@ -445,11 +445,12 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   // The largest margin seen: the widest root.
   EXPECT_EQ(result.optimum.B2, 0.2);
   EXPECT_LT(result.figures.margin, 1);
-  EXPECT_EQ(OptimizeNotes(settings, result),
-            (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
-                                      "no optimum, and the root shown has the largest reserve factor "
-                                      "found",
-                                      "the starting design exceeds an allowable"}));
+  EXPECT_EQ(
+      OptimizeNotes(settings, result),
+      (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
+                                "no optimum, and the root shown has the largest reserve factor "
+                                "found",
+                                "the starting design exceeds an allowable"}));
 }
 
 // The largest value of an input, the largest margin, and a result that does

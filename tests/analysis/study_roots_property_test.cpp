@@ -28,10 +28,10 @@ std::size_t Index(std::string_view name) { return IndexOf(*FindInputField(name))
 // What the studies met, so that the test shows it reached both sides of the
 // roots' boundaries and did not pass by answering nothing.
 struct Reached {
-  long optima = 0;           // optima found
-  long ends = 0;             // interval ends set by a root condition
-  long nonRootSamples = 0;   // corners and samples counted apart
-  long holdingSamples = 0;   // samples that are roots
+  long optima = 0;          // optima found
+  long ends = 0;            // interval ends set by a root condition
+  long nonRootSamples = 0;  // corners and samples counted apart
+  long holdingSamples = 0;  // samples that are roots
 };
 
 // A design around the worked example: inputs x0.2 to x5 (log-uniform),
@@ -97,7 +97,8 @@ void OptimiseStudy(SampleStream& random, const RootInputs& design, Reached& reac
   const OptimizeResult result = Optimize(design, settings);
   if (!result.found) return;
   ++reached.optima;
-  for (std::size_t i = 0; i < kInputCount; ++i) ASSERT_TRUE(std::isfinite(InputOf(result.optimum, i)));
+  for (std::size_t i = 0; i < kInputCount; ++i)
+    ASSERT_TRUE(std::isfinite(InputOf(result.optimum, i)));
   ExpectHoldingRoot(result.optimum, "the optimum");
 }
 
@@ -148,7 +149,8 @@ void ToleranceStudy(SampleStream& random, const RootInputs& design, Reached& rea
   const ToleranceResult result = CalculateTolerance(design, settings);
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (!result.corners.found[s]) continue;
-    for (const Corner corner : {result.corners.lowest[s].corner, result.corners.highest[s].corner}) {
+    for (const Corner corner :
+         {result.corners.lowest[s].corner, result.corners.highest[s].corner}) {
       RootInputs at = design;
       const std::vector<double> values = CornerValues(design, settings.tolerances, corner);
       for (std::size_t k = 0; k < values.size(); ++k) {
@@ -184,9 +186,10 @@ TEST(StudyRoots, EveryDesignAStudyHoldsIsARoot) {
   EXPECT_GT(reached.ends, kStudies / 30);
   EXPECT_GT(reached.nonRootSamples, kStudies);
   EXPECT_GT(reached.holdingSamples, kStudies);
-  std::printf("optima %ld, interval ends at root conditions %ld, samples and corners: %ld no root, "
-              "%ld roots\n",
-              reached.optima, reached.ends, reached.nonRootSamples, reached.holdingSamples);
+  std::printf(
+      "optima %ld, interval ends at root conditions %ld, samples and corners: %ld no root, "
+      "%ld roots\n",
+      reached.optima, reached.ends, reached.nonRootSamples, reached.holdingSamples);
 }
 
 }  // namespace

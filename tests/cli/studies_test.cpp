@@ -216,9 +216,9 @@ TEST_F(StudiesTest, SolveFindsTheWidthThatKeepsTheSectionAllowable) {
 // answers with a root, or says there is none and exits 3.
 TEST_F(StudiesTest, StudiesAnswerOnlyWithRoots) {
   // No root of two teeth and 50 blades holds: none, not a design of NaN.
-  const std::vector<std::string> twoTeeth{"--optimize", "root-force", "--vary", "B2=0.1:0.2",
-                                          "--vary",     "a=0.03:0.05", "Nz=2",   "Zl=50",
-                                          "--allow",    "section=1e8", "--allow", "tooth-bending=1.2e8"};
+  const std::vector<std::string> twoTeeth{
+      "--optimize", "root-force", "--vary",  "B2=0.1:0.2",  "--vary",  "a=0.03:0.05",
+      "Nz=2",       "Zl=50",      "--allow", "section=1e8", "--allow", "tooth-bending=1.2e8"};
   const RunResult none = Calc(twoTeeth);
   EXPECT_EQ(none.status, 3) << none.err;
   EXPECT_THAT(none.out, HasSubstr("No design within the ranges holds every allowable"));
@@ -232,11 +232,11 @@ TEST_F(StudiesTest, StudiesAnswerOnlyWithRoots) {
 
   // Up to 100 teeth: the lightest root, every input finite, every condition
   // held, every stress not negative, typed back as it is shown.
-  const nlohmann::json many = nlohmann::json::parse(
-      Calc({"--optimize", "root-force", "--vary", "Nz=1:100", "--vary", "B2=0.1:0.2", "--vary",
-            "a=0.03:0.05", "--allow", "section=1e8", "--allow", "tooth-bending=1.2e8", "--format",
-            "json"})
-          .out);
+  const nlohmann::json many =
+      nlohmann::json::parse(Calc({"--optimize", "root-force", "--vary", "Nz=1:100", "--vary",
+                                  "B2=0.1:0.2", "--vary", "a=0.03:0.05", "--allow", "section=1e8",
+                                  "--allow", "tooth-bending=1.2e8", "--format", "json"})
+                                .out);
   ASSERT_TRUE(many["found"].get<bool>());
   const nlohmann::json& optimum = many["optimum"];
   EXPECT_TRUE(optimum["root"].get<bool>());
@@ -260,9 +260,10 @@ TEST_F(StudiesTest, StudiesAnswerOnlyWithRoots) {
             "range; at 0.00699999999999999 the roots end (at 0.007 the design is no root: the "
             "radii R and r and the gap leave a tooth no bearing face: BearingWidth = d − R − r − "
             "Gap = 0 m).\n");
-  EXPECT_EQ(CsvRows(Calc({"--solve", "Gap=0:0.01", "--allow", "section=1e8", "--format", "csv"})
-                        .out)[1][4],
-            "root bearing-face");
+  EXPECT_EQ(
+      CsvRows(
+          Calc({"--solve", "Gap=0:0.01", "--allow", "section=1e8", "--format", "csv"}).out)[1][4],
+      "root bearing-face");
 }
 
 // One rule for every study: 0 when it found an answer, 3 when its question
@@ -276,8 +277,9 @@ TEST_F(StudiesTest, EveryStudyExitsThreeWhenItsQuestionHasNoAnswer) {
   const Case cases[] = {
       {"optimum", {"--optimize", "B2", "--vary", "B2=0.1:0.2", "--allow", "section=1e8"}, 0},
       {"no optimum", {"--optimize", "B2", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"}, 3},
-      {"no root to optimise", {"--optimize", "B2", "--vary", "B2=0.1:0.2", "e2=0.012", "--allow",
-                               "section=1e8"}, 3},
+      {"no root to optimise",
+       {"--optimize", "B2", "--vary", "B2=0.1:0.2", "e2=0.012", "--allow", "section=1e8"},
+       3},
       {"interval", {"--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, 0},
       {"no interval", {"--solve", "B2=0.1:0.2", "--allow", "section=1e6"}, 3},
       {"no root to solve", {"--solve", "Gap=0.008:0.01", "--allow", "section=1e8"}, 3},
@@ -340,7 +342,8 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--optimize", "B3", "--vary", "B2=0.05:0.5"}, "unknown objective \"B3\""},
       {{"--optimize", "a", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
        "the objective a is not among the inputs varied"},
-      {{"--optimize", "reserve-factor", "--minimize", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
+      {{"--optimize", "reserve-factor", "--minimize", "--vary", "B2=0.05:0.5", "--allow",
+        "section=1e8"},
        "the reserve factor can only be maximised"},
       {{"--optimize", "B2", "--vary", "B2=0.5:0.05", "--allow", "section=1e8"},
        "the range of B2: FROM must be less than TO"},
