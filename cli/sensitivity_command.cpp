@@ -157,7 +157,8 @@ class SensitivityCommand : public StudyCommand {
       case OutputFormat::Text: WriteSensitivityText(table, common.options.mark, out); break;
       case OutputFormat::Csv: WriteSensitivityCsv(table, common.options, out); break;
       case OutputFormat::Json:
-        WriteStudyJson(analysis::SensitivityOutput(table, common.options.mark), out);
+        // The notes of the JSON are written with '.', whatever the mark.
+        WriteStudyJson(analysis::SensitivityOutput(table), out);
         break;
     }
     return analysis::HasFigures(table) ? kSuccess : kNoAnswer;
