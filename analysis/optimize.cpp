@@ -856,7 +856,7 @@ void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result
   const double worst =
       settings.objective == ObjectiveKind::kMargin && result.found ? result.figures.margin : 1.0;
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (!settings.allowable[s] || !result.figures.outcome.Succeeded()) continue;
+    if (!settings.allowable[s] || !Usable(result.figures)) continue;
     const double stress = std::fabs(StressOf(result.figures.outcome.stresses, s));
     result.activeStress[s] =
         stress != 0 && *settings.allowable[s] / stress <= worst * (1 + kActiveTolerance);
