@@ -7,10 +7,14 @@ namespace firtree::analysis {
 Margin CheckAllowable(double actual, double allowable) {
   Margin margin;
   margin.allowable = allowable;
-  const double magnitude = std::fabs(actual);
-  if (magnitude != 0) margin.ratio = allowable / magnitude;
+  margin.ratio = ReserveFactor(actual, allowable);
   margin.over = IsOver(actual, allowable);
   return margin;
+}
+
+std::optional<double> ReserveFactor(double stress, double allowable) {
+  if (!(stress > 0) || !std::isfinite(stress)) return std::nullopt;
+  return allowable / stress;
 }
 
 bool AnyAllowable(const Allowables& allowables) {

@@ -3,16 +3,19 @@
 // name of it ("tooth-bending"), in pascals.
 //
 // Rules:
-//   - a stress is over its allowable when its magnitude is greater than the
-//     allowable: |actual| > allowable. A stress exactly equal to its allowable
-//     is not over. A negative stress (a reversed load in the formulas' sign
-//     convention) is checked by its magnitude.
-//   - the margin is allowable / |actual|; below 1 means over. An actual stress
-//     of zero carries no load: it has no margin and is not over.
+//   - a stress is within its allowable when it is not negative and not
+//     greater than the allowable: 0 <= actual <= allowable. A stress exactly
+//     equal to its allowable is within. A negative stress is never within:
+//     the nine stresses of a fir-tree root are not negative, and a negative
+//     one comes from a design that is no root (analysis/root_conditions.h).
+//   - the reserve factor is allowable / actual, for a positive actual stress;
+//     below 1 means over. A stress of zero carries no load and a negative one
+//     belongs to no root: neither has a reserve factor (a zero stress is
+//     within, a negative one over).
 //   - an allowable is a positive finite number; each stress has at most one.
 //     There are no built-in allowables.
 //
-//   ToothBending 1E8 with ToothBending 95682507.5104416 -> margin 1.045122..., not over
+//   ToothBending 1E8 with ToothBending 95682507.5104416 -> reserve factor 1.045122..., within
 #pragma once
 
 #include <array>
@@ -29,14 +32,22 @@ namespace firtree::analysis {
 // where none is given.
 using Allowables = std::array<std::optional<double>, kResultFields.size()>;
 
-// A stress is over its allowable when its magnitude is greater; equal holds.
-inline bool IsOver(double stress, double allowable) { return std::fabs(stress) > allowable; }
+// A stress is over its allowable when it is greater, negative or no number;
+// equal holds.
+inline bool IsOver(double stress, double allowable) {
+  return !(stress >= 0 && stress <= allowable);
+}
 
+// A stress against its allowable: the reserve factor and whether it is over.
 struct Margin {
   double allowable = 0;
-  std::optional<double> ratio;  // allowable / |actual|; empty when actual is 0
-  bool over = false;            // |actual| > allowable
+  std::optional<double> ratio;  // the reserve factor allowable / actual; empty unless actual > 0
+  bool over = false;            // IsOver(actual, allowable)
 };
+
+// The reserve factor allowable / stress of a positive stress; empty for any
+// other (the caller gives none for a design that is no root).
+std::optional<double> ReserveFactor(double stress, double allowable);
 
 Margin CheckAllowable(double actual, double allowable);
 

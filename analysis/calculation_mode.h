@@ -14,6 +14,9 @@ namespace firtree::analysis {
 // CalculationMode already (a worker calculating thousands of designs).
 DesignOutcome CalculateInCurrentMode(const RootInputs& inputs);
 
+// CheckOutcome without setting the mode.
+CheckedOutcome CheckOutcomeInCurrentMode(const RootInputs& inputs);
+
 // outcomes[i] = CalculateInCurrentMode(designs[i]) for every i (the spans are
 // of equal size): kCalculationLanes designs at a time by
 // CalculateRootStressesTogether, one by one in a group where one fails and

@@ -28,6 +28,25 @@ DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
   return outcome;
 }
 
+CheckedOutcome CheckOutcomeInCurrentMode(const RootInputs& inputs) {
+  CheckedOutcome checked;
+  CalculationRecord record;
+  try {
+    checked.outcome.stresses = CalculateRootStresses(inputs, &record);
+  } catch (const EZeroDivide&) {
+    checked.outcome.failure = Failure::kZeroDivide;
+  } catch (const EInvalidOp&) {
+    checked.outcome.failure = Failure::kInvalidOp;
+  } catch (const EOverflow&) {
+    checked.outcome.failure = Failure::kOverflow;
+  }
+  if (!checked.outcome.Succeeded()) {
+    checked.outcome.failedStep = static_cast<std::int8_t>(record.completedSteps + 1);
+  }
+  checked.broken = BrokenRootConditionSet(inputs, record);
+  return checked;
+}
+
 void CalculateAllInCurrentMode(std::span<const RootInputs> designs,
                                std::span<DesignOutcome> outcomes) {
   constexpr std::size_t kLanes = kCalculationLanes;
@@ -82,6 +101,11 @@ DesignOutcome CalculateDesign(const RootInputs& inputs) {
   return CalculateInCurrentMode(inputs);
 }
 
+CheckedOutcome CheckOutcome(const RootInputs& inputs) {
+  const CalculationMode mode;
+  return CheckOutcomeInCurrentMode(inputs);
+}
+
 void ValidateJobs(unsigned jobs) {
   if (jobs > kMaxJobs) {
     throw SettingsError(Setting::kJobs, WholeNumberProblem(jobs, 1, kMaxJobs));
@@ -107,6 +131,20 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
     const std::size_t count = std::min(kCalculationLanes, designs.size() - begin);
     CalculateAllInCurrentMode(designs.subspan(begin, count), outcomes.subspan(begin, count));
   });
+}
+
+}  // namespace firtree::analysis
+
+namespace firtree::analysis {
+
+void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> outcomes,
+               unsigned jobs) {
+  if (designs.size() != outcomes.size()) {
+    throw std::invalid_argument("CheckMany: designs and outcomes differ in size");
+  }
+  constexpr std::size_t kPerChunk = 4096;
+  ForEachIndex(jobs, designs.size(), kPerChunk,
+               [&](std::size_t i) { outcomes[i] = CheckOutcomeInCurrentMode(designs[i]); });
 }
 
 }  // namespace firtree::analysis

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/root_conditions.h"
 #include "calc/root_stresses.h"
 
 namespace firtree::analysis {
@@ -58,6 +59,24 @@ void ValidateJobs(unsigned jobs);
 // The number of worker threads `jobs` asks for: jobs itself when it is
 // positive, otherwise the number of online processors (at least 1).
 unsigned ResolveJobs(unsigned jobs);
+
+// One design's outcome and the root conditions it breaks (analysis/root_conditions.h),
+// judged from its calculation's record as far as the calculation got.
+struct CheckedOutcome {
+  DesignOutcome outcome{};
+  RootConditionSet broken = 0;
+  bool IsRoot() const { return broken == 0; }
+  // Calculated, and a root: its stresses are an answer.
+  bool Holds() const { return outcome.Succeeded() && broken == 0; }
+};
+
+// CalculateDesign with the verdict, never throwing.
+CheckedOutcome CheckOutcome(const RootInputs& inputs);
+
+// outcomes[i] = CheckOutcome(designs[i]) for every i, on ResolveJobs(jobs)
+// threads, as CalculateMany (the stresses are the same).
+void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> outcomes,
+               unsigned jobs = 0);
 
 // outcomes[i] = CalculateDesign(designs[i]) for every i, on ResolveJobs(jobs)
 // threads. The result does not depend on the number of threads. The sizes

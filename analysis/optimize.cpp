@@ -34,9 +34,17 @@ constexpr int kBisections = 60;
 
 std::string InputName(std::size_t input) { return std::string(kInputFields.at(input).name); }
 
+bool AllFinite(const RootInputs& design, const OptimizeSettings& settings) {
+  for (const VariableRange& range : settings.vary) {
+    if (!std::isfinite(InputOf(design, range.input))) return false;
+  }
+  return true;
+}
+
 // A design's figures; the caller holds the calculation's floating-point mode.
 DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSettings& settings) {
   DesignFigures figures;
+  figures.finite = AllFinite(design, settings);
   CalculationRecord record;
   try {
     figures.outcome.stresses = CalculateRootStresses(design, &record);
@@ -47,16 +55,19 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
   } catch (const EOverflow&) {
     figures.outcome.failure = Failure::kOverflow;
   }
+  figures.broken = BrokenRootConditions(design, record);
   if (!figures.outcome.Succeeded()) {
     figures.outcome.failedStep = static_cast<std::int8_t>(record.completedSteps + 1);
     return figures;
   }
   figures.rootForce = static_cast<double>(record.Value(kRootForceStep));
   figures.margin = std::numeric_limits<double>::infinity();
-  figures.feasible = true;
+  figures.root = figures.broken.empty();
+  figures.feasible = figures.root;
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (!settings.allowable[s]) continue;
     const double stress = StressOf(figures.outcome.stresses, s);
+    if (!std::isfinite(stress)) figures.finite = false;
+    if (!settings.allowable[s]) continue;
     const double allowable = *settings.allowable[s];
     if (stress != 0) figures.margin = std::min(figures.margin, allowable / std::fabs(stress));
     if (IsOver(stress, allowable)) figures.feasible = false;
@@ -66,7 +77,16 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
     case ObjectiveKind::kInput: figures.objective = InputOf(design, settings.objectiveInput); break;
     case ObjectiveKind::kMargin: figures.objective = figures.margin; break;
   }
+  if (!std::isfinite(figures.objective) && settings.objective != ObjectiveKind::kMargin) {
+    figures.finite = false;
+  }
+  if (!figures.finite) figures.feasible = false;
   return figures;
+}
+
+// The figures of a design the optimiser can use: calculated, a finite root.
+bool Usable(const DesignFigures& figures) {
+  return figures.outcome.Succeeded() && figures.root && figures.finite;
 }
 
 // The objective as a figure to minimise.
@@ -80,6 +100,16 @@ bool Better(const DesignFigures& a, const DesignFigures& b, Sense sense) {
   if (!a.feasible) return false;
   if (!b.feasible) return true;
   return Minimised(a.objective, sense) < Minimised(b.objective, sense);
+}
+
+// Of two designs that do not hold, `a` is nearer to one that does: a finite
+// root before any other design, then the larger margin among roots and the
+// fewer broken conditions among the rest.
+bool Nearer(const DesignFigures& a, const DesignFigures& b) {
+  if (Usable(a) != Usable(b)) return Usable(a);
+  if (Usable(a)) return a.margin > b.margin;
+  if (a.finite != b.finite) return a.finite;
+  return a.broken.size() < b.broken.size();
 }
 
 // Thrown on a worker whose run is being stopped: the rest of its local run
@@ -115,11 +145,10 @@ class LocalSearch {
       return {best_, bestFigures_};
     }
     const DesignFigures first = Figures(DesignAt(start.data()));
-    objectiveScale_ =
-        first.outcome.Succeeded() && first.objective != 0 ? std::fabs(first.objective) : 1.0;
+    objectiveScale_ = Usable(first) && first.objective != 0 ? std::fabs(first.objective) : 1.0;
     std::vector<double> u = start;
     if (settings_.objective == ObjectiveKind::kMargin) {
-      const double worst = first.outcome.Succeeded() && first.margin > 0 ? 1 / first.margin : 1.0;
+      const double worst = Usable(first) && first.margin > 0 ? 1 / first.margin : 1.0;
       u.push_back(std::clamp(worst, 0.0, 1.0));
     }
     // The optimiser ends on the active allowables, as often just beyond them
@@ -141,6 +170,10 @@ class LocalSearch {
   }
 
   long designs() const { return designs_; }
+  long nonRoot() const { return nonRoot_; }
+  long nonFinite() const { return nonFinite_; }
+  bool rootSeen() const { return rootSeen_; }
+  bool seen() const { return seen_; }
 
  private:
   struct Point {
@@ -178,6 +211,12 @@ class LocalSearch {
   DesignFigures Figures(const RootInputs& design) {
     ++designs_;
     DesignFigures figures = FiguresInCurrentMode(design, settings_);
+    if (!figures.finite) {
+      ++nonFinite_;  // never kept, whatever the optimiser makes of it
+      return figures;
+    }
+    if (figures.outcome.Succeeded() && !figures.root) ++nonRoot_;
+    if (figures.root) rootSeen_ = true;
     if (InBox(design)) Consider(design, figures);
     return figures;
   }
@@ -185,10 +224,10 @@ class LocalSearch {
   // Keeps the best design seen: one that holds every allowable with the best
   // objective, or while there is none, the one with the largest margin.
   void Consider(const RootInputs& design, const DesignFigures& figures) {
-    const bool better = seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
-                                 (!figures.feasible && !bestFigures_.feasible &&
-                                  figures.margin > bestFigures_.margin))
-                              : true;
+    const bool better =
+        seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
+                 (!figures.feasible && !bestFigures_.feasible && Nearer(figures, bestFigures_)))
+              : true;
     if (better) {
       best_ = design;
       bestFigures_ = figures;
@@ -200,12 +239,12 @@ class LocalSearch {
   // limited stress |stress| / allowable - 1 (or - z for the margin).
   double ScaledObjective(const DesignFigures& figures, double z) const {
     if (settings_.objective == ObjectiveKind::kMargin) return z;
-    if (!figures.outcome.Succeeded()) return kFailedConstraint;
+    if (!Usable(figures)) return kFailedConstraint;
     if (settings_.objective == ObjectiveKind::kInput) return 0;  // linear: set from u directly
     return Minimised(figures.objective, settings_.sense) / objectiveScale_;
   }
   double Ratio(const DesignFigures& figures, std::size_t j) const {
-    if (!figures.outcome.Succeeded()) return kFailedConstraint;
+    if (!Usable(figures)) return kFailedConstraint;
     const std::size_t s = limited_[j];
     return std::fabs(StressOf(figures.outcome.stresses, s)) / *settings_.allowable[s];
   }
@@ -263,15 +302,15 @@ class LocalSearch {
     DesignFigures high = Figures(plus);
     double xLow = InputOf(minus, Input(k));
     double xHigh = InputOf(plus, Input(k));
-    if (!low.outcome.Succeeded()) {
+    if (!Usable(low)) {
       low = centre;
       xLow = x;
     }
-    if (!high.outcome.Succeeded()) {
+    if (!Usable(high)) {
       high = centre;
       xHigh = x;
     }
-    if (xLow == xHigh || !centre.outcome.Succeeded()) return;
+    if (xLow == xHigh || !Usable(centre)) return;
     // Per unit of u: the range's width times the derivative in x.
     const long double perU =
         (static_cast<long double>(Upper(k)) - Lower(k)) / (static_cast<long double>(xHigh) - xLow);
@@ -297,8 +336,8 @@ class LocalSearch {
   void Record(const DesignFigures& figures) {
     ++evaluations_;
     if (history_ == nullptr) return;
-    history_->push_back({evaluations_, figures.outcome.Succeeded(), figures.objective,
-                         figures.margin, figures.feasible});
+    history_->push_back(
+        {evaluations_, Usable(figures), figures.objective, figures.margin, figures.feasible});
   }
 
   static double Objective(unsigned dimension, const double* u, double* gradient, void* data) {
@@ -394,6 +433,9 @@ class LocalSearch {
   DesignFigures bestFigures_{};
   bool seen_ = false;
   long designs_ = 0;
+  long nonRoot_ = 0;
+  long nonFinite_ = 0;
+  bool rootSeen_ = false;
   long evaluations_ = 0;
   long nextStopPoint_ = 0;
   std::exception_ptr stopped_;  // why the run stops early, if it does
@@ -464,7 +506,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
         ++designs;
         const bool better = !choice || Better(nextFigures, choice->second, settings.sense) ||
                             (!nextFigures.feasible && !choice->second.feasible &&
-                             nextFigures.margin > choice->second.margin);
+                             Nearer(nextFigures, choice->second));
         if (better) choice = std::pair{next, nextFigures};
       }
     }
@@ -499,13 +541,23 @@ struct RunOutcome {
   RootInputs design{};
   DesignFigures figures{};
   long designs = 0;
+  long nonRoot = 0;
+  long nonFinite = 0;
+  bool rootSeen = false;
+  bool seen = false;  // design is one the run calculated, finite and within the box
 };
 
 RunOutcome RunOne(const OptimizeSettings& settings, const Box& box,
                   const std::vector<double>& start, std::vector<OptimizeStep>* history) {
   LocalSearch search(settings, box, history);
   auto [design, figures] = search.Run(start);
-  return {design, figures, search.designs()};
+  return {design,
+          figures,
+          search.designs(),
+          search.nonRoot(),
+          search.nonFinite(),
+          search.rootSeen(),
+          search.seen()};
 }
 
 // How many whole numbers lie within the range (0 for one that is not finite).
@@ -579,7 +631,7 @@ void CheckObjective(const OptimizeSettings& settings, const std::array<bool, kIn
     }
   }
   if (settings.objective == ObjectiveKind::kMargin && settings.sense != Sense::kMaximize) {
-    throw SettingsError(Setting::kObjective, "the margin can only be maximised");
+    throw SettingsError(Setting::kObjective, "the reserve factor can only be maximised");
   }
 }
 
@@ -591,7 +643,7 @@ Sense NaturalSense(ObjectiveKind kind) {
 
 std::optional<ObjectiveName> FindObjective(std::string_view name) {
   if (name == "root-force") return ObjectiveName{ObjectiveKind::kRootForce, 0};
-  if (name == "margin") return ObjectiveName{ObjectiveKind::kMargin, 0};
+  if (name == "reserve-factor") return ObjectiveName{ObjectiveKind::kMargin, 0};
   if (const InputField* field = FindInputField(name)) {
     return ObjectiveName{ObjectiveKind::kInput, IndexOf(*field)};
   }
@@ -599,7 +651,7 @@ std::optional<ObjectiveName> FindObjective(std::string_view name) {
 }
 
 std::string ObjectiveNamesText() {
-  std::string text = "root-force, margin, or an input's name (";
+  std::string text = "root-force, reserve-factor, or an input's name (";
   for (const InputField& field : kInputFields) {
     if (&field != kInputFields.data()) text += ", ";
     text += field.name;
@@ -614,7 +666,7 @@ std::string_view SenseName(Sense sense) {
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
   switch (settings.objective) {
     case ObjectiveKind::kRootForce: return "root-force";
-    case ObjectiveKind::kMargin: return "margin";
+    case ObjectiveKind::kMargin: return "reserve-factor";
     case ObjectiveKind::kInput: return kInputFields.at(settings.objectiveInput).name;
   }
   return "";
@@ -623,10 +675,20 @@ std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
 std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
                                        const OptimizeResult& result) {
   std::vector<std::string> notes;
-  if (!result.found) {
+  if (!result.found && result.rootSeen) {
     notes.push_back(
-        "no design within the ranges holds every allowable: the design shown has the largest "
-        "margin found");
+        "no root within the ranges holds every allowable: there is no optimum, and the root "
+        "shown has the largest reserve factor found");
+  } else if (!result.found) {
+    notes.push_back(
+        "no design tried within the ranges is a fir-tree root: there is no optimum, and the "
+        "design shown breaks the root conditions listed");
+  }
+  if (result.nonFiniteDesigns > 0) {
+    notes.push_back(std::to_string(result.nonFiniteDesigns) + " of the " +
+                    std::to_string(result.designs) +
+                    " designs had an input, the objective or a stress that is no finite number "
+                    "and were rejected");
   }
   if (result.disagreeingRuns > 0) {
     notes.push_back(std::to_string(result.disagreeingRuns) + " of " +
@@ -640,6 +702,8 @@ std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
     notes.push_back("the starting design fails: " +
                     std::string(FailureClassName(result.startFigures.outcome.failure)) +
                     " at step " + std::to_string(result.startFigures.outcome.failedStep));
+  } else if (!result.startFigures.root) {
+    notes.push_back("the starting design is no fir-tree root");
   } else if (!result.startFigures.feasible) {
     notes.push_back("the starting design exceeds an allowable");
   }
@@ -721,26 +785,31 @@ void RecordRuns(const std::vector<RunOutcome>& outcomes, std::size_t perBox,
     result.runs[i] = {i / perBox, i % perBox, outcomes[i].figures.feasible,
                       outcomes[i].figures.objective, outcomes[i].designs};
     result.designs += outcomes[i].designs;
+    result.nonRootDesigns += outcomes[i].nonRoot;
+    result.nonFiniteDesigns += outcomes[i].nonFinite;
+    result.rootSeen = result.rootSeen || outcomes[i].rootSeen;
   }
 }
 
 // The runs best first: those that hold every allowable by objective, then
-// the rest by margin; the run order breaks ties.
+// the rest nearest first (Nearer); the run order breaks ties.
 std::vector<std::size_t> BestFirst(const std::vector<RunOutcome>& outcomes, Sense sense) {
   std::vector<std::size_t> order(outcomes.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const DesignFigures& fa = outcomes[a].figures;
     const DesignFigures& fb = outcomes[b].figures;
+    if (outcomes[a].seen != outcomes[b].seen) return outcomes[a].seen;
     if (fa.feasible != fb.feasible) return fa.feasible;
-    if (!fa.feasible) return fa.margin > fb.margin;
+    if (!fa.feasible) return Nearer(fa, fb);
     return Minimised(fa.objective, sense) < Minimised(fb.objective, sense);
   });
   return order;
 }
 
 // Sets the optimum: the best run whose end holds as display values; when no
-// run holds, the run with the largest margin as display values. Returns the
+// run holds, the nearest design of any run (Nearer) as display values, or
+// the starting design within the ranges where no run kept one. Returns the
 // run it comes from. The caller holds the calculation's floating-point mode.
 std::size_t ChooseOptimum(const OptimizeSettings& settings, const std::vector<RunOutcome>& outcomes,
                           OptimizeResult& result) {
@@ -754,9 +823,12 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const std::vector<Ru
     return i;
   }
   const std::size_t widest = order.front();
-  result.optimum = outcomes[widest].design;
+  result.optimum = outcomes[widest].seen ? outcomes[widest].design : result.start;
   for (const VariableRange& range : settings.vary) {
     double& x = InputOf(result.optimum, range.input);
+    if (!outcomes[widest].seen && !(x >= range.from && x <= range.to)) {
+      x = std::isfinite(x) ? std::clamp(x, range.from, range.to) : range.from;
+    }
     if (!IsCountInput(range.input)) x = DisplayWithin(x, range.from, range.to);
   }
   result.figures = FiguresInCurrentMode(result.optimum, settings);
@@ -784,7 +856,7 @@ void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result
   const double worst =
       settings.objective == ObjectiveKind::kMargin && result.found ? result.figures.margin : 1.0;
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (!settings.allowable[s] || !result.figures.outcome.Succeeded()) continue;
+    if (!settings.allowable[s] || !Usable(result.figures)) continue;
     const double stress = std::fabs(StressOf(result.figures.outcome.stresses, s));
     result.activeStress[s] =
         stress != 0 && *settings.allowable[s] / stress <= worst * (1 + kActiveTolerance);
@@ -848,21 +920,28 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
     texts.Add(field.name, FormatResultValue(inputs.*field.member, mark));
   }
   const bool calculated = figures.outcome.Succeeded();
+  // The figures of a root alone: those of any other design describe nothing.
+  const bool usable = Usable(figures);
   out.Add("holds", figures.feasible);
-  out.Add("objective", calculated ? Output(figures.objective) : Output());
-  out.Add("root_force", calculated ? Output(figures.rootForce) : Output());
-  out.Add("margin",
-          calculated && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
+  out.Add("root", figures.root);
+  Output& checks = out.Add("checks", Output::List());
+  for (const BrokenCondition& broken : figures.broken) {
+    checks.Append(BrokenConditionText(broken, mark));
+  }
+  out.Add("objective", usable ? Output(figures.objective) : Output());
+  out.Add("root_force", usable ? Output(figures.rootForce) : Output());
+  out.Add("reserve_factor",
+          usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
   Output& stresses = out.Add("stresses", Output::Object());
-  Output& margins = out.Add("margins", Output::Object());
+  Output& margins = out.Add("reserve_factors", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     const std::string_view name = kResultFields[s].name;
     const double stress = calculated ? StressOf(figures.outcome.stresses, s) : 0;
     stresses.Add(name, calculated ? Output(stress) : Output());
     if (settings.allowable[s]) {
-      margins.Add(name, calculated && stress != 0
-                            ? Output(*settings.allowable[s] / std::fabs(stress))
-                            : Output());
+      const std::optional<double> factor =
+          usable ? ReserveFactor(stress, *settings.allowable[s]) : std::nullopt;
+      margins.Add(name, factor ? Output(*factor) : Output());
     }
   }
   if (calculated) {
@@ -900,6 +979,8 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark));
   out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark));
   out.Add("designs", result.designs);
+  out.Add("non_root_designs", result.nonRootDesigns);
+  out.Add("non_finite_designs", result.nonFiniteDesigns);
   out.Add("runs", result.runs.size());
   out.Add("feasible_runs", result.feasibleRuns);
   out.Add("disagreeing_runs", result.disagreeingRuns);
@@ -909,7 +990,7 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
     Output& one = history.Append(Output::Object());
     one.Add("evaluation", step.evaluation);
     one.Add("objective", step.calculated ? Output(step.objective) : Output());
-    one.Add("margin",
+    one.Add("reserve_factor",
             step.calculated && std::isfinite(step.margin) ? Output(step.margin) : Output());
     one.Add("holds", step.feasible);
   }

@@ -3,9 +3,13 @@
 //
 // Objectives: the root's own centrifugal force (the calculation's RootForce,
 // the lightest root), one input (the narrowest, thinnest... root), or the
-// margin, the smallest ratio allowable / |stress| over the stresses that have
-// an allowable. Constraints: every stress with an allowable stays at or below
-// it (IsOver); a design whose calculation fails is infeasible.
+// reserve factor, the smallest allowable / stress over the stresses that have
+// an allowable (called the margin here). Constraints: the design is a fir-tree root (every
+// condition of analysis/root_conditions.h holds) and every stress with an
+// allowable stays within it (IsOver); a design whose calculation fails, that
+// is no root, or whose inputs, objective or stresses are not all finite is
+// infeasible. Where no root within the ranges holds every allowable there is
+// no optimum: the result says so (found is false) and why.
 //
 // The counts Nz and Zl take the whole numbers within their ranges, and every
 // combination of them is tried. For each, the continuous inputs go to NLopt's
@@ -38,6 +42,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/root_conditions.h"
 #include "analysis/sample_random.h"
 #include "analysis/study_output.h"
 #include "analysis/study_types.h"
@@ -47,7 +52,7 @@ namespace firtree::analysis {
 enum class ObjectiveKind : std::uint8_t {
   kRootForce,  // the calculation's RootForce, the root's own centrifugal force (N)
   kInput,      // one input's value
-  kMargin,     // the smallest allowable / |stress|
+  kMargin,     // the reserve factor: the smallest allowable / stress
 };
 
 enum class Sense : std::uint8_t { kMinimize, kMaximize };
@@ -56,14 +61,14 @@ enum class Sense : std::uint8_t { kMinimize, kMaximize };
 // the root force and an input minimised.
 Sense NaturalSense(ObjectiveKind kind);
 
-// The objectives by name, as every face takes them: "root-force", "margin",
+// The objectives by name, as every face takes them: "root-force", "reserve-factor",
 // or an input's name ("B2"); empty for any other name.
 struct ObjectiveName {
   ObjectiveKind kind = ObjectiveKind::kRootForce;
   std::size_t input = 0;  // for kInput
 };
 std::optional<ObjectiveName> FindObjective(std::string_view name);
-// "root-force, margin, or an input's name (Rho, n, ..., t)", for messages and help.
+// "root-force, reserve-factor, or an input's name (Rho, n, ..., t)", for messages and help.
 std::string ObjectiveNamesText();
 std::string_view SenseName(Sense sense);  // "minimize", "maximize"
 
@@ -112,10 +117,15 @@ bool IsCountInput(std::size_t input);
 // A design as the optimiser sees it.
 struct DesignFigures {
   DesignOutcome outcome{};
-  double rootForce = 0;   // the calculation's RootForce, 0 when it failed
-  double objective = 0;   // in the objective's own unit and sign
-  double margin = 0;      // smallest allowable / |stress| (infinite when every stress is 0)
-  bool feasible = false;  // calculated, and every allowable holds
+  double rootForce = 0;  // the calculation's RootForce, 0 when it failed
+  double objective = 0;  // in the objective's own unit and sign
+  double margin = 0;     // smallest allowable / stress (infinite when every stress is 0)
+  // Every varied input, and when calculated the objective and every stress,
+  // is a finite number. A design that is not is never an answer.
+  bool finite = true;
+  bool root = false;                    // calculated, and no root condition is broken
+  std::vector<BrokenCondition> broken;  // the root conditions the design breaks
+  bool feasible = false;                // a finite root, and every allowable holds
 };
 
 // The figures of one design under the settings' objective and allowables.
@@ -147,11 +157,13 @@ struct OptimizeResult {
   RootInputs start{};
   DesignFigures startFigures{};
   // The optimum: every varied input is a display value, and its figures are
-  // those of the exact calculation of that design. When no design holds every
-  // allowable, the design with the largest margin that was seen.
+  // those of the exact calculation of that design. When no root holds every
+  // allowable (found is false) there is no optimum: this is then the root
+  // with the largest margin that was seen, or while none was, the design
+  // that broke the fewest root conditions (its figures say which).
   RootInputs optimum{};
   DesignFigures figures{};
-  bool found = false;  // some design holds every allowable
+  bool found = false;  // some root holds every allowable
   // Per stress: the allowable is reached at the optimum (margin within
   // kActiveTolerance of 1): the constraints that hold the optimum where it is.
   std::array<bool, kStressCount> activeStress{};
@@ -162,8 +174,14 @@ struct OptimizeResult {
   // best one of the same counts by more than kDisagreementTolerance.
   long disagreeingRuns = 0;
   long feasibleRuns = 0;
-  long designs = 0;      // designs calculated in all
-  int displaySteps = 0;  // display steps taken back from the rounded optimum
+  long designs = 0;  // designs calculated in all
+  // Of those, designs that are no root, and designs with an input, the
+  // objective or a stress that is not a finite number (which the optimiser
+  // can ask for); neither kind is ever taken for an answer.
+  long nonRootDesigns = 0;
+  long nonFiniteDesigns = 0;
+  bool rootSeen = false;  // some design within the ranges was a root
+  int displaySteps = 0;   // display steps taken back from the rounded optimum
   std::vector<OptimizeStep> history;
 };
 
@@ -172,7 +190,7 @@ inline constexpr double kActiveTolerance = 1e-6;
 // Starts disagree when their optima differ by more than this, relatively.
 inline constexpr double kDisagreementTolerance = 1e-3;
 
-// The name of the settings' objective: "root-force", "margin" or the input's.
+// The name of the settings' objective: "root-force", "reserve-factor" or the input's.
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
 
 // The warnings a user should read with the result, as sentences: starts that

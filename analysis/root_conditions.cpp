@@ -81,6 +81,7 @@ const Entry kEntries[] = {
 // clang-format on
 
 constexpr std::size_t kEntryCount = std::size(kEntries);
+static_assert(kEntryCount <= 64, "a RootConditionSet holds a bit per condition");
 
 const std::array<RootCondition, kEntryCount> kConditionArray = [] {
   std::array<RootCondition, kEntryCount> conditions{};
@@ -152,6 +153,29 @@ bool IsRoot(const RootInputs& inputs, const CalculationRecord& record) {
   bool root = true;
   Judge(inputs, record, [&](const BrokenCondition&) { return root = false; });
   return root;
+}
+
+RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const CalculationRecord& record) {
+  RootConditionSet set = 0;
+  Judge(inputs, record, [&](const BrokenCondition& b) {
+    set |= RootConditionSet{1} << static_cast<std::size_t>(b.condition - kConditionArray.data());
+    return true;
+  });
+  return set;
+}
+
+RootConditionSet RootConditionBit(std::string_view name) {
+  const RootCondition* condition = FindRootCondition(name);
+  if (condition == nullptr) return 0;
+  return RootConditionSet{1} << static_cast<std::size_t>(condition - kConditionArray.data());
+}
+
+std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set) {
+  std::vector<const RootCondition*> conditions;
+  for (std::size_t i = 0; i < kEntryCount; ++i) {
+    if (set & (RootConditionSet{1} << i)) conditions.push_back(&kConditionArray[i]);
+  }
+  return conditions;
 }
 
 std::string BrokenConditionText(const BrokenCondition& broken, char mark) {

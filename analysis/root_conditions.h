@@ -73,6 +73,16 @@ std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
 // without building the list).
 bool IsRoot(const RootInputs& inputs, const CalculationRecord& record);
 
+// The broken conditions as a set: bit i for kRootConditions[i]; 0 for a root.
+using RootConditionSet = std::uint64_t;
+RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const CalculationRecord& record);
+
+// The set of the one condition named; 0 for an unknown name.
+RootConditionSet RootConditionBit(std::string_view name);
+
+// The conditions of a set, in table order.
+std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set);
+
 // The sentence an engineer reads: the condition's meaning, then the
 // quantity, its formula and its value, with `mark` as the decimal mark:
 // "the gap is wider than the bearing face of a tooth: BearingWidth = d − R − r − Gap = -0.0025 m".

@@ -13,20 +13,21 @@ namespace firtree::analysis {
 namespace {
 
 // The cell of one input and stress from the three designs that ran.
-SensitivityCell Cell(double x, double xMinus, double xPlus, const DesignOutcome& minus,
-                     const DesignOutcome& plus, double s0, std::size_t stress) {
+SensitivityCell Cell(double x, double xMinus, double xPlus, const CheckedOutcome& minus,
+                     const CheckedOutcome& plus, double s0, std::size_t stress) {
   SensitivityCell cell;
-  for (const auto& [outcome, at] : {std::pair{&minus, xMinus}, std::pair{&plus, xPlus}}) {
-    if (!outcome->Succeeded()) {
+  for (const auto& [checked, at] : {std::pair{&minus, xMinus}, std::pair{&plus, xPlus}}) {
+    if (!checked->Holds()) {
       cell.kind = CellKind::kStepFails;
       cell.failedAt = at;
-      cell.failure = outcome->failure;
-      cell.failedStep = outcome->failedStep;
+      cell.failure = checked->outcome.failure;
+      cell.failedStep = checked->outcome.failedStep;
+      cell.broken = checked->broken;
       return cell;
     }
   }
-  const double sMinus = StressOf(minus.stresses, stress);
-  const double sPlus = StressOf(plus.stresses, stress);
+  const double sMinus = StressOf(minus.outcome.stresses, stress);
+  const double sPlus = StressOf(plus.outcome.stresses, stress);
   // The differences in extended: neither subtraction loses anything to rounding.
   const long double ds = static_cast<long double>(sPlus) - sMinus;
   const long double dx = static_cast<long double>(xPlus) - xMinus;
@@ -83,13 +84,21 @@ SensitivityTable CalculateSensitivity(const RootInputs& design,
     InputOf(designs[1 + 2 * i], i) = minusAt[i];
     InputOf(designs[2 + 2 * i], i) = plusAt[i];
   }
-  std::vector<DesignOutcome> outcomes(designs.size());
-  CalculateMany(designs, outcomes, settings.jobs);
+  std::vector<CheckedOutcome> outcomes(designs.size());
+  CheckMany(designs, outcomes, settings.jobs);
 
-  table.nominal = outcomes[0];
+  table.nominal = outcomes[0].outcome;
+  table.nominalBroken = outcomes[0].broken;
+  // A count's derivative is that of the formulas, which take it as a
+  // continuous number: its own steps are not whole, and that alone does not
+  // take them out of the roots.
+  for (const auto& [name, condition] : {std::pair{"Nz", "tooth-count"}, {"Zl", "blade-count"}}) {
+    const std::size_t i = IndexOf(*FindInputField(name));
+    for (std::size_t k : {1 + 2 * i, 2 + 2 * i}) outcomes[k].broken &= ~RootConditionBit(condition);
+  }
   for (std::size_t i = 0; i < kInputCount; ++i) {
     for (std::size_t s = 0; s < kStressCount; ++s) {
-      if (!table.nominal.Succeeded()) {
+      if (!HasFigures(table)) {
         table.cells[i][s].kind = CellKind::kDesignFails;
         continue;
       }
@@ -97,7 +106,12 @@ SensitivityTable CalculateSensitivity(const RootInputs& design,
         table.cells[i][s].kind = CellKind::kOutOfRange;
         continue;
       }
-      table.cells[i][s] = Cell(InputOf(design, i), minusAt[i], plusAt[i], outcomes[1 + 2 * i],
+      // An input at 0 whose step down alone leaves the roots (Gap, Pu, R
+      // below 0) is differentiated one-sided, into the roots.
+      const bool forward = InputOf(design, i) == 0 && !outcomes[1 + 2 * i].Holds() &&
+                           outcomes[2 + 2 * i].Holds() && outcomes[1 + 2 * i].outcome.Succeeded();
+      table.cells[i][s] = Cell(InputOf(design, i), forward ? InputOf(design, i) : minusAt[i],
+                               plusAt[i], forward ? outcomes[0] : outcomes[1 + 2 * i],
                                outcomes[2 + 2 * i], StressOf(table.nominal.stresses, s), s);
     }
   }
@@ -122,6 +136,18 @@ std::string SensitivityRowNote(const SensitivityTable& table, std::size_t input,
   const InputField& field = kInputFields[input];
   const auto& row = table.cells[input];
   for (const SensitivityCell& cell : row) {
+    if (cell.kind == CellKind::kStepFails && cell.broken != 0) {
+      RootInputs at = table.design;
+      InputOf(at, input) = cell.failedAt;
+      std::string note = "the step to " + std::string(field.name) + " = " +
+                         FormatResultValue(cell.failedAt, mark) + " is no root";
+      const std::vector<BrokenCondition> broken = CheckDesign(at).broken;
+      for (std::size_t b = 0; b < broken.size(); ++b) {
+        note += b == 0 ? ": " : "; ";
+        note += BrokenConditionText(broken[b], mark);
+      }
+      return note;
+    }
     if (cell.kind == CellKind::kStepFails) {
       return "the step to " + std::string(field.name) + " = " +
              FormatResultValue(cell.failedAt, mark) +
@@ -152,7 +178,7 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
     case CellKind::kElasticity: return {};
     case CellKind::kDerivative:
     case CellKind::kStepFails: return SensitivityRowNote(table, input, mark);
-    case CellKind::kDesignFails: return SensitivityDesignNote(table);
+    case CellKind::kDesignFails: return SensitivityDesignNote(table, mark);
     case CellKind::kStressZero:
       return std::string(kResultFields[stress].name) + " is 0 at this design: no relative change";
     case CellKind::kOutOfRange: return "the figure or the step lies beyond the range of a double";
@@ -160,7 +186,16 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
   return {};
 }
 
-std::string SensitivityDesignNote(const SensitivityTable& table) {
+std::string SensitivityDesignNote(const SensitivityTable& table, char mark) {
+  if (table.nominalBroken != 0) {
+    std::string note = "the design is no root";
+    const std::vector<BrokenCondition> broken = CheckDesign(table.design).broken;
+    for (std::size_t b = 0; b < broken.size(); ++b) {
+      note += b == 0 ? ": " : "; ";
+      note += BrokenConditionText(broken[b], mark);
+    }
+    return note;
+  }
   return "the design fails: " +
          CalculationFailureText(table.nominal.failure, table.nominal.failedStep);
 }
@@ -170,13 +205,13 @@ std::string SensitivityZeroStressNote(std::size_t stress) {
          " is 0 at this design: it has no relative change (-)";
 }
 
-Output SensitivityOutput(const SensitivityTable& table) {
+Output SensitivityOutput(const SensitivityTable& table, char mark) {
   Output study = Output::Object();
   study.Add("nominal",
             table.nominal.Succeeded() ? StressesOutput(table.nominal.stresses) : Output());
   Output& elasticities = study.Add("elasticities", Output::Object());
   Output& notes = study.Add("notes", Output::Object());
-  if (!table.nominal.Succeeded()) notes.Add("design", SensitivityDesignNote(table));
+  if (!HasFigures(table)) notes.Add("design", SensitivityDesignNote(table, mark));
   for (std::size_t i = 0; i < kInputCount; ++i) {
     Output& row = elasticities.Add(kInputFields[i].name, Output::Object());
     Output rowNotes = Output::Object();
@@ -184,7 +219,7 @@ Output SensitivityOutput(const SensitivityTable& table) {
       const SensitivityCell& cell = table.cells[i][s];
       row.Add(kResultFields[s].name, cell.HasValue() ? Output(cell.value) : Output());
       if (cell.kind == CellKind::kDesignFails) continue;
-      if (std::string note = SensitivityCellNote(table, i, s); !note.empty()) {
+      if (std::string note = SensitivityCellNote(table, i, s, mark); !note.empty()) {
         rowNotes.Add(kResultFields[s].name, std::move(note));
       }
     }

@@ -12,9 +12,14 @@
 //
 // An input whose value is zero has no relative change: its row holds the
 // absolute derivative ds/dx (Pa per unit of the input) instead, with the step
-// h times the magnitude of the input's default value. A design that fails, a
-// step that fails, and a stress that is zero at the design (no relative
-// change) give no figure, each with the reason in its cell.
+// h times the magnitude of the input's default value. A design that fails or
+// is no fir-tree root, a step that fails or leaves the roots
+// (analysis/root_conditions.h), and a stress that is zero at the design (no
+// relative change) give no figure, each with the reason in its cell. The
+// counts Nz and Zl are differentiated as continuous numbers: their steps are
+// not whole, and that alone leaves no root. An input at 0 whose step down
+// leaves the roots (a gap, a force, a radius of 0) has the one-sided
+// derivative upwards, into the roots.
 //
 //   SectionBending to Pu = 1, to a = -2, to B2 = -1 at the default design.
 #pragma once
@@ -44,8 +49,8 @@ struct SensitivitySettings {
 enum class CellKind : std::uint8_t {
   kElasticity,   // value is (ds/s) / (dx/x)
   kDerivative,   // the input is zero: value is ds/dx
-  kDesignFails,  // the design itself fails (see SensitivityTable::nominal)
-  kStepFails,    // the design at `failedAt` fails with `failure`
+  kDesignFails,  // the design itself fails or is no root (see SensitivityTable::nominal)
+  kStepFails,    // the design at `failedAt` fails with `failure`, or is no root (`broken`)
   kStressZero,   // the stress is zero at the design: no relative change
   kOutOfRange,   // the figure, or a step of the input, is beyond the range of a double
 };
@@ -56,12 +61,14 @@ struct SensitivityCell {
   double failedAt = 0;               // for kStepFails: the input's value there
   Failure failure = Failure::kNone;  // for kStepFails
   std::int8_t failedStep = 0;        // for kStepFails
+  RootConditionSet broken = 0;       // for kStepFails: the conditions broken at failedAt
   bool HasValue() const { return kind == CellKind::kElasticity || kind == CellKind::kDerivative; }
 };
 
 struct SensitivityTable {
   RootInputs design{};
   DesignOutcome nominal{};
+  RootConditionSet nominalBroken = 0;  // the conditions the design breaks
   double relativeStep = kDefaultSensitivityStep;
   // cells[input][stress], inputs in read order, stresses in display order.
   std::array<std::array<SensitivityCell, kStressCount>, kInputCount> cells{};
@@ -84,8 +91,9 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
 // The note of a whole row, when its input is zero, a step fails or every
 // step is beyond the range of a double; "" otherwise.
 std::string SensitivityRowNote(const SensitivityTable& table, std::size_t input, char mark);
-// "the design fails: Floating point division by zero at step 29 (ToothBending)".
-std::string SensitivityDesignNote(const SensitivityTable& table);
+// "the design fails: Floating point division by zero at step 29 (ToothBending)",
+// or "the design is no root: <the broken conditions>".
+std::string SensitivityDesignNote(const SensitivityTable& table, char mark = '.');
 // Under a table: "SectionBending is 0 at this design: it has no relative change (-)".
 std::string SensitivityZeroStressNote(std::size_t stress);
 
@@ -94,7 +102,12 @@ std::string SensitivityZeroStressNote(std::size_t stress);
 //   {"nominal": {STRESS: Pa} or null, "elasticities": {INPUT: {STRESS: number
 //    or null}}, "notes": {INPUT: {STRESS: note}, "design": note when it
 //    fails}, "relative_step": h}
-Output SensitivityOutput(const SensitivityTable& table);
+Output SensitivityOutput(const SensitivityTable& table, char mark = '.');
+
+// The design has figures: it calculates and is a root.
+inline bool HasFigures(const SensitivityTable& table) {
+  return table.nominal.Succeeded() && table.nominalBroken == 0;
+}
 
 // The inputs that move one stress most: indices into kInputFields of the
 // rows with a figure, ordered by decreasing magnitude of the elasticity

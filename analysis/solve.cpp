@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "analysis/calculation_mode.h"
+#include "analysis/optimize.h"
 #include "analysis/settings_error.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
@@ -15,16 +17,16 @@ namespace firtree::analysis {
 namespace {
 
 struct State {
-  DesignOutcome outcome;
+  CheckedOutcome checked;
   std::uint16_t over = 0;
-  bool Holds() const { return outcome.Succeeded() && over == 0; }
+  bool Holds() const { return checked.Holds() && over == 0; }
 };
 
-State Classify(const DesignOutcome& outcome, const Allowables& allowable) {
-  State state{outcome, 0};
-  if (!outcome.Succeeded()) return state;
+State Classify(const CheckedOutcome& checked, const Allowables& allowable) {
+  State state{checked, 0};
+  if (!checked.outcome.Succeeded()) return state;
   for (std::size_t s = 0; s < kStressCount; ++s) {
-    if (allowable[s] && IsOver(StressOf(outcome.stresses, s), *allowable[s])) {
+    if (allowable[s] && IsOver(StressOf(checked.outcome.stresses, s), *allowable[s])) {
       state.over = static_cast<std::uint16_t>(state.over | (1U << s));
     }
   }
@@ -36,11 +38,15 @@ class Evaluator {
   Evaluator(const RootInputs& design, const SolveSettings& settings, long& designs)
       : design_(design), settings_(settings), designs_(designs) {}
 
-  State At(double x) const {
+  RootInputs DesignAt(double x) const {
     RootInputs at = design_;
     InputOf(at, settings_.input) = x;
+    return at;
+  }
+
+  State At(double x) const {
     ++designs_;
-    return Classify(CalculateDesign(at), settings_.allowable);
+    return Classify(CheckOutcome(DesignAt(x)), settings_.allowable);
   }
 
  private:
@@ -48,6 +54,26 @@ class Evaluator {
   const SolveSettings& settings_;
   long& designs_;
 };
+
+// What bounds an interval at `end`, from the state at `beyond`: a root
+// condition before a failure, a failure before an allowable.
+IntervalEnd EndAt(const Evaluator& evaluate, double end, double beyond, const State& badState) {
+  IntervalEnd result;
+  result.value = end;
+  result.beyond = beyond;
+  if (!badState.checked.IsRoot()) {
+    result.kind = LimitKind::kRoot;
+    result.conditions = CheckDesign(evaluate.DesignAt(beyond)).broken;
+  } else if (!badState.checked.outcome.Succeeded()) {
+    result.kind = LimitKind::kFailure;
+    result.failure = badState.checked.outcome.failure;
+    result.failedStep = badState.checked.outcome.failedStep;
+  } else {
+    result.kind = LimitKind::kAllowable;
+    result.over = badState.over;
+  }
+  return result;
+}
 
 // The end between `good`, where the allowables hold, and `bad`, where they
 // do not: bisection down to neighbouring doubles, then the display value on
@@ -85,18 +111,7 @@ IntervalEnd Refine(const Evaluator& evaluate, double good, double bad, State bad
       badState = evaluate.At(beyond);
     }
   }
-  IntervalEnd result;
-  result.value = end;
-  result.beyond = beyond;
-  if (!badState.outcome.Succeeded()) {
-    result.kind = LimitKind::kFailure;
-    result.failure = badState.outcome.failure;
-    result.failedStep = badState.outcome.failedStep;
-  } else {
-    result.kind = LimitKind::kAllowable;
-    result.over = badState.over;
-  }
-  return result;
+  return EndAt(evaluate, end, beyond, badState);
 }
 
 IntervalEnd RangeEnd(double value) {
@@ -164,6 +179,18 @@ void ValidateSolveSettings(const SolveSettings& settings) {
     }
   }
   if (settings.scanPoints < 2) throw SettingsError(Setting::kScanPoints, "must be 2 or more");
+  if (IsCountInput(settings.input)) {
+    const double whole = std::floor(settings.to) - std::ceil(settings.from) + 1;
+    if (whole < 1) {
+      throw SettingsError(Setting::kRange, "holds no whole number of " +
+                                               std::string(kInputFields[settings.input].name));
+    }
+    if (whole > kMaxSolveCounts) {
+      throw SettingsError(Setting::kRange, "holds more than " + NumberText(kMaxSolveCounts) +
+                                               " whole numbers of " +
+                                               std::string(kInputFields[settings.input].name));
+    }
+  }
   ValidateJobs(settings.jobs);
 }
 
@@ -174,25 +201,38 @@ std::string SolvedInputGivenProblem(std::size_t input) {
 SolveResult SolveForInput(const RootInputs& design, const SolveSettings& settings) {
   ValidateSolveSettings(settings);
   SolveResult result;
-  const std::size_t count = static_cast<std::size_t>(settings.scanPoints);
-  std::vector<double> xs(count);
-  std::vector<RootInputs> designs(count, design);
-  for (std::size_t j = 0; j < count; ++j) {
-    const long double t = static_cast<long double>(j) / static_cast<long double>(count - 1);
-    xs[j] = j + 1 == count
-                ? settings.to
-                : static_cast<double>(settings.from +
-                                      (static_cast<long double>(settings.to) - settings.from) * t);
-    InputOf(designs[j], settings.input) = xs[j];
+  const bool whole = IsCountInput(settings.input);
+  std::vector<double> xs;
+  if (whole) {
+    // Every whole number of the range: the neighbours of an end are whole too.
+    for (double x = std::ceil(settings.from); x <= settings.to; ++x) xs.push_back(x);
+  } else {
+    const std::size_t count = static_cast<std::size_t>(settings.scanPoints);
+    xs.resize(count);
+    for (std::size_t j = 0; j < count; ++j) {
+      const long double t = static_cast<long double>(j) / static_cast<long double>(count - 1);
+      xs[j] =
+          j + 1 == count
+              ? settings.to
+              : static_cast<double>(settings.from +
+                                    (static_cast<long double>(settings.to) - settings.from) * t);
+    }
   }
-  std::vector<DesignOutcome> outcomes(count);
-  CalculateMany(designs, outcomes, settings.jobs);
-  result.designs = settings.scanPoints;
+  const std::size_t count = xs.size();
+  std::vector<RootInputs> designs(count, design);
+  for (std::size_t j = 0; j < count; ++j) InputOf(designs[j], settings.input) = xs[j];
+  std::vector<CheckedOutcome> outcomes(count);
+  CheckMany(designs, outcomes, settings.jobs);
+  result.designs = static_cast<long>(count);
 
   std::vector<State> states(count);
   for (std::size_t j = 0; j < count; ++j) states[j] = Classify(outcomes[j], settings.allowable);
 
   const Evaluator evaluate(design, settings, result.designs);
+  auto refine = [&](std::size_t good, std::size_t bad) {
+    if (whole) return EndAt(evaluate, xs[good], xs[bad], states[bad]);
+    return Refine(evaluate, xs[good], xs[bad], states[bad]);
+  };
   std::size_t j = 0;
   while (j < count) {
     if (!states[j].Holds()) {
@@ -200,11 +240,10 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
       continue;
     }
     SolveInterval interval;
-    interval.from = j == 0 ? RangeEnd(xs[0]) : Refine(evaluate, xs[j], xs[j - 1], states[j - 1]);
+    interval.from = j == 0 ? RangeEnd(xs[0]) : refine(j, j - 1);
     std::size_t last = j;
     while (last + 1 < count && states[last + 1].Holds()) ++last;
-    interval.to = last + 1 == count ? RangeEnd(xs[last])
-                                    : Refine(evaluate, xs[last], xs[last + 1], states[last + 1]);
+    interval.to = last + 1 == count ? RangeEnd(xs[last]) : refine(last, last + 1);
     result.intervals.push_back(interval);
     j = last + 1;
   }
@@ -221,7 +260,7 @@ std::vector<std::string_view> OverStresses(const IntervalEnd& end) {
 
 namespace {
 
-Output LimitOutput(const IntervalEnd& end) {
+Output LimitOutput(const IntervalEnd& end, char mark) {
   Output limit = Output::Object();
   switch (end.kind) {
     case LimitKind::kRangeEnd: limit.Add("kind", "range"); break;
@@ -229,6 +268,17 @@ Output LimitOutput(const IntervalEnd& end) {
       limit.Add("kind", "allowable");
       Output& names = limit.Add("stresses", Output::List());
       for (const std::string_view name : OverStresses(end)) names.Append(name);
+      limit.Add("beyond", end.beyond);
+      break;
+    }
+    case LimitKind::kRoot: {
+      limit.Add("kind", "root");
+      Output& names = limit.Add("conditions", Output::List());
+      Output& checks = limit.Add("checks", Output::List());
+      for (const BrokenCondition& broken : end.conditions) {
+        names.Append(broken.condition->name);
+        checks.Append(BrokenConditionText(broken, mark));
+      }
       limit.Add("beyond", end.beyond);
       break;
     }
@@ -245,7 +295,7 @@ Output LimitOutput(const IntervalEnd& end) {
 
 }  // namespace
 
-Output SolveOutput(const SolveSettings& settings, const SolveResult& result) {
+Output SolveOutput(const SolveSettings& settings, const SolveResult& result, char mark) {
   Output study = Output::Object();
   study.Add("input", kInputFields.at(settings.input).name);
   study.Add("range", Output::Pair(settings.from, settings.to));
@@ -254,8 +304,8 @@ Output SolveOutput(const SolveSettings& settings, const SolveResult& result) {
     Output& one = intervals.Append(Output::Object());
     one.Add("from", interval.from.value);
     one.Add("to", interval.to.value);
-    one.Add("from_limit", LimitOutput(interval.from));
-    one.Add("to_limit", LimitOutput(interval.to));
+    one.Add("from_limit", LimitOutput(interval.from, mark));
+    one.Add("to_limit", LimitOutput(interval.to, mark));
   }
   study.Add("designs", result.designs);
   return study;

@@ -1,13 +1,18 @@
 // Solving for a dimension: where, for one input within [from, to] and the
-// other inputs as given, every given allowable holds.
+// other inputs as given, the design is a fir-tree root (every condition of
+// analysis/root_conditions.h holds) and every given allowable holds.
 //
 // The range is scanned at evenly spaced points; every change between a point
 // where all allowables hold and one where they do not is then refined by
 // bisection and placed on the grid of display values (15 significant digits,
 // the texts a user types): at a returned end the allowables hold, and at the
 // next display value beyond it they do not. Each end says what bounds it:
-// the end of the range, the stresses that exceed their allowables just
-// beyond it, or the failure of the calculation there.
+// the end of the range, the root conditions broken just beyond it, the
+// stresses that exceed their allowables there, or the failure of the
+// calculation there.
+//
+// A count (Nz, Zl) takes the whole numbers within [from, to], every one of
+// them, and its interval ends are whole numbers.
 //
 // A stretch where the allowables hold (or fail) that is narrower than the
 // scan spacing, (to - from) / (scanPoints - 1), can be missed.
@@ -28,6 +33,7 @@
 namespace firtree::analysis {
 
 inline constexpr long kDefaultScanPoints = 1001;
+inline constexpr double kMaxSolveCounts = 1000000;  // whole numbers of a count's range
 
 struct SolveSettings {
   std::size_t input = 0;  // index into kInputFields
@@ -42,6 +48,7 @@ enum class LimitKind : std::uint8_t {
   kRangeEnd,   // from or to itself
   kAllowable,  // beyond it, `over` stresses exceed their allowables
   kFailure,    // beyond it, the calculation fails
+  kRoot,       // beyond it, the design is no root: `conditions` are broken there
 };
 
 struct IntervalEnd {
@@ -51,6 +58,7 @@ struct IntervalEnd {
   std::uint16_t over = 0;            // bit s: stress s is over its allowable at `beyond`
   Failure failure = Failure::kNone;  // for kFailure
   std::int8_t failedStep = 0;
+  std::vector<BrokenCondition> conditions;  // for kRoot, with their values at `beyond`
 };
 
 struct SolveInterval {
@@ -65,7 +73,8 @@ struct SolveResult {
 
 // The one check of the settings: SettingsError for an input index out of
 // range, a bound that is not finite, from not below to, no allowable or one
-// that is not a positive finite number, fewer than 2 scan points, or more
+// that is not a positive finite number, fewer than 2 scan points, a count's
+// range with no whole number or more than kMaxSolveCounts of them, or more
 // than kMaxJobs jobs.
 void ValidateSolveSettings(const SolveSettings& settings);
 
@@ -80,8 +89,9 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
 //   {"input": "B2", "range": [from, to], "intervals": [{"from", "to",
 //    "from_limit", "to_limit"}...], "designs": n}
 // a limit being {"kind": "range"}, {"kind": "allowable", "stresses": [...],
+// "beyond": x}, {"kind": "root", "conditions": [names], "checks": [texts],
 // "beyond": x} or {"kind": "failure", "class", "message", "step", "beyond"}.
-Output SolveOutput(const SolveSettings& settings, const SolveResult& result);
+Output SolveOutput(const SolveSettings& settings, const SolveResult& result, char mark = '.');
 
 // The names of the stresses over their allowables at an end, in display order.
 std::vector<std::string_view> OverStresses(const IntervalEnd& end);

@@ -31,8 +31,13 @@ RootInputs AtCorner(const RootInputs& design, const std::vector<InputTolerance>&
   return at;
 }
 
-void Record(CornerResult& result, const DesignOutcome& outcome, Corner corner) {
+void Record(CornerResult& result, const CheckedOutcome& checked, Corner corner) {
+  const DesignOutcome& outcome = checked.outcome;
   ++result.designs;
+  if (outcome.Succeeded() && !checked.IsRoot()) {
+    result.nonRoots.Add(checked.broken);
+    return;
+  }
   if (!outcome.Succeeded()) {
     if (result.failed++ == 0) {
       result.firstFailure = outcome.failure;
@@ -66,17 +71,17 @@ CornerResult RunCorners(const RootInputs& design, const ToleranceSettings& setti
         single.push_back(at);
       }
     }
-    std::vector<DesignOutcome> outcomes(single.size());
-    CalculateMany(single, outcomes, settings.jobs);
+    std::vector<CheckedOutcome> outcomes(single.size());
+    CheckMany(single, outcomes, settings.jobs);
     result.designs += static_cast<long>(single.size());
     for (std::size_t s = 0; s < kStressCount; ++s) {
       Corner up = 0;
       Corner down = 0;
       for (std::size_t k = 0; k < tolerances.size(); ++k) {
-        const DesignOutcome& low = outcomes[2 * k];
-        const DesignOutcome& high = outcomes[2 * k + 1];
-        if (!low.Succeeded() || !high.Succeeded()) continue;
-        const double rise = StressOf(high.stresses, s) - StressOf(low.stresses, s);
+        const CheckedOutcome& low = outcomes[2 * k];
+        const CheckedOutcome& high = outcomes[2 * k + 1];
+        if (!low.Holds() || !high.Holds()) continue;
+        const double rise = StressOf(high.outcome.stresses, s) - StressOf(low.outcome.stresses, s);
         if (rise > 0) up |= Corner{1} << k;
         if (rise < 0) down |= Corner{1} << k;
       }
@@ -87,8 +92,8 @@ CornerResult RunCorners(const RootInputs& design, const ToleranceSettings& setti
   std::vector<RootInputs> designs;
   designs.reserve(corners.size());
   for (const Corner c : corners) designs.push_back(AtCorner(design, tolerances, c));
-  std::vector<DesignOutcome> outcomes(designs.size());
-  CalculateMany(designs, outcomes, settings.jobs);
+  std::vector<CheckedOutcome> outcomes(designs.size());
+  CheckMany(designs, outcomes, settings.jobs);
   for (std::size_t i = 0; i < corners.size(); ++i) Record(result, outcomes[i], corners[i]);
   return result;
 }
@@ -112,14 +117,19 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
   const std::size_t total = static_cast<std::size_t>(settings.samples);
   for (std::vector<double>& values : result.values) values.reserve(total);
   std::vector<RootInputs> designs;
-  std::vector<DesignOutcome> outcomes;
+  std::vector<CheckedOutcome> outcomes;
   for (std::size_t start = 0; start < total; start += kChunk) {
     const std::size_t count = std::min(kChunk, total - start);
     designs.resize(count);
     outcomes.resize(count);
     for (std::size_t i = 0; i < count; ++i) designs[i] = DrawSample(design, settings, start + i);
-    CalculateMany(designs, outcomes, settings.jobs);
-    for (const DesignOutcome& outcome : outcomes) {
+    CheckMany(designs, outcomes, settings.jobs);
+    for (const CheckedOutcome& checked : outcomes) {
+      const DesignOutcome& outcome = checked.outcome;
+      if (outcome.Succeeded() && !checked.IsRoot()) {
+        result.nonRoots.Add(checked.broken);
+        continue;
+      }
       if (!outcome.Succeeded()) {
         ++result.failed;
         ++result.failedBy[static_cast<std::size_t>(outcome.failure)];
@@ -130,7 +140,7 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
       }
     }
   }
-  const long succeeded = result.samples - result.failed;
+  const long succeeded = result.samples - result.failed - result.nonRoots.designs;
   if (succeeded == 0) return result;
   result.stresses.emplace();
   auto summarise = [&](std::size_t s) {
@@ -159,6 +169,32 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
 }
 
 }  // namespace
+
+void NonRoots::Add(RootConditionSet broken) {
+  ++designs;
+  for (std::size_t i = 0; i < kRootConditions.size(); ++i) {
+    if (broken & (RootConditionSet{1} << i)) ++byCondition[i];
+  }
+}
+
+std::string NonRootConditionsText(const NonRoots& nonRoots) {
+  std::string text;
+  for (std::size_t i = 0; i < kRootConditions.size(); ++i) {
+    if (nonRoots.byCondition[i] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += kRootConditions[i].name;
+    text += ' ';
+    text += std::to_string(nonRoots.byCondition[i]);
+  }
+  return text;
+}
+
+bool AnyRootFigures(const ToleranceResult& result) {
+  for (const bool found : result.corners.found) {
+    if (found) return true;
+  }
+  return result.monteCarlo && result.monteCarlo->stresses.has_value();
+}
 
 double Quantile(std::vector<double>& values, double p) {
   if (values.empty()) throw std::invalid_argument("no values");
@@ -283,7 +319,9 @@ void ValidateToleranceSettings(const ToleranceSettings& settings, const RootInpu
 ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSettings& settings) {
   ValidateToleranceSettings(settings, design);
   ToleranceResult result;
-  result.nominal = CalculateDesign(design);
+  const CheckedOutcome nominal = CheckOutcome(design);
+  result.nominal = nominal.outcome;
+  result.nominalBroken = nominal.broken;
   result.corners = RunCorners(design, settings);
   if (settings.samples > 0) result.monteCarlo = RunMonteCarlo(design, settings);
   return result;
@@ -298,6 +336,14 @@ std::vector<double> CornerValues(const RootInputs& design,
 }
 
 namespace {
+
+void AddNonRoots(Output& out, const NonRoots& nonRoots) {
+  out.Add("non_root", nonRoots.designs);
+  Output& by = out.Add("non_root_by", Output::Object());
+  for (std::size_t i = 0; i < kRootConditions.size(); ++i) {
+    if (nonRoots.byCondition[i] > 0) by.Add(kRootConditions[i].name, nonRoots.byCondition[i]);
+  }
+}
 
 Output TolerancesOutput(const RootInputs& design, const ToleranceSettings& settings) {
   Output list = Output::List();
@@ -326,6 +372,7 @@ Output CornersOutput(const RootInputs& design, const ToleranceSettings& settings
   out.Add("exhaustive", corners.exhaustive);
   out.Add("designs", corners.designs);
   out.Add("failed", corners.failed);
+  AddNonRoots(out, corners.nonRoots);
   Output& stresses = out.Add("stresses", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     Output& one = stresses.Add(kResultFields[s].name, Output());
@@ -361,6 +408,7 @@ Output MonteCarloOutput(const ToleranceSettings& settings, const MonteCarloResul
   out.Add("seed", static_cast<unsigned long>(settings.seed));
   out.Add("distribution", kDistributionNames[static_cast<std::size_t>(settings.distribution)]);
   out.Add("failed", mc.failed);
+  AddNonRoots(out, mc.nonRoots);
   Output& stresses = out.Add("stresses", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     stresses.Add(
@@ -373,11 +421,17 @@ Output MonteCarloOutput(const ToleranceSettings& settings, const MonteCarloResul
 }  // namespace
 
 Output ToleranceOutput(const RootInputs& design, const ToleranceSettings& settings,
-                       const ToleranceResult& result) {
+                       const ToleranceResult& result, char mark) {
   Output study = Output::Object();
   study.Add("tolerances", TolerancesOutput(design, settings));
   study.Add("nominal",
             result.nominal.Succeeded() ? StressesOutput(result.nominal.stresses) : Output());
+  Output& checks = study.Add("nominal_checks", Output::List());
+  if (result.nominalBroken != 0) {
+    for (const BrokenCondition& broken : CheckDesign(design).broken) {
+      checks.Append(BrokenConditionText(broken, mark));
+    }
+  }
   study.Add("corners", CornersOutput(design, settings, result.corners));
   study.Add("monte_carlo",
             result.monteCarlo ? MonteCarloOutput(settings, *result.monteCarlo) : Output());

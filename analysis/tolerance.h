@@ -14,6 +14,9 @@
 //     uniform over +-half-width, or normal with the half-width as three
 //     standard deviations, cut at +-half-width. Sample i is drawn from a
 //     stream seeded by (seed, i), so the result depends on the seed only.
+// A corner or sample that is no fir-tree root (analysis/root_conditions.h)
+// is counted apart, with the conditions it breaks, and left out of the
+// extremes, the distributions and the exceedances: those are of roots.
 #pragma once
 
 #include <array>
@@ -89,10 +92,19 @@ struct CornerExtreme {
   Corner corner = 0;
 };
 
+// Designs that are no root, and how many broke each condition (indexed like
+// kRootConditions; a design can break several).
+struct NonRoots {
+  long designs = 0;
+  std::array<long, 64> byCondition{};
+  void Add(RootConditionSet broken);
+};
+
 struct CornerResult {
   bool exhaustive = true;  // every corner was run
   long designs = 0;        // designs run
-  long failed = 0;         // of those, designs that failed
+  long failed = 0;         // of those, designs whose calculation failed
+  NonRoots nonRoots;       // of the others, designs that are no root
   Failure firstFailure = Failure::kNone;
   Corner firstFailedCorner = 0;            // when failed > 0 and exhaustive
   std::array<bool, kStressCount> found{};  // false when no corner succeeded
@@ -101,8 +113,8 @@ struct CornerResult {
 };
 
 struct Exceedance {
-  long over = 0;           // successful samples whose stress is over the allowable
-  double probability = 0;  // over / successful samples
+  long over = 0;           // samples that are roots whose stress is over the allowable
+  double probability = 0;  // over / samples that are roots
   double low = 0;          // 95 % confidence interval (Wilson score)
   double high = 0;
 };
@@ -116,17 +128,19 @@ struct StressDistribution {
 
 struct MonteCarloResult {
   long samples = 0;
-  long failed = 0;                 // designs that failed
+  long failed = 0;                 // designs whose calculation failed
   std::array<long, 5> failedBy{};  // count per Failure value
-  // Empty when every sample failed.
+  NonRoots nonRoots;               // of the others, designs that are no root
+  // Empty when no sample is a root.
   std::optional<std::array<StressDistribution, kStressCount>> stresses;
-  // The successful samples' stresses, for histograms; reordered by the
+  // The stresses of the samples that are roots, for histograms; reordered by the
   // selection of the quantiles, so in no particular order.
   std::array<std::vector<double>, kStressCount> values;
 };
 
 struct ToleranceResult {
   DesignOutcome nominal{};
+  RootConditionSet nominalBroken = 0;  // the conditions the nominal design breaks
   CornerResult corners;
   std::optional<MonteCarloResult> monteCarlo;
 };
@@ -153,14 +167,23 @@ ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSett
 // Python module's dict (which adds the samples' "values"):
 //   {"tolerances": [{"input", "nominal", "half_width", "given"}],
 //    "nominal": {STRESS: Pa} or null,
-//    "corners": {"exhaustive", "designs", "failed", "stresses": {STRESS:
+//    "nominal_checks": [texts of the root conditions it breaks],
+//    "corners": {"exhaustive", "designs", "failed", "non_root", "non_root_by":
+//       {CONDITION: designs}, "stresses": {STRESS:
 //       {"lowest", "lowest_at": {INPUT: value}, "highest", "highest_at"} or null}},
-//    "monte_carlo": {"samples", "seed", "distribution", "failed", "stresses":
+//    "monte_carlo": {"samples", "seed", "distribution", "failed", "non_root",
+//       "non_root_by", "stresses":
 //       {STRESS: {"min", "q0.135", "median", "q99.865", "max", "exceedance":
 //       {"allowable", "over", "probability", "ci95": [low, high]}} or null}}
 //       or null}
 Output ToleranceOutput(const RootInputs& design, const ToleranceSettings& settings,
-                       const ToleranceResult& result);
+                       const ToleranceResult& result, char mark = '.');
+
+// Some corner or sample is a root, so the study has figures to give.
+bool AnyRootFigures(const ToleranceResult& result);
+
+// "tooth-taper 3, bearing-face 1": the conditions of non-roots and their counts.
+std::string NonRootConditionsText(const NonRoots& nonRoots);
 
 // The value of each toleranced input at a corner, in the order of the tolerances.
 std::vector<double> CornerValues(const RootInputs& design,

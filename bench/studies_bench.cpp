@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "analysis/calculation_mode.h"
 #include "analysis/design_batch.h"
+#include "analysis/root_conditions.h"
 #include "analysis/sensitivity.h"
 #include "analysis/tolerance.h"
 #include "calc/fields.h"
@@ -75,6 +77,41 @@ void FortySevenDesigns(benchmark::State& state) {
   }
 }
 BENCHMARK(FortySevenDesigns)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What judging the root conditions adds to one design on this thread: the
+// calculation with its record and the verdict (CheckOutcome), against the
+// calculation alone (CalculateDesign) and the verdict alone on a record made
+// once.
+void OneDesign(benchmark::State& state) {
+  RootInputs design = DefaultRootInputs();
+  for (auto _ : state) {
+    design.B2 += 1e-12;
+    benchmark::DoNotOptimize(CalculateDesign(design));
+  }
+}
+BENCHMARK(OneDesign)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+void OneDesignChecked(benchmark::State& state) {
+  RootInputs design = DefaultRootInputs();
+  for (auto _ : state) {
+    design.B2 += 1e-12;
+    benchmark::DoNotOptimize(CheckOutcome(design));
+  }
+}
+BENCHMARK(OneDesignChecked)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+void VerdictAlone(benchmark::State& state) {
+  const RootInputs design = DefaultRootInputs();
+  CalculationRecord record;
+  {
+    const CalculationMode mode;
+    CalculateRootStresses(design, &record);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BrokenRootConditionSet(design, record));
+  }
+}
+BENCHMARK(VerdictAlone)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 }  // namespace
 

@@ -105,12 +105,13 @@ built in): NAME is a stress's name (SectionTension ... FirstPairCrushing) or
 the group name of one: section (SectionTotal), tooth-bending, tooth-shear,
 tooth-crushing (ToothBending, ToothShear, ToothCrushing), pair-bending,
 pair-shear, pair-crushing (FirstPairBending, FirstPairShear,
-FirstPairCrushing). Each given allowable adds its margin, allowable /
-|stress|, and a flag to every output: csv columns <Stress>Margin and
-<Stress>Over (yes/no) after error, a json "allowable" object, the text table,
-the report and the chart. A stress is over when its magnitude is greater
-than the allowable (equal is not over); a zero stress has no margin and is
-not over. An allowable must be a positive number.
+FirstPairCrushing). Each given allowable adds its reserve factor, allowable /
+stress (below 1 is over; called the margin in the outputs' names), and a flag
+to every output: csv columns <Stress>Margin and <Stress>Over (yes/no) after
+error, a json "allowable" object, the text table, the report and the chart.
+A stress is within its allowable from 0 up to the allowable (equal is
+within); a negative stress is never within, and only a positive stress of a
+fir-tree root has a reserve factor. An allowable must be a positive number.
 
 Jobs (--jobs N, for --csv and --sweep): rows are converted, calculated and
 written on N threads (default: one per online processor); the output is the
@@ -134,7 +135,12 @@ field or the character within it), or output that cannot be written (a full
 disk, a closed standard output; also for --help and --version); 3 the one
 design was calculated and a stress is over its --allow allowable; 130 stopped
 by Ctrl-C or SIGTERM (the rows written before it are whole, no file is left
-half written; a second Ctrl-C ends at once).
+half written; a second Ctrl-C ends at once). A study exits 0 when it found an
+answer and 3 when its question has no answer within the ranges: --optimize
+with no fir-tree root that holds every allowable, --solve with no interval,
+--tolerance with no corner or sample that is a root, --sensitivity of a
+design that is no root. --sweep, like a batch, exits 0 (its rows say which
+designs are no root).
 )";
 
 // Every kind of run, as --help and the manual page show them.

@@ -11,5 +11,10 @@ inline constexpr int kOverAllowable = 3;  // the one design ran, but a stress is
                                           // given allowable (--allow)
 inline constexpr int kInterrupted = 130;  // stopped by SIGINT (Ctrl-C) or SIGTERM; the output
                                           // written ends at a whole row
+// A study's question has no answer within its ranges: no optimum, no
+// interval, no toleranced design that is a root, no sensitivity of a design
+// that is no root. The same status as kOverAllowable: "the question asked of
+// the design was answered no".
+inline constexpr int kNoAnswer = 3;
 
 }  // namespace firtree::cli

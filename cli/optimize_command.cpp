@@ -70,7 +70,7 @@ std::string PositionText(analysis::RangePosition position) {
 
 std::string MarginOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
                      std::size_t s, char mark) {
-  if (!allowable || !figures.outcome.Succeeded()) return "";
+  if (!allowable || !figures.root) return "";
   return MarginDisplayText(
       CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable), mark);
 }
@@ -80,7 +80,7 @@ std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s
   return Significant(analysis::StressOf(figures.outcome.stresses, s) / 1e6, 6, mark);
 }
 
-// The objective's unit after a figure: " N", " m", or "" (the margin).
+// The objective's unit after a figure: " N", " m", or "" (the reserve factor).
 std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
   switch (settings.objective) {
     case analysis::ObjectiveKind::kRootForce: return " N";
@@ -105,15 +105,21 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
   out << sense << ' ' << objective << " over " << names << ": "
       << CountText(static_cast<long>(result.runs.size()), "local run") << ", "
       << CountText(result.designs, "design") << " calculated.\n";
-  if (!result.found) {
-    out << "No design within the ranges holds every allowable; the design with the largest "
-           "margin found:\n";
+  if (!result.found && result.rootSeen) {
+    out << "No design within the ranges holds every allowable; the root with the largest "
+           "reserve factor found:\n";
+  } else if (!result.found) {
+    out << "No design within the ranges holds every allowable: none of those tried is a "
+           "fir-tree root. The design shown breaks:\n";
+    for (const analysis::BrokenCondition& broken : result.figures.broken) {
+      out << "  " << analysis::BrokenConditionText(broken, mark) << '\n';
+    }
   }
-  if (!result.figures.outcome.Succeeded()) return;
+  if (!result.figures.root || !result.figures.finite) return;
   const std::string unit = ObjectiveUnit(settings);
   out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
-      << " at the optimum";
-  if (result.startFigures.outcome.Succeeded()) {
+      << (result.found ? " at the optimum" : " at the design shown");
+  if (result.startFigures.root && result.startFigures.finite) {
     const double start = result.startFigures.objective;
     out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
     if (start != 0 && std::isfinite(start)) {
@@ -146,7 +152,7 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   std::vector<std::vector<std::string>> rows{
-      {"Stress, MPa", "Allowable", "Start", "Margin", "Optimum", "Margin", ""}};
+      {"Stress, MPa", "Allowable", "Start", "Reserve factor", "Optimum", "Reserve factor", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
     rows.push_back(
@@ -181,7 +187,8 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
   WriteVariedInputs(study, mark, out);
   out << '\n';
   WriteStressComparison(study, mark, out);
-  out << "\nThe optimum, to type back:";
+  out << (study.result.found ? "\nThe optimum, to type back:"
+                             : "\nThe design shown (no optimum), to type back:");
   for (const InputField& field : kInputFields) {
     out << ' ' << field.name << '=' << FormatResultValue(study.result.optimum.*field.member, mark);
   }
@@ -196,19 +203,20 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   const analysis::OptimizeResult& result = study.result;
   formats::CsvWriter writer(out, CsvSeparator(options));
   WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
-                          "start_margin", "optimum_margin", "at"});
+                          "start_reserve_factor", "optimum_reserve_factor", "at"});
   auto number = [&](double value) { return ResultText(value, options); };
   auto objective = [&](const analysis::DesignFigures& figures) {
-    return figures.outcome.Succeeded() ? number(figures.objective) : "";
+    return figures.root && figures.finite ? number(figures.objective) : "";
   };
   auto stress = [&](const analysis::DesignFigures& figures, std::size_t s) {
     return figures.outcome.Succeeded() ? number(analysis::StressOf(figures.outcome.stresses, s))
                                        : "";
   };
   auto margin = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
-    if (!settings.allowable[s] || !figures.outcome.Succeeded()) return "";
-    const double magnitude = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
-    return magnitude == 0 ? "" : number(*settings.allowable[s] / magnitude);
+    if (!settings.allowable[s] || !figures.root) return "";
+    const std::optional<double> factor = analysis::ReserveFactor(
+        analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
+    return factor ? number(*factor) : "";
   };
   WriteCsvRecord(writer, {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
                           objective(result.startFigures), objective(result.figures), "", "",
@@ -252,7 +260,8 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
       app.add_option("--optimize", request.objective,
                      "Find the design within the --vary ranges with the best OBJECTIVE that "
                      "holds every --allow allowable: root-force (the root's own centrifugal "
-                     "force, minimized), margin (the smallest allowable/stress, maximized) or "
+                     "force, minimized), reserve-factor (the smallest allowable/stress, "
+                     "maximized) or "
                      "an input's name (minimized)")
           ->type_name("OBJECTIVE")
           ->check(HouseCheck("--optimize", [](const std::string& text) -> std::string {
@@ -367,7 +376,7 @@ class OptimizeCommand : public StudyCommand {
                            *run.reportPath, OptimizeReport{study_.settings, study_.result}, err)) {
       return kUsageError;
     }
-    return study_.result.found ? kSuccess : kOverAllowable;
+    return study_.result.found ? kSuccess : kNoAnswer;
   }
 
  private:

@@ -77,8 +77,8 @@ std::vector<std::string> TableNotes(const SensitivityTable& table, char mark) {
 }  // namespace
 
 void WriteSensitivityText(const SensitivityTable& table, char mark, std::ostream& out) {
-  if (!table.nominal.Succeeded()) {
-    out << "No sensitivities: " << analysis::SensitivityDesignNote(table) << ".\n";
+  if (!analysis::HasFigures(table)) {
+    out << "No sensitivities: " << analysis::SensitivityDesignNote(table, mark) << ".\n";
     return;
   }
   out << "Elasticity of each stress to each input, (ds/s) / (dx/x): the % change of the stress\n"
@@ -156,9 +156,12 @@ class SensitivityCommand : public StudyCommand {
     switch (common.options.format) {
       case OutputFormat::Text: WriteSensitivityText(table, common.options.mark, out); break;
       case OutputFormat::Csv: WriteSensitivityCsv(table, common.options, out); break;
-      case OutputFormat::Json: WriteStudyJson(analysis::SensitivityOutput(table), out); break;
+      case OutputFormat::Json:
+        // The notes of the JSON are written with '.', whatever the mark.
+        WriteStudyJson(analysis::SensitivityOutput(table), out);
+        break;
     }
-    return kSuccess;
+    return analysis::HasFigures(table) ? kSuccess : kNoAnswer;
   }
 
  private:

@@ -35,7 +35,11 @@ std::string Joined(const std::vector<std::string_view>& names, std::string_view 
 }
 
 std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  if (end.kind == LimitKind::kRangeEnd) return upper ? run.toText : run.fromText;
+  // A range end as given, unless a count's range ends on a whole number within it.
+  const double given = upper ? run.settings.to : run.settings.from;
+  if (end.kind == LimitKind::kRangeEnd && end.value == given) {
+    return upper ? run.toText : run.fromText;
+  }
   return FormatResultValue(end.value, mark);
 }
 
@@ -47,6 +51,14 @@ std::string LimitCode(const IntervalEnd& end) {
     case LimitKind::kFailure:
       return "failure " + std::string(analysis::FailureClassName(end.failure)) + " step " +
              std::to_string(end.failedStep);
+    case LimitKind::kRoot: {
+      std::string code = "root";
+      for (const analysis::BrokenCondition& broken : end.conditions) {
+        code += ' ';
+        code += broken.condition->name;
+      }
+      return code;
+    }
   }
   return {};
 }
@@ -66,6 +78,16 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
     case LimitKind::kFailure:
       return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
+    case LimitKind::kRoot: {
+      std::string sentence = "at " + at + (upper ? " the roots end" : " the roots begin") +
+                             " (at " + FormatResultValue(end.beyond, mark) +
+                             " the design is no root";
+      for (std::size_t i = 0; i < end.conditions.size(); ++i) {
+        sentence += i == 0 ? ": " : "; ";
+        sentence += analysis::BrokenConditionText(end.conditions[i], mark);
+      }
+      return sentence + ")";
+    }
   }
   return {};
 }
@@ -101,7 +123,7 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
   const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
   if (run.result.intervals.empty()) {
     out << "No value of " << name << " from " << run.fromText << " to " << run.toText << unit
-        << " keeps every allowable (" << CountText(run.result.designs, "design")
+        << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
         << " calculated).\n";
     return;
   }
@@ -119,11 +141,13 @@ void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostre
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);
-    writer.Cell(interval.from.kind == LimitKind::kRangeEnd
+    writer.Cell(interval.from.kind == LimitKind::kRangeEnd &&
+                        interval.from.value == run.settings.from
                     ? run.fromText
                     : ResultText(interval.from.value, options));
-    writer.Cell(interval.to.kind == LimitKind::kRangeEnd ? run.toText
-                                                         : ResultText(interval.to.value, options));
+    writer.Cell(interval.to.kind == LimitKind::kRangeEnd && interval.to.value == run.settings.to
+                    ? run.toText
+                    : ResultText(interval.to.value, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
     writer.EndRecord();
@@ -138,7 +162,8 @@ class SolveCommand : public StudyCommand {
   CLI::Option* AddOptions(CLI::App& app) override {
     return app
         .add_option("--solve", argument_,
-                    "Find where NAME within FROM..TO keeps every --allow allowable")
+                    "Find where NAME within FROM..TO is a fir-tree root that keeps every "
+                    "--allow allowable (Nz and Zl: their whole numbers)")
         ->type_name("NAME=FROM:TO")
         ->check(HouseCheck("--solve",
                            [](const std::string& text) { return CheckRangeArgument(text); }));
@@ -172,10 +197,10 @@ class SolveCommand : public StudyCommand {
       case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
       case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
       case OutputFormat::Json:
-        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result), out);
+        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark), out);
         break;
     }
-    return kSuccess;
+    return run_.result.intervals.empty() ? kNoAnswer : kSuccess;
   }
 
  private:

@@ -105,8 +105,35 @@ class SweepRowSource : public RowSource {
   long next_ = 0;
 };
 
+// The design of a row whose cells all converted: the defaults with the
+// swept input and the given ones read as typed.
+RootInputs RowDesign(const analysis::SweepRange& range,
+                     const std::vector<analysis::InputAssignment>& assignments,
+                     std::span<const std::string_view> cells, char mark) {
+  RootInputs design = DefaultRootInputs();
+  design.*range.field->member = analysis::SweepValue(cells[0], mark).value_or(0);
+  for (std::size_t a = 0; a < assignments.size(); ++a) {
+    design.*assignments[a].field->member = analysis::SweepValue(cells[1 + a], mark).value_or(0);
+  }
+  return design;
+}
+
+// A point that is no root is a gap of the chart, as a failed design is, with
+// the first condition it breaks (without its value, so that neighbours that
+// break the same one share a gap).
+void MarkNonRoot(const RootInputs& design, SweepPoint& point) {
+  const analysis::CheckedDesign checked = analysis::CheckDesign(design);
+  if (checked.IsRoot()) return;
+  const analysis::RootCondition& condition = *checked.broken.front().condition;
+  point.outcome.stresses.reset();
+  point.outcome.failureClass = condition.name;
+  point.outcome.failureMessage = "no root: " + std::string(condition.broken);
+}
+
 // The chart's points of a chunk of rows that has been run.
-void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char mark,
+void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map,
+                   const analysis::SweepRange& range,
+                   const std::vector<analysis::InputAssignment>& assignments, char mark,
                    std::vector<SweepPoint>& points) {
   for (std::size_t row = 0; row < chunk.Rows(); ++row) {
     const std::span<const std::string_view> cells = chunk.Row(row, map.columns);
@@ -119,6 +146,7 @@ void CollectPoints(const RowChunk& chunk, const analysis::ColumnMap& map, char m
     const analysis::DesignOutcome& outcome = chunk.Outcome(row);
     if (outcome.Succeeded()) {
       point.outcome.stresses = outcome.stresses;
+      MarkNonRoot(RowDesign(range, assignments, cells, mark), point);
     } else {
       point.outcome.failureClass = analysis::FailureClassName(outcome.failure);
       point.outcome.failureMessage = analysis::FailureMessage(outcome, map, cells, mark);
@@ -166,7 +194,9 @@ int RunSweep(const analysis::SweepRange& range,
   std::vector<SweepPoint> points;
   std::function<void(const RowChunk&)> collect;
   if (plotPath) {
-    collect = [&](const RowChunk& chunk) { CollectPoints(chunk, map, options.mark, points); };
+    collect = [&](const RowChunk& chunk) {
+      CollectPoints(chunk, map, range, assignments, options.mark, points);
+    };
   }
   RunDesignRows(rows, map, *sink, options.mark, options.jobs, out, collect);
   if (!plotPath) return kSuccess;

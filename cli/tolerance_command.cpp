@@ -90,6 +90,20 @@ void WriteToleranceInputs(const analysis::ToleranceRun& study, char mark, std::o
         << analysis::CalculationFailureText(result.nominal.failure, result.nominal.failedStep)
         << ".\n";
   }
+  if (result.nominalBroken != 0) {
+    out << "The nominal design is no fir-tree root:";
+    for (const analysis::BrokenCondition& broken : analysis::CheckDesign(study.design).broken) {
+      out << "\n  " << analysis::BrokenConditionText(broken, mark);
+    }
+    out << '\n';
+  }
+}
+
+// "; 3 designs are no root (tooth-taper 3)", or nothing when every design is one.
+std::string NonRootText(const analysis::NonRoots& nonRoots) {
+  if (nonRoots.designs == 0) return {};
+  return "; " + CountText(nonRoots.designs, "design") + (nonRoots.designs == 1 ? " is" : " are") +
+         " no root and left out (" + analysis::NonRootConditionsText(nonRoots) + ")";
 }
 
 // How the corners were run, how many failed, and how a corner is written.
@@ -114,6 +128,7 @@ void WriteCornerSummary(const analysis::ToleranceRun& study, char mark, std::ost
       out << " at " << CornerText(study, corners.firstFailedCorner, mark, " ");
     out << ")";
   }
+  out << NonRootText(corners.nonRoots);
   out << ".\nCorners are written as the signs of the inputs in the order ";
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
     out << (k > 0 ? " " : "") << kInputFields[tolerances[k].input].name;
@@ -134,7 +149,7 @@ void WriteMonteCarloSummary(const analysis::ToleranceRun& study, std::ostream& o
           << analysis::CalculationFailureMessage(static_cast<analysis::Failure>(f)) << ")";
     }
   }
-  out << ".\n";
+  out << NonRootText(mc->nonRoots) << ".\n";
 }
 
 bool AnyAllowableOf(const analysis::ToleranceRun& study) {
@@ -226,7 +241,10 @@ void WriteToleranceText(const analysis::ToleranceRun& study, const OutputOptions
   for (std::size_t s = 0; s < kStressCount; ++s) rows.push_back(ToleranceTableRow(study, s, mark));
   WriteAlignedTable(rows, out);
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
-  if (mc && !mc->stresses) out << "Every sample failed: no distribution.\n";
+  if (mc && !mc->stresses) {
+    out << (mc->nonRoots.designs > 0 ? "No sample is a root that calculates: no distribution.\n"
+                                     : "Every sample failed: no distribution.\n");
+  }
 }
 
 void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions& options,
@@ -243,6 +261,12 @@ void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions&
   for (const std::string_view q : kQuantileNames) writer.Cell(q);
   writer.Cell("max");
   writer.Cell("failed");
+  // The designs that are no root, where there are any.
+  const bool nonRoots = result.corners.nonRoots.designs > 0 || (mc && mc->nonRoots.designs > 0);
+  if (nonRoots) {
+    writer.Cell("corners_non_root");
+    writer.Cell("non_root");
+  }
   if (anyAllowable) {
     for (const char* head : {"allowable", "p_over", "p_over_low", "p_over_high"}) writer.Cell(head);
   }
@@ -265,6 +289,10 @@ void WriteToleranceCsv(const analysis::ToleranceRun& study, const OutputOptions&
       writer.Cell(d ? value(d->quantiles[q]) : "");
     writer.Cell(d ? value(d->maximum) : "");
     writer.Cell(mc ? std::to_string(mc->failed) : "");
+    if (nonRoots) {
+      writer.Cell(std::to_string(corners.nonRoots.designs));
+      writer.Cell(mc ? std::to_string(mc->nonRoots.designs) : "");
+    }
     if (anyAllowable) {
       if (d && d->exceedance) {
         writer.Cell(value(*study.settings.allowable[s]));
@@ -425,13 +453,15 @@ int ToleranceCommand::Run(const CommonRun& common, std::ostream& out, std::ostre
     case OutputFormat::Text: WriteToleranceText(run_, common.options, out); break;
     case OutputFormat::Csv: WriteToleranceCsv(run_, common.options, out); break;
     case OutputFormat::Json:
-      WriteStudyJson(analysis::ToleranceOutput(run_.design, run_.settings, run_.result), out);
+      WriteStudyJson(
+          analysis::ToleranceOutput(run_.design, run_.settings, run_.result, common.options.mark),
+          out);
       break;
   }
   if (common.plotPath && !WriteChartFile(run_, common.options.mark, *common.plotPath, err)) {
     return kUsageError;
   }
-  return kSuccess;
+  return analysis::AnyRootFigures(run_.result) ? kSuccess : kNoAnswer;
 }
 
 }  // namespace

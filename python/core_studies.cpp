@@ -117,7 +117,7 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
   }
   const analysis::ToleranceResult result =
       Unlocked([&] { return analysis::CalculateTolerance(design, settings); });
-  py::object study = PythonOf(analysis::ToleranceOutput(design, settings, result));
+  py::object study = PythonOf(analysis::ToleranceOutput(design, settings, result, decimalMark));
   AddSampleValues(result, study);
   return study;
 }
@@ -156,7 +156,7 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   CheckSettings(analysis::ValidateSolveSettings, settings, "solve()");
   const analysis::SolveResult result =
       Unlocked([&] { return analysis::SolveForInput(design, settings); });
-  return PythonOf(analysis::SolveOutput(settings, result));
+  return PythonOf(analysis::SolveOutput(settings, result, decimalMark));
 }
 
 py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,

@@ -1,6 +1,7 @@
 #include "report/report_optimize.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "calc/number_text.h"
@@ -20,10 +21,12 @@ std::string Text(double value, char mark) {
 }
 
 std::string MarginText(const DesignFigures& figures, double allowable, std::size_t s, char mark) {
-  if (!figures.outcome.Succeeded()) return "–";
-  const double stress = std::fabs(analysis::StressOf(figures.outcome.stresses, s));
-  if (stress == 0) return "–";
-  return formats::EscapeMarkup(Significant(allowable / stress, 6, mark));
+  // A reserve factor of a root's positive stress alone.
+  if (!figures.root) return "–";
+  const std::optional<double> factor =
+      analysis::ReserveFactor(analysis::StressOf(figures.outcome.stresses, s), allowable);
+  if (!factor) return "–";
+  return formats::EscapeMarkup(Significant(*factor, 6, mark));
 }
 
 std::string StressText(const DesignFigures& figures, std::size_t s, char mark) {
@@ -55,8 +58,9 @@ void WriteInputs(const OptimizeReport& report, char mark, std::ostream& out) {
 void WriteStresses(const OptimizeReport& report, char mark, std::ostream& out) {
   const analysis::OptimizeResult& result = report.result;
   out << "<table>\n<thead><tr><th>Stress</th><th class=\"num\">Allowable, Pa</th>"
-         "<th class=\"num\">Start, Pa</th><th class=\"num\">Margin</th>"
-         "<th class=\"num\">Optimum, Pa</th><th class=\"num\">Margin</th><th>Check</th></tr>"
+         "<th class=\"num\">Start, Pa</th><th class=\"num\">Reserve factor</th>"
+         "<th class=\"num\">Optimum, Pa</th><th class=\"num\">Reserve "
+         "factor</th><th>Check</th></tr>"
          "</thead>\n<tbody>\n";
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = report.settings.allowable[s];
@@ -78,15 +82,20 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   const analysis::OptimizeSettings& settings = report.settings;
   const analysis::OptimizeResult& result = report.result;
   const std::string objective(analysis::ObjectiveNameOf(settings));
-  out << "<h2>Optimisation</h2>\n<p>This design is the "
-      << (result.found ? "optimum" : "best design found") << " of the ranges below: "
+  out << "<h2>Optimisation</h2>\n<p>"
+      << (result.found ? "This design is the optimum"
+                       : "There is no optimum: no fir-tree root within the ranges below holds "
+                         "every allowable. This design is the nearest found")
+      << " of the ranges below: "
       << formats::EscapeMarkup(std::string(analysis::SenseName(settings.sense))) << " <b>"
       << formats::EscapeMarkup(objective) << "</b>";
-  if (result.startFigures.outcome.Succeeded() && result.figures.outcome.Succeeded()) {
+  const auto usable = [](const analysis::DesignFigures& f) { return f.root && f.finite; };
+  if (usable(result.startFigures) && usable(result.figures)) {
     out << ", " << Text(result.figures.objective, mark) << " against "
         << Text(result.startFigures.objective, mark) << " at the starting design";
   }
-  out << ", with every stress at or below its allowable. "
+  out << (result.found ? ", with every stress at or below its allowable. " : ". ")
+      << "The reserve factor of a stress is its allowable / the stress (below 1 is over). "
       << formats::EscapeMarkup(CountText(result.designs, "design")) << " calculated in "
       << formats::EscapeMarkup(CountText(static_cast<long>(result.runs.size()), "local run"))
       << ".</p>\n";

@@ -63,8 +63,9 @@ std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
 void WriteSensitivitySection(const analysis::SensitivityTable& table, const Allowables& allowable,
                              char mark, std::ostream& out) {
   out << "<h2>Sensitivity</h2>\n";
-  if (!table.nominal.Succeeded()) {
-    out << "<p class=\"failure\">No sensitivities: the design fails.</p>\n";
+  if (!analysis::HasFigures(table)) {
+    out << "<p class=\"failure\">No sensitivities: "
+        << (table.nominal.Succeeded() ? "the design is no root" : "the design fails") << ".</p>\n";
     return;
   }
   out << "<p>The elasticity of a stress to an input is the % change of the stress for a 1 % "

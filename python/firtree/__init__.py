@@ -260,15 +260,20 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     Returns:
         A dict: ``"tolerances"`` (input, nominal, half_width each);
         ``"nominal"``: the nine stresses, or None when the nominal design fails;
+        ``"nominal_checks"``: the root conditions the nominal design breaks;
         ``"corners"``: the corner (worst-case) method, ``exhaustive``,
-        ``designs``, ``failed`` and per stress ``lowest``/``highest`` with the
+        ``designs``, ``failed``, ``non_root`` and ``non_root_by`` (corners
+        that are no fir-tree root, in all and per condition: left out of the
+        figures) and per stress ``lowest``/``highest`` with the
         corner (input -> value) as ``lowest_at``/``highest_at`` (None where no
-        corner succeeded); ``"monte_carlo"`` (None for 0 samples):
-        ``samples``, ``seed``, ``distribution``, ``failed``, per stress
+        corner is a root that calculates); ``"monte_carlo"`` (None for 0 samples):
+        ``samples``, ``seed``, ``distribution``, ``failed``, ``non_root``,
+        ``non_root_by``, per stress
         ``min``, ``q0.135``, ``median``, ``q99.865``, ``max`` and with an
         allowable ``exceedance`` (``allowable``, ``over``, ``probability``,
-        ``ci95``, Wilson score), and ``values``: per stress the successful
-        samples' stresses as a float64 array, in no particular order.
+        ``ci95``, Wilson score, of the samples that are roots), and ``values``:
+        per stress the stresses of the samples that are roots as a float64
+        array, in no particular order.
 
     Every corner is run for up to 16 toleranced inputs; with more, each input
     is moved alone and per stress the two corners that push it up or down are
@@ -311,8 +316,12 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
         ``"intervals"``, a list in increasing order of dicts ``from``, ``to``,
         ``from_limit``, ``to_limit``. A limit is ``{"kind": "range"}``,
         ``{"kind": "allowable", "stresses": [...], "beyond": x}`` (those
-        stresses are over their allowables at x) or ``{"kind": "failure",
-        "class", "message", "step", "beyond"}``. No interval: an empty list.
+        stresses are over their allowables at x), ``{"kind": "root",
+        "conditions": [...], "checks": [...], "beyond": x}`` (the design is no
+        fir-tree root at x: the conditions it breaks and their sentences) or
+        ``{"kind": "failure", "class", "message", "step", "beyond"}``. An
+        interval is where the design is a root and every allowable holds; Nz
+        and Zl take their whole numbers. No interval: an empty list.
 
     >>> firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6})["intervals"][0]["from"]
     0.114651728519598
@@ -333,16 +342,20 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
-    allowable: the lightest root, the narrowest, or the largest margin.
+    allowable: the lightest root, the narrowest, or the largest reserve factor.
 
     The counts Nz and Zl take every whole number within their ranges; the
     other inputs go to NLopt's SLSQP from the given design and ``starts``
     seeded Latin-hypercube points. Every varied input of the optimum is its
-    15-digit display value, checked by the exact calculation.
+    15-digit display value, checked by the exact calculation. A design that is
+    no fir-tree root (``firtree-calc --help``, the root conditions) or whose
+    inputs, objective or stresses are not all finite is never the optimum:
+    when no root within the ranges holds every allowable, ``found`` is False
+    and ``optimum`` is only the nearest design seen, with its ``checks``.
 
     Args:
-        objective: ``"root-force"`` (minimized), ``"margin"`` (the smallest
-            allowable / |stress|, maximized) or an input's name (minimized; it
+        objective: ``"root-force"`` (minimized), ``"reserve-factor"`` (the
+            smallest allowable / stress, maximized) or an input's name (minimized; it
             must be varied).
         vary: input name -> (lo, hi), numbers or texts read with ``mark``.
         allowables: result name -> allowable stress in Pa; at least one.
@@ -355,8 +368,9 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         The dict firtree-calc ``--optimize --format json`` writes (ranges as
         tuples): ``objective``, ``sense``, ``found``, ``vary``,
         ``active_allowables``, ``start`` and ``optimum`` (``inputs`` as texts,
-        ``holds``, ``objective``, ``root_force``, ``margin``, ``stresses``,
-        ``margins``, ``failure``), ``designs``, ``runs``, ``feasible_runs``,
+        ``holds``, ``root``, ``checks``, ``objective``, ``root_force``,
+        ``reserve_factor``, ``stresses``, ``reserve_factors``, ``failure``),
+        ``designs``, ``non_root_designs``, ``non_finite_designs``, ``runs``, ``feasible_runs``,
         ``disagreeing_runs``, ``display_steps``, ``history`` and ``notes``.
 
     >>> firtree.optimize("B2", vary={"B2": (0.05, 0.5)}, allowables={"SectionTotal": 100e6})["optimum"]["inputs"]["B2"]

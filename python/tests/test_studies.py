@@ -25,7 +25,9 @@ def cli_json(firtree_calc: str, mark: str, design: dict[str, str], *arguments: s
     assignments = [f"{name}={text}" for name, text in design.items()]
     done = subprocess.run([firtree_calc, *assignments, "--decimal-mark", mark, "--format", "json",
                            *arguments],
-                          capture_output=True, check=True, timeout=300)
+                          capture_output=True, check=False, timeout=300)
+    # 3: the study's question has no answer within its ranges.
+    assert done.returncode in (0, 3), done.stderr
     return json.loads(done.stdout)
 
 
@@ -95,7 +97,8 @@ def test_tolerance_equals_firtree_calc(firtree_calc, tolerances, design, mark, o
     mc = got["monte_carlo"]
     for name, column in mc["values"].items():
         assert column.dtype == np.float64
-        assert len(column) == mc["samples"] - mc["failed"]
+        # The samples that are roots: the others are counted apart.
+        assert len(column) == mc["samples"] - mc["failed"] - mc["non_root"]
         if len(column):
             assert column.min() == mc["stresses"][name]["min"]
             assert column.max() == mc["stresses"][name]["max"]
@@ -231,7 +234,7 @@ OPTIMIZE_CASES = [
      {"SectionTotal": 89e6, "ToothBending": 105e6}, None, None),
     ("root-force", {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)},
      {"SectionTotal": 89e6, "ToothBending": 105e6}, None, 7),
-    ("margin", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
+    ("reserve-factor", {"B2": (0.12, 0.18), "e1": (0.008, 0.012)},
      {"SectionTotal": 89e6, "ToothCrushing": 47e6}, None, None),
     ("e1", {"e1": (0.005, 0.0099)}, {"ToothShear": 40e6}, True, None),
 ]
@@ -262,6 +265,44 @@ def test_optimize_equals_firtree_calc(firtree_calc, objective, vary, allowables,
     again = firtree.calculate(got["optimum"]["inputs"])
     assert again == got["optimum"]["stresses"]
     assert all(abs(again[name]) <= limit for name, limit in allowables.items())
+
+
+def calculates_finite_and_not_negative(inputs) -> bool:
+    """The design, typed back, has finite inputs and no negative stress."""
+    result = firtree.calculate(inputs)
+    return (all(np.isfinite(float(value)) for value in dict(inputs).values())
+            and all(value >= 0 for value in result.values()))
+
+
+def test_the_optimizer_answers_with_a_root_or_none():
+    allowables = {"SectionTotal": 1e8, "ToothBending": 1.2e8}
+    none = firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05)},
+                            allowables=allowables, Nz=2, Zl=50)
+    assert not none["found"]
+    assert not none["optimum"]["holds"]
+    assert none["optimum"]["objective"] is None or np.isfinite(none["optimum"]["objective"])
+    assert "nan" not in json.dumps(none["optimum"]["inputs"]).lower()
+
+    many = firtree.optimize("root-force",
+                            vary={"Nz": (1, 100), "B2": (0.1, 0.2), "a": (0.03, 0.05)},
+                            allowables=allowables)
+    assert many["found"]
+    optimum = many["optimum"]
+    assert optimum["root"] and optimum["checks"] == []
+    assert optimum["root_force"] > 0
+    assert all(stress >= 0 for stress in optimum["stresses"].values())
+    assert calculates_finite_and_not_negative(optimum["inputs"])
+
+
+def test_solve_ends_where_the_bearing_face_is_used_up():
+    got = firtree.solve("Gap", 0, 0.01, allowables={"SectionTotal": 1e8})
+    (interval,) = got["intervals"]
+    limit = interval["to_limit"]
+    assert limit["kind"] == "root" and limit["conditions"] == ["bearing-face"]
+    assert limit["checks"][0].startswith("the radii R and r and the gap leave a tooth no bearing "
+                                         "face: BearingWidth = d − R − r − Gap = ")
+    assert interval["to"] < 0.007 <= limit["beyond"]
+    assert calculates_finite_and_not_negative({"Gap": interval["to"]})
 
 
 def test_optimize_rejects_bad_arguments():

@@ -128,7 +128,7 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
   const Case cases[] = {
       {"root-force", ObjectiveKind::kRootForce, ""},
       {"B2", ObjectiveKind::kInput, "B2"},
-      {"margin", ObjectiveKind::kMargin, ""},
+      {"reserve-factor", ObjectiveKind::kMargin, ""},
   };
   const RootInputs example = DefaultRootInputs();
   for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST(OptimizeSettings, ObjectivesByName) {
   };
   const Case cases[] = {
       {"root-force", true, ObjectiveKind::kRootForce, "", Sense::kMinimize},
-      {"margin", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
+      {"reserve-factor", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
       {"B2", true, ObjectiveKind::kInput, "B2", Sense::kMinimize},
       {"b2", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
       {"RootForce", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
@@ -255,7 +255,7 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
          s.objective = ObjectiveKind::kMargin;
          s.sense = Sense::kMinimize;
        },
-       "the margin can only be maximised", Setting::kObjective},
+       "the reserve factor can only be maximised", Setting::kObjective},
       {"starts", [](OptimizeSettings& s) { s.starts = 1001; },
        "the starts must lie between 0 and 1000", Setting::kStarts},
       {"evaluations", [](OptimizeSettings& s) { s.localEvaluations = 0; },
@@ -375,27 +375,64 @@ TEST(Optimize, FailingDesignsAreInfeasible) {
   EXPECT_EQ(EvaluateDesign(at, settings).outcome.failure, Failure::kZeroDivide);
 }
 
-// The crushing stress grows without bound on both sides of Gap = 0.007, where
-// the bearing width 0.007 - Gap goes through zero: the largest Gap that holds
-// lies at the top of the range, and starts below the gap end at its left edge.
-TEST(Optimize, CountsTheStartsThatEndElsewhere) {
+// The crushing stress grows without bound towards Gap = 0.007, where the
+// bearing width 0.007 - Gap goes through zero; beyond it the designs are no
+// root, whatever their stresses, and starts there find no answer. The largest
+// Gap that holds is a root below the bearing face's end.
+TEST(Optimize, DesignsThatAreNoRootAreNoAnswer) {
   OptimizeSettings settings = OneInputProblem("Gap", 0, 0.01, "ToothCrushing", 200e6);
   settings.sense = Sense::kMaximize;
   const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
   ASSERT_TRUE(result.found);
-  EXPECT_EQ(result.optimum.Gap, 0.01);
-  EXPECT_EQ(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
-  EXPECT_GT(result.disagreeingRuns, 0);
-  EXPECT_LT(result.disagreeingRuns, result.feasibleRuns);
-  const auto notes = OptimizeNotes(settings, result);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], std::to_string(result.disagreeingRuns) +
-                          " of 9 starts with the optimum's counts ended more than 0.1 % from the "
-                          "best Gap: the ranges hold several local optima, and more starts may "
-                          "find a better one");
-  for (const LocalRun& run : result.runs) {
-    EXPECT_TRUE(run.objective == 0.01 || run.objective < 0.007) << run.objective;
+  EXPECT_LT(result.optimum.Gap, 0.007);
+  EXPECT_TRUE(CheckDesign(result.optimum).IsRoot());
+  EXPECT_TRUE(result.figures.root);
+  EXPECT_GT(result.figures.outcome.stresses.ToothCrushing, 0);
+  EXPECT_LE(result.figures.outcome.stresses.ToothCrushing, 200e6);
+  EXPECT_GT(result.nonRootDesigns, 0);
+  EXPECT_LT(result.feasibleRuns, 1 + kDefaultOptimizeStarts);
+  EXPECT_EQ(result.disagreeingRuns, 0);
+}
+
+// Two teeth and 50 blades: no root within the box holds both allowables, and
+// the optimiser asks for points of NaN on the way. Neither is an answer: no
+// optimum, and the design shown is a finite root.
+TEST(Optimize, NeverAnswersWithADesignThatIsNoRootOrNoNumber) {
+  OptimizeSettings settings;
+  settings.vary = {{Input("B2"), 0.1, 0.2}, {Input("a"), 0.03, 0.05}};
+  settings.allowable[Stress("SectionTotal")] = 1e8;
+  settings.allowable[Stress("ToothBending")] = 1.2e8;
+  RootInputs design = DefaultRootInputs();
+  design.Nz = 2;
+  design.Zl = 50;
+  const OptimizeResult result = Optimize(design, settings);
+  EXPECT_FALSE(result.found);
+  EXPECT_FALSE(result.figures.feasible);
+  EXPECT_GT(result.nonFiniteDesigns, 0);
+  EXPECT_TRUE(result.rootSeen);
+  for (std::size_t i = 0; i < kInputCount; ++i) {
+    EXPECT_TRUE(std::isfinite(InputOf(result.optimum, i))) << kInputFields[i].name;
   }
+  EXPECT_TRUE(CheckDesign(result.optimum).IsRoot());
+  const std::vector<std::string> notes = OptimizeNotes(settings, result);
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_EQ(notes[1], std::to_string(result.nonFiniteDesigns) + " of the " +
+                          std::to_string(result.designs) +
+                          " designs had an input, the objective or a stress that is no finite "
+                          "number and were rejected");
+
+  // No design of the box is a root at all (the tooth thicker at its tip):
+  // the one shown says which conditions it breaks.
+  design.e2 = 0.012;
+  const OptimizeResult none = Optimize(design, settings);
+  EXPECT_FALSE(none.found);
+  EXPECT_FALSE(none.rootSeen);
+  EXPECT_FALSE(none.figures.root);
+  ASSERT_FALSE(none.figures.broken.empty());
+  EXPECT_EQ(none.figures.broken[0].condition->name, "tooth-taper");
+  EXPECT_EQ(OptimizeNotes(settings, none)[0],
+            "no design tried within the ranges is a fir-tree root: there is no optimum, and the "
+            "design shown breaks the root conditions listed");
 }
 
 TEST(Optimize, SaysWhenNoDesignHolds) {
@@ -408,10 +445,12 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   // The largest margin seen: the widest root.
   EXPECT_EQ(result.optimum.B2, 0.2);
   EXPECT_LT(result.figures.margin, 1);
-  EXPECT_EQ(OptimizeNotes(settings, result),
-            (std::vector<std::string>{"no design within the ranges holds every allowable: the "
-                                      "design shown has the largest margin found",
-                                      "the starting design exceeds an allowable"}));
+  EXPECT_EQ(
+      OptimizeNotes(settings, result),
+      (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
+                                "no optimum, and the root shown has the largest reserve factor "
+                                "found",
+                                "the starting design exceeds an allowable"}));
 }
 
 // The largest value of an input, the largest margin, and a result that does

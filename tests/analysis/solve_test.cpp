@@ -70,24 +70,38 @@ TEST(Solve, FindsTheSmallestWidthForTheSectionAllowable) {
 
 TEST(Solve, NamesEveryKindOfEnd) {
   // The tooth's bearing width 0.007 - Gap goes through zero at Gap = 0.007:
-  // the crushing stress grows without bound on both sides.
+  // the crushing stress grows without bound towards it, and beyond it the
+  // design is no root, whatever its stresses.
   SolveSettings gap;
   gap.input = Input("Gap");
   gap.from = 0;
   gap.to = 0.01;
   gap.allowable[Stress("ToothCrushing")] = 200e6;
-  const SolveResult two = SolveForInput(DefaultRootInputs(), gap);
-  ASSERT_EQ(two.intervals.size(), 2u);
-  EXPECT_EQ(two.intervals[0].from.kind, LimitKind::kRangeEnd);
-  EXPECT_EQ(two.intervals[0].to.kind, LimitKind::kAllowable);
-  EXPECT_EQ(two.intervals[1].from.kind, LimitKind::kAllowable);
-  EXPECT_EQ(two.intervals[1].to.kind, LimitKind::kRangeEnd);
-  EXPECT_LT(two.intervals[0].to.value, 0.007);
-  EXPECT_GT(two.intervals[1].from.value, 0.007);
-  for (const IntervalEnd* end : {&two.intervals[0].to, &two.intervals[1].from}) {
-    EXPECT_LE(std::fabs(StressAt("Gap", end->value, "ToothCrushing")), 200e6);
-    EXPECT_GT(std::fabs(StressAt("Gap", end->beyond, "ToothCrushing")), 200e6);
-  }
+  const SolveResult crushing = SolveForInput(DefaultRootInputs(), gap);
+  ASSERT_EQ(crushing.intervals.size(), 1u);
+  const IntervalEnd& reached = crushing.intervals[0].to;
+  EXPECT_EQ(crushing.intervals[0].from.kind, LimitKind::kRangeEnd);
+  EXPECT_EQ(reached.kind, LimitKind::kAllowable);
+  EXPECT_LT(reached.value, 0.007);
+  EXPECT_LE(StressAt("Gap", reached.value, "ToothCrushing"), 200e6);
+  EXPECT_GT(StressAt("Gap", reached.beyond, "ToothCrushing"), 200e6);
+
+  // With an allowable the gap does not move, the roots end the interval.
+  gap.allowable = {};
+  gap.allowable[Stress("SectionTotal")] = 100e6;
+  const SolveResult face = SolveForInput(DefaultRootInputs(), gap);
+  ASSERT_EQ(face.intervals.size(), 1u);
+  const IntervalEnd& root = face.intervals[0].to;
+  EXPECT_EQ(root.kind, LimitKind::kRoot);
+  ASSERT_EQ(root.conditions.size(), 1u);
+  EXPECT_EQ(root.conditions[0].condition->name, "bearing-face");
+  EXPECT_LE(root.conditions[0].value, 0);
+  EXPECT_EQ(root.beyond, NextDisplayValue(root.value, +1));
+  RootInputs at = DefaultRootInputs();
+  at.Gap = root.value;
+  EXPECT_TRUE(CheckDesign(at).IsRoot());
+  at.Gap = root.beyond;
+  EXPECT_FALSE(CheckDesign(at).IsRoot());
 
   // SectionBending is 1e4 x Pu and overflows the double range above 1.7977e304.
   SolveSettings pu;
@@ -105,9 +119,32 @@ TEST(Solve, NamesEveryKindOfEnd) {
 
   // Nowhere within the range.
   SolveSettings none = gap;
+  none.allowable = {};
+  none.allowable[Stress("ToothCrushing")] = 200e6;
   none.from = 0.0069;
   none.to = 0.0071;
   EXPECT_TRUE(SolveForInput(DefaultRootInputs(), none).intervals.empty());
+}
+
+// A count is solved over its whole numbers: the ends and what lies beyond
+// them are whole, and too many teeth for the root's thickness end the roots.
+TEST(Solve, ACountTakesItsWholeNumbers) {
+  SolveSettings teeth;
+  teeth.input = Input("Nz");
+  teeth.from = 1.5;
+  teeth.to = 12;
+  teeth.allowable[Stress("ToothBending")] = 1e8;
+  const SolveResult result = SolveForInput(DefaultRootInputs(), teeth);
+  ASSERT_EQ(result.intervals.size(), 1u);
+  const SolveInterval& interval = result.intervals[0];
+  EXPECT_EQ(interval.from.kind, LimitKind::kAllowable);
+  EXPECT_EQ(interval.from.value, 4);
+  EXPECT_EQ(interval.from.beyond, 3);
+  EXPECT_EQ(interval.to.kind, LimitKind::kRoot);
+  EXPECT_EQ(interval.to.value, 6);
+  EXPECT_EQ(interval.to.beyond, 7);
+  ASSERT_FALSE(interval.to.conditions.empty());
+  EXPECT_EQ(interval.to.conditions[0].condition->name, "base-width");
 }
 
 TEST(Solve, RejectsRangesAndLimitsThatMakeNoSense) {
@@ -125,7 +162,11 @@ TEST(Solve, RejectsRangesAndLimitsThatMakeNoSense) {
   unlimited.allowable = {};
   SolveSettings infinite = base;
   infinite.to = INFINITY;
-  for (const SolveSettings& settings : {reversed, empty, unlimited, infinite}) {
+  SolveSettings noWholeCount = base;  // no whole number of teeth within
+  noWholeCount.input = Input("Nz");
+  noWholeCount.from = 4.2;
+  noWholeCount.to = 4.8;
+  for (const SolveSettings& settings : {reversed, empty, unlimited, infinite, noWholeCount}) {
     EXPECT_THROW(SolveForInput(DefaultRootInputs(), settings), std::invalid_argument);
   }
 }

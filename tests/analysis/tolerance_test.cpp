@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/optimize.h"
 #include "analysis/sample_random.h"
 #include "calc/fields.h"
 
@@ -231,8 +232,9 @@ TEST(Tolerance, MoreThanSixteenInputsFindTheSameExtremesByDirection) {
   const RootInputs design = DefaultRootInputs();
   ToleranceSettings settings;
   settings.samples = 0;
-  for (std::size_t i = 0; i < 17; ++i) {
-    settings.tolerances.push_back({i, std::fabs(InputOf(design, i)) * 0.001});
+  // The first 17 inputs that are no count: a count toleranced is never whole.
+  for (std::size_t i = 0; settings.tolerances.size() < 17; ++i) {
+    if (!IsCountInput(i)) settings.tolerances.push_back({i, std::fabs(InputOf(design, i)) * 0.001});
   }
   const ToleranceResult result = CalculateTolerance(design, settings);
   EXPECT_FALSE(result.corners.exhaustive);
@@ -242,7 +244,8 @@ TEST(Tolerance, MoreThanSixteenInputsFindTheSameExtremesByDirection) {
   for (Corner c = 0; c < (Corner{1} << 17); ++c) {
     RootInputs at = design;
     for (std::size_t k = 0; k < 17; ++k) {
-      InputOf(at, k) += ((c >> k) & 1U ? 1 : -1) * settings.tolerances[k].halfWidth;
+      InputOf(at, settings.tolerances[k].input) +=
+          ((c >> k) & 1U ? 1 : -1) * settings.tolerances[k].halfWidth;
     }
     corners.push_back(at);
   }

@@ -71,8 +71,10 @@ TEST_F(StudiesTest, SensitivityNamesWhatHasNoFigure) {
   const nlohmann::json failed =
       nlohmann::json::parse(Calc({"--sensitivity", "--format", "json", "e1=0"}).out);
   EXPECT_TRUE(failed["elasticities"]["B2"]["ToothBending"].is_null());
+  // e1 = 0 is no root (before its calculation fails at step 29).
   EXPECT_THAT(failed["notes"]["design"].get<std::string>(),
-              HasSubstr("Floating point division by zero at step 29 (ToothBending)"));
+              HasSubstr("the design is no root: the thickness of a tooth at its base is not "
+                        "positive: e1 = 0 m"));
 
   const RunResult zero = Calc({"--sensitivity", "Pu=0"});
   EXPECT_THAT(zero.out, HasSubstr("* Pu: Pu is 0: the absolute derivative, Pa per N"));
@@ -155,8 +157,12 @@ TEST_F(StudiesTest, ToleranceTextAndChart) {
 
 TEST_F(StudiesTest, MoreThanSixteenToleranceInputsSayWhatIsDoneInstead) {
   std::vector<std::string> args{"--samples", "1"};
-  for (std::size_t i = 0; i < 17; ++i) {
-    args.insert(args.end(), {"--tolerance", std::string(kInputFields[i].name) + "=0.1%"});
+  // The first 17 inputs that are no count: a count toleranced is never whole.
+  for (std::size_t i = 0, given = 0; given < 17; ++i) {
+    const std::string_view name = kInputFields[i].name;
+    if (name == "Nz" || name == "Zl") continue;
+    args.insert(args.end(), {"--tolerance", std::string(name) + "=0.1%"});
+    ++given;
   }
   const RunResult run = Calc(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -198,17 +204,107 @@ TEST_F(StudiesTest, SolveFindsTheWidthThatKeepsTheSectionAllowable) {
 
   const nlohmann::json json = nlohmann::json::parse(
       Calc({"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8", "--format", "json"}).out);
-  ASSERT_EQ(json["intervals"].size(), 2u);
+  // Beyond Gap = 0.007 the gap is wider than the bearing face: no root, and no
+  // second interval there.
+  ASSERT_EQ(json["intervals"].size(), 1u);
   EXPECT_EQ(json["intervals"][0]["from_limit"]["kind"], "range");
   EXPECT_EQ(json["intervals"][0]["to_limit"]["kind"], "allowable");
   EXPECT_EQ(json["intervals"][0]["to_limit"]["stresses"][0], "ToothCrushing");
-  EXPECT_EQ(json["intervals"][1]["to"], 0.01);
+}
+
+// The studies that once answered with designs that are no root: each now
+// answers with a root, or says there is none and exits 3.
+TEST_F(StudiesTest, StudiesAnswerOnlyWithRoots) {
+  // No root of two teeth and 50 blades holds: none, not a design of NaN.
+  const std::vector<std::string> twoTeeth{
+      "--optimize", "root-force", "--vary",  "B2=0.1:0.2",  "--vary",  "a=0.03:0.05",
+      "Nz=2",       "Zl=50",      "--allow", "section=1e8", "--allow", "tooth-bending=1.2e8"};
+  const RunResult none = Calc(twoTeeth);
+  EXPECT_EQ(none.status, 3) << none.err;
+  EXPECT_THAT(none.out, HasSubstr("No design within the ranges holds every allowable"));
+  EXPECT_THAT(none.out, HasSubstr("The design shown (no optimum), to type back:"));
+  EXPECT_THAT(none.out, Not(HasSubstr("NAN")));
+  std::vector<std::string> json = twoTeeth;
+  json.insert(json.end(), {"--format", "json"});
+  const nlohmann::json noneJson = nlohmann::json::parse(Calc(json).out);
+  EXPECT_FALSE(noneJson["found"].get<bool>());
+  EXPECT_FALSE(noneJson["optimum"]["holds"].get<bool>());
+
+  // Up to 100 teeth: the lightest root, every input finite, every condition
+  // held, every stress not negative, typed back as it is shown.
+  const nlohmann::json many =
+      nlohmann::json::parse(Calc({"--optimize", "root-force", "--vary", "Nz=1:100", "--vary",
+                                  "B2=0.1:0.2", "--vary", "a=0.03:0.05", "--allow", "section=1e8",
+                                  "--allow", "tooth-bending=1.2e8", "--format", "json"})
+                                .out);
+  ASSERT_TRUE(many["found"].get<bool>());
+  const nlohmann::json& optimum = many["optimum"];
+  EXPECT_TRUE(optimum["root"].get<bool>());
+  EXPECT_TRUE(optimum["checks"].empty());
+  EXPECT_GT(optimum["root_force"].get<double>(), 0);
+  for (const auto& [name, stress] : optimum["stresses"].items()) {
+    EXPECT_GE(stress.get<double>(), 0) << name;
+  }
+  std::vector<std::string> typed{"--format", "json"};
+  for (const auto& [name, text] : optimum["inputs"].items()) {
+    typed.push_back(name + "=" + text.get<std::string>());
+  }
+  const RunResult again = Calc(typed);
+  EXPECT_EQ(again.status, 0) << again.err;
+
+  // Solve: the interval of Gap ends where the bearing face is used up.
+  const RunResult face = Calc({"--solve", "Gap=0:0.01", "--allow", "section=1e8"});
+  EXPECT_EQ(face.status, 0) << face.err;
+  EXPECT_EQ(face.out,
+            "Gap from 0 to 0.00699999999999999 m: all allowables hold; 0 is the lower end of the "
+            "range; at 0.00699999999999999 the roots end (at 0.007 the design is no root: the "
+            "radii R and r and the gap leave a tooth no bearing face: BearingWidth = d − R − r − "
+            "Gap = 0 m).\n");
+  EXPECT_EQ(
+      CsvRows(
+          Calc({"--solve", "Gap=0:0.01", "--allow", "section=1e8", "--format", "csv"}).out)[1][4],
+      "root bearing-face");
+}
+
+// One rule for every study: 0 when it found an answer, 3 when its question
+// has no answer within the ranges, in every output format.
+TEST_F(StudiesTest, EveryStudyExitsThreeWhenItsQuestionHasNoAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"optimum", {"--optimize", "B2", "--vary", "B2=0.1:0.2", "--allow", "section=1e8"}, 0},
+      {"no optimum", {"--optimize", "B2", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"}, 3},
+      {"no root to optimise",
+       {"--optimize", "B2", "--vary", "B2=0.1:0.2", "e2=0.012", "--allow", "section=1e8"},
+       3},
+      {"interval", {"--solve", "B2=0.05:0.5", "--allow", "section=1e8"}, 0},
+      {"no interval", {"--solve", "B2=0.1:0.2", "--allow", "section=1e6"}, 3},
+      {"no root to solve", {"--solve", "Gap=0.008:0.01", "--allow", "section=1e8"}, 3},
+      {"tolerance", {"--tolerance", "Gap=0.0001", "--samples", "100"}, 0},
+      {"tolerance of no root", {"--tolerance", "B2=0.0001", "--samples", "100", "e2=0.012"}, 3},
+      {"sensitivity", {"--sensitivity"}, 0},
+      {"sensitivity of no root", {"--sensitivity", "e2=0.012"}, 3},
+      {"sweep through no roots", {"--sweep", "Gap=0:0.01:11"}, 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::string format : {"text", "csv", "json"}) {
+      if (format == "text" && c.args[0] == "--sweep") continue;  // a sweep writes rows
+      SCOPED_TRACE(std::string(c.what) + ", " + format);
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {"--format", format});
+      const RunResult run = Calc(args);
+      EXPECT_EQ(run.status, c.status) << run.err;
+    }
+  }
 }
 
 TEST_F(StudiesTest, SolveTellsWhenNothingHoldsAndWhenTheCalculationFails) {
   EXPECT_EQ(Calc({"--solve", "Gap=0.0069:0.0071", "--allow", "tooth-crushing=2e8"}).out,
-            "No value of Gap from 0.0069 to 0.0071 m keeps every allowable (1001 designs "
-            "calculated).\n");
+            "No value of Gap from 0.0069 to 0.0071 m is a root that keeps every allowable (1001 "
+            "designs calculated).\n");
   const RunResult overflow = Calc({"--solve", "Pu=0:1e305", "--allow", "pair-shear=1e9"});
   EXPECT_THAT(
       overflow.out,
@@ -246,8 +342,9 @@ TEST_F(StudiesTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--optimize", "B3", "--vary", "B2=0.05:0.5"}, "unknown objective \"B3\""},
       {{"--optimize", "a", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
        "the objective a is not among the inputs varied"},
-      {{"--optimize", "margin", "--minimize", "--vary", "B2=0.05:0.5", "--allow", "section=1e8"},
-       "the margin can only be maximised"},
+      {{"--optimize", "reserve-factor", "--minimize", "--vary", "B2=0.05:0.5", "--allow",
+        "section=1e8"},
+       "the reserve factor can only be maximised"},
       {{"--optimize", "B2", "--vary", "B2=0.5:0.05", "--allow", "section=1e8"},
        "the range of B2: FROM must be less than TO"},
       {{"--optimize", "B2", "--vary", "B2=0.05", "--allow", "section=1e8"},
@@ -384,7 +481,7 @@ TEST_F(StudiesTest, OptimizeChartReportAndStatus) {
 
   // No design within the range holds: the one with the largest margin, status 3.
   const RunResult none =
-      Calc({"--optimize", "margin", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
+      Calc({"--optimize", "reserve-factor", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
   EXPECT_EQ(none.status, 3);
   EXPECT_THAT(none.out, HasSubstr("No design within the ranges holds every allowable"));
 }

@@ -21,7 +21,7 @@ cd "$work"
 status=0
 "$calc" --decimal-mark . --report report.html --allow section=1e8 >/dev/null || status=$?
 [ "$status" -eq 0 ] || { echo "the report run exited $status"; exit 1; }
-"$calc" --decimal-mark . --optimize margin --vary B2=0.1:0.2 --vary Nz=3:5 --allow section=1e8 \
+"$calc" --decimal-mark . --optimize reserve-factor --vary B2=0.1:0.2 --vary Nz=3:5 --allow section=1e8 \
   --plot optimize.svg --report optimum.html >/dev/null
 xmllint --noout tolerance.svg flat.svg optimize.svg
 # The optimum's report: three tornado charts and the optimiser's run.

@@ -210,6 +210,10 @@ TEST_F(SweepTest, PlotIsWellFormedSvgWithPanelsAxesLegendAndMarkedGaps) {
   EXPECT_TRUE(WellFormedXml(Path("/chart.svg")));
   EXPECT_THAT(gap, HasSubstr("fill=\"url(#hatch)\""));
   EXPECT_THAT(gap, HasSubstr("e2 = 0.01: Floating point division by zero (EZeroDivide)"));
+  // Beyond it the tooth is thicker at its tip than at its base: no root, a
+  // gap of its own, named by the condition it breaks.
+  EXPECT_THAT(gap, HasSubstr("e2 = 0.011 to 0.016: no root: a tooth is not thinner at its tip "
+                             "than at its base (tooth-taper)"));
   EXPECT_THAT(gap, Not(HasSubstr("B2 =")));
 }
 

@@ -35,7 +35,7 @@ struct MarginCase {
   const char* display;
 };
 
-TEST(CheckAllowable, FlagsOnlyAMagnitudeAboveTheAllowable) {
+TEST(CheckAllowable, HoldsOnlyAStressFromZeroToTheAllowable) {
   const double a = 95682507.510441646;
   const MarginCase cases[] = {
       {"equal", a, a, false, 1.0, "1.000"},
@@ -44,8 +44,10 @@ TEST(CheckAllowable, FlagsOnlyAMagnitudeAboveTheAllowable) {
        "1.000"},
       {"half", 50, 100, false, 2.0, "2.000"},
       {"twice", 200, 100, true, 0.5, "0.500"},
-      {"negative within", -50, 100, false, 2.0, "2.000"},
-      {"negative beyond", -200, 100, true, 0.5, "0.500"},
+      // A negative stress belongs to no root: never within, no reserve factor.
+      {"negative below the allowable", -50, 100, true, std::nullopt, "-"},
+      {"negative beyond the allowable", -200, 100, true, std::nullopt, "-"},
+      {"no number", std::nan(""), 100, true, std::nullopt, "-"},
       {"zero", 0, 100, false, std::nullopt, "-"},
       {"negative zero", -0.0, 100, false, std::nullopt, "-"},
       {"tiny", 1e-300, 1e8, false, 1e8 / 1e-300, "1e+308"},
