@@ -22,6 +22,21 @@ std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> 
   return column == kNoColumn ? kInputFields[input].defaultText : row[column];
 }
 
+// The root conditions a design breaks, from the record of its calculation:
+// the side-by-side road keeps none. A design that calculated calculates
+// again without a failure; one that failed is judged as far as it got.
+void JudgeInCurrentMode(const RootInputs& inputs, bool succeeded,
+                        std::vector<BrokenCondition>& broken) {
+  CalculationRecord record;
+  if (succeeded) {
+    CalculateRootStresses(inputs, &record);
+    if (IsRoot(inputs, record)) return;
+    broken = BrokenRootConditions(inputs, record);
+  } else {
+    broken = CheckInCurrentMode(inputs).broken;
+  }
+}
+
 }  // namespace
 
 HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) {
@@ -87,12 +102,22 @@ void TextRowCalculator::Calculate(std::span<const std::span<const std::string_vi
                                   std::span<const RootInputs> bases,
                                   std::span<DesignOutcome> outcomes,
                                   std::span<std::string> messages) const {
+  Calculate(rows, bases, outcomes, messages, {});
+}
+
+void TextRowCalculator::Calculate(std::span<const std::span<const std::string_view>> rows,
+                                  std::span<const RootInputs> bases,
+                                  std::span<DesignOutcome> outcomes,
+                                  std::span<std::string> messages,
+                                  std::span<std::vector<BrokenCondition>> broken) const {
   constexpr std::size_t kLanes = kCalculationLanes;
   if (rows.size() > kLanes || outcomes.size() != rows.size() || messages.size() != rows.size() ||
-      (!bases.empty() && bases.size() != rows.size())) {
+      (!bases.empty() && bases.size() != rows.size()) ||
+      (!broken.empty() && broken.size() != rows.size())) {
     throw std::invalid_argument(
         "TextRowCalculator::Calculate: rows, bases, outcomes and messages differ");
   }
+  for (std::vector<BrokenCondition>& row : broken) row.clear();
   std::array<RootInputs, kLanes> designs;
   std::array<std::size_t, kLanes> rowOf;  // the row of each converted design
   std::size_t converted = 0;
@@ -112,6 +137,7 @@ void TextRowCalculator::Calculate(std::span<const std::span<const std::string_vi
     const std::size_t k = rowOf[i];
     outcomes[k] = calculated[i];
     if (!outcomes[k].Succeeded()) messages[k] = CalculationFailureMessage(outcomes[k].failure);
+    if (!broken.empty()) JudgeInCurrentMode(designs[i], outcomes[k].Succeeded(), broken[k]);
   }
 }
 

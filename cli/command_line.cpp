@@ -194,6 +194,7 @@ struct Arguments {
   std::optional<std::string> markText;
   std::string formatText;
   bool exact = false;
+  bool checks = false;
   std::optional<std::string> csvPath;
   std::vector<std::string> assignmentTexts;
   std::optional<std::string> reportPath;
@@ -247,6 +248,10 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
       ->type_name("C")
       ->check(
           CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
+      ->needs(csvOption);
+  app.add_flag("--checks", arguments.checks,
+               "With --csv and csv output: add a checks column, the names of the root "
+               "conditions each design breaks")
       ->needs(csvOption);
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
@@ -404,6 +409,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   OutputOptions& options = run.options;
   options.mark = arguments.markText ? (*arguments.markText)[0] : LocaleDecimalMark();
   options.exact = arguments.exact;
+  options.checks = arguments.checks;
   options.jobs = arguments.jobs;
   if (arguments.separatorText) options.separator = (*arguments.separatorText)[0];
   StudyCommand* study = arguments.ChosenStudy();
