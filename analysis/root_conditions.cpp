@@ -1,6 +1,8 @@
 #include "analysis/root_conditions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "calc/errors.h"
 #include "calc/fields.h"
@@ -88,12 +90,17 @@ const std::array<RootCondition, kEntryCount> kConditionArray = [] {
   return conditions;
 }();
 
+// NaN fails every comparison, so "v <= kLargest" also says finite.
 bool Holds(RootRequirement requirement, Extended v) {
-  if (!std::isfinite(v)) return false;
+  constexpr Extended kLargest = std::numeric_limits<Extended>::max();
+  // Every extended number from 2^63 on is whole.
+  constexpr Extended kAllWhole = 0x1p63L;
   switch (requirement) {
-    case kPositive: return v > 0;
-    case kNotNegative: return v >= 0;
-    case kWholeAtLeastOne: return v >= 1 && v == std::floor(v);
+    case kPositive: return v > 0 && v <= kLargest;
+    case kNotNegative: return v >= 0 && v <= kLargest;
+    case kWholeAtLeastOne:
+      return v >= 1 && v <= kLargest &&
+             (v >= kAllWhole || v == static_cast<Extended>(static_cast<std::int64_t>(v)));
     case kHalfTurn: return v >= 0 && v < 180;
     case kAcuteAngle: return v > 0 && v < 90;
   }
@@ -110,7 +117,7 @@ bool Read(std::size_t i, const RootInputs& inputs, const CalculationRecord& reco
     case Source::kUpperTaper: value = inputs.L1 - inputs.L; return true;
     case Source::kStep:
       if (entry.condition.step > record.completedSteps) return false;
-      value = record.Value(entry.condition.step);
+      value = record.values[static_cast<std::size_t>(entry.condition.step - 1)];
       return true;
   }
   return false;
@@ -146,6 +153,14 @@ std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
     return true;
   });
   return broken;
+}
+
+void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecord& record,
+                                std::vector<BrokenCondition>& broken) {
+  Judge(inputs, record, [&](const BrokenCondition& b) {
+    broken.push_back(b);
+    return true;
+  });
 }
 
 bool IsRoot(const RootInputs& inputs, const CalculationRecord& record) {

@@ -22,19 +22,22 @@ std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> 
   return column == kNoColumn ? kInputFields[input].defaultText : row[column];
 }
 
-// The root conditions a design breaks, from the record of its calculation:
-// the side-by-side road keeps none. A design that calculated calculates
-// again without a failure; one that failed is judged as far as it got.
-void JudgeInCurrentMode(const RootInputs& inputs, bool succeeded,
-                        std::vector<BrokenCondition>& broken) {
+// A converted design calculated with its record, as the root conditions are
+// judged on it: the outcome CalculateInCurrentMode gives (the recording
+// calculation gives the same stresses; a failure, rare, is taken again from
+// CalculateInCurrentMode), and the conditions the design breaks, judged as far
+// as the calculation got.
+DesignOutcome CalculateAndJudge(const RootInputs& inputs, std::vector<BrokenCondition>& broken) {
   CalculationRecord record;
-  if (succeeded) {
+  DesignOutcome outcome;
+  try {
     CalculateRootStresses(inputs, &record);
-    if (IsRoot(inputs, record)) return;
-    broken = BrokenRootConditions(inputs, record);
-  } else {
-    broken = CheckInCurrentMode(inputs).broken;
+    outcome.stresses = record.stresses;
+  } catch (const EMathError&) {
+    outcome = CalculateInCurrentMode(inputs);
   }
+  AppendBrokenRootConditions(inputs, record, broken);
+  return outcome;
 }
 
 }  // namespace
@@ -131,13 +134,19 @@ void TextRowCalculator::Calculate(std::span<const std::span<const std::string_vi
     }
   }
   std::array<DesignOutcome, kLanes> calculated;
-  CalculateAllInCurrentMode(std::span(designs).first(converted),
-                            std::span(calculated).first(converted));
+  if (broken.empty()) {
+    CalculateAllInCurrentMode(std::span(designs).first(converted),
+                              std::span(calculated).first(converted));
+  } else {
+    // The side-by-side road keeps no record to judge.
+    for (std::size_t i = 0; i < converted; ++i) {
+      calculated[i] = CalculateAndJudge(designs[i], broken[rowOf[i]]);
+    }
+  }
   for (std::size_t i = 0; i < converted; ++i) {
     const std::size_t k = rowOf[i];
     outcomes[k] = calculated[i];
     if (!outcomes[k].Succeeded()) messages[k] = CalculationFailureMessage(outcomes[k].failure);
-    if (!broken.empty()) JudgeInCurrentMode(designs[i], outcomes[k].Succeeded(), broken[k]);
   }
 }
 

@@ -129,7 +129,7 @@ constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --csv FILE|- [--separator C] [--jobs N] [--decimal-mark C] "
-    "[--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "[--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"

@@ -159,11 +159,11 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
             : !broken.empty() ? " class=\"broken\""
                               : "")
         << "><td>" << i + 1 << "</td><td>" << formats::EscapeMarkup(input.field->name)
-        << BrokenMark(broken) << "</td><td>"
+        << "</td><td>"
         << formats::EscapeMarkup(input.field->caption) << "</td><td>"
         << formats::EscapeMarkup(input.field->unit) << "</td><td class=\"text\">"
         << formats::EscapeMarkup(input.text) << "</td><td>" << (input.given ? "given" : "default")
-        << "</td><td class=\"num\">";
+        << BrokenMark(broken) << "</td><td class=\"num\">";
     if (data.values) {
       out << formats::EscapeMarkup(ExactColumnText((*data.values).*input.field->member));
     } else if (failed && data.failure) {
@@ -202,7 +202,8 @@ void WriteStepRow(const ReportData& data, int n, std::ostream& out) {
           : step.stress      ? " class=\"stress\""
                              : "")
       << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
-      << BrokenMark(broken) << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << "</td><td>"
+      << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << BrokenMark(broken)
+      << "</td><td>"
       << formats::EscapeMarkup(step.unit) << "</td>";
   if (failedHere) {
     out << "<td class=\"num\" colspan=\"2\">failed: "

@@ -131,8 +131,10 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     std::vector<std::string> args{"--decimal-mark", "."};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
-    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " +
-                             std::to_string(c.failedStep) + " (" + c.quantity + ")\n");
+    // After the warnings of the root conditions the design breaks.
+    EXPECT_THAT(last_.err, ::testing::EndsWith("firtree-calc: " + std::string(c.message) +
+                                               " at step " + std::to_string(c.failedStep) +
+                                               " (" + c.quantity + ")\n"));
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
       EXPECT_TRUE(FindStepRow(html, n, "[A-Za-z]+").has_value()) << "step " << n;
