@@ -224,6 +224,10 @@ struct ColumnChunk {
   std::size_t begin = 0, end = 0;
   std::vector<Failed> failed;
   std::string messages;
+  // When judged: the rows that break root conditions, each with where its
+  // conditions end in broken.
+  std::vector<std::pair<std::size_t, std::size_t>> brokenRows;
+  std::vector<BrokenCondition> broken;
 };
 
 // What every worker of CalculateColumns reads, and the result columns it
@@ -234,6 +238,7 @@ struct ColumnJob {
   const TextRowCalculator& calculate;
   const RootInputs& defaults;
   const StressColumns& stresses;
+  bool judged;  // the root conditions are judged
 };
 
 ColumnMap MapOfColumns(const DesignColumns& columns) {
@@ -254,6 +259,7 @@ struct ColumnGroup {
   std::array<std::array<std::string_view, kInputFields.size()>, kLanes> cells;
   std::array<DesignOutcome, kLanes> outcomes;
   std::array<std::string, kLanes> messages;
+  std::array<std::vector<BrokenCondition>, kLanes> broken;  // when judged
 };
 
 // Converts and calculates count rows from begin, side by side.
@@ -269,9 +275,10 @@ void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
       group.cells[k][c] = job.columns.texts[c].second[begin + k];
     rows[k] = std::span(group.cells[k]).first(job.map.columns);
   }
-  job.calculate.Calculate(std::span(rows).first(count), std::span(group.bases).first(count),
-                          std::span(group.outcomes).first(count),
-                          std::span(group.messages).first(count));
+  job.calculate.Calculate(
+      std::span(rows).first(count), std::span(group.bases).first(count),
+      std::span(group.outcomes).first(count), std::span(group.messages).first(count),
+      job.judged ? std::span(group.broken).first(count) : std::span<std::vector<BrokenCondition>>());
 }
 
 void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
@@ -286,12 +293,18 @@ void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
       chunk.messages += group.messages[k];
       chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
     }
+    if (job.judged && !group.broken[k].empty()) {
+      chunk.broken.insert(chunk.broken.end(), group.broken[k].begin(), group.broken[k].end());
+      chunk.brokenRows.emplace_back(begin + k, chunk.broken.size());
+    }
   }
 }
 
 void CalculateChunk(const ColumnJob& job, ColumnChunk& chunk) {
   chunk.failed.clear();
   chunk.messages.clear();
+  chunk.brokenRows.clear();
+  chunk.broken.clear();
   constexpr std::size_t kLanes = ColumnGroup::kLanes;
   static_assert(kStopPointEvery % kLanes == 0);
   ColumnGroup group;
@@ -314,10 +327,24 @@ void RecordFailures(const ColumnChunk& chunk, const FailureRecorder& failed) {
   }
 }
 
+void RecordChecks(const ColumnChunk& chunk, const ChecksRecorder& checked) {
+  std::size_t begin = 0;
+  for (const auto& [row, end] : chunk.brokenRows) {
+    checked(row, std::span(chunk.broken).subspan(begin, end - begin));
+    begin = end;
+  }
+}
+
 }  // namespace
 
 void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
                       const StressColumns& stresses, const FailureRecorder& failed) {
+  CalculateColumns(columns, mark, jobs, stresses, failed, {});
+}
+
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed,
+                      const ChecksRecorder& checked) {
   const ColumnMap map = MapOfColumns(columns);
   const TextRowCalculator calculate(map, mark);
   RootInputs defaults;
@@ -325,7 +352,7 @@ void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
     const CalculationMode mode;
     defaults = DefaultRootInputs();
   }
-  const ColumnJob job{columns, map, calculate, defaults, stresses};
+  const ColumnJob job{columns, map, calculate, defaults, stresses, static_cast<bool>(checked)};
   std::size_t next = 0;
   RunInOrder<ColumnChunk>(
       jobs,
@@ -336,7 +363,10 @@ void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
         return next < columns.rows;
       },
       [&](ColumnChunk& chunk) { CalculateChunk(job, chunk); },
-      [&](ColumnChunk& chunk) { RecordFailures(chunk, failed); });
+      [&](ColumnChunk& chunk) {
+        RecordFailures(chunk, failed);
+        if (checked) RecordChecks(chunk, checked);
+      });
 }
 
 }  // namespace firtree::analysis

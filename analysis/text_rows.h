@@ -165,4 +165,15 @@ using FailureRecorder =
 void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
                       const StressColumns& stresses, const FailureRecorder& failed);
 
+// A row that breaks root conditions, with them (in table order). Called for
+// those rows only, in row order, on the calling thread.
+using ChecksRecorder =
+    std::function<void(std::size_t row, std::span<const BrokenCondition> broken)>;
+
+// The same, and the root conditions of every row judged (as
+// TextRowCalculator::Calculate judges them) and handed to checked.
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed,
+                      const ChecksRecorder& checked);
+
 }  // namespace firtree::analysis
