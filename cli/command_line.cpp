@@ -77,7 +77,18 @@ run at that line with status 2 (the rows before it have been written).
 Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
-{"inputs", "error": {"class", "message", and "input" or "step", "quantity"}}.
+{"inputs", "error": {"class", "message", and "input" or "step", "quantity"}},
+with "checks" last where the design breaks a root condition (below).
+
+Root conditions: the formulas describe a fir-tree root only where its sizes
+and areas are positive, its counts whole, a tooth thinner at its tip than at
+its base, the gap narrower than a tooth's bearing face, and so on. For each
+condition a design breaks, one design writes "firtree-calc: warning: ..." on
+standard error (standard output and the exit status stay as for any design),
+its json a "checks" list of {"name", "quantity", "value", "message"} ([] for
+a root), and its report a red box at the top. Batch CSV keeps its columns;
+--checks adds a last column "checks" of the broken conditions' names, a
+blank between them, empty for a root.
 
 Report (--report FILE.html): one self-contained HTML file of the one design:
 the date, the inputs as given, the root drawing (1.bmp, looked up in the
@@ -250,8 +261,8 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
           CLI::Validator([](std::string& text) { return CheckSeparator(text); }, "", "Separator"))
       ->needs(csvOption);
   app.add_flag("--checks", arguments.checks,
-               "With --csv and csv output: add a checks column, the names of the root "
-               "conditions each design breaks")
+               "With --csv: add a last csv column, checks, the names of the root conditions "
+               "each design breaks (json rows have them always)")
       ->needs(csvOption);
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
