@@ -194,13 +194,10 @@ std::string BrokenConditionText(const BrokenCondition& broken, char mark) {
 
 CheckedDesign CheckInCurrentMode(const RootInputs& inputs) {
   CheckedDesign checked;
-  try {
-    CalculateRootStresses(inputs, &checked.record);
-    checked.calculated = true;
-  } catch (const EMathError&) {
-    // The record stops at the step that failed; the conditions are judged as
-    // far as it got.
-  }
+  // A failed calculation's record stops at the step that failed; the
+  // conditions are judged as far as it got.
+  checked.calculated = CalculateRootStressesOrFailure(inputs, checked.record).failure ==
+                       CalculationFailure::kNone;
   checked.broken = BrokenRootConditions(inputs, checked.record);
   return checked;
 }

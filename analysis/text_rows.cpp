@@ -24,19 +24,16 @@ std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> 
 
 // A converted design calculated with its record, as the root conditions are
 // judged on it: the outcome CalculateInCurrentMode gives (the recording
-// calculation gives the same stresses; a failure, rare, is taken again from
-// CalculateInCurrentMode), and the conditions the design breaks, judged as far
-// as the calculation got.
+// calculation gives the same stresses, or the same failure, which is then
+// taken from CalculateInCurrentMode to be named alike), and the conditions
+// the design breaks, judged as far as the calculation got.
 DesignOutcome CalculateAndJudge(const RootInputs& inputs, std::vector<BrokenCondition>& broken) {
   CalculationRecord record;
-  DesignOutcome outcome;
-  try {
-    CalculateRootStresses(inputs, &record);
-    outcome.stresses = record.stresses;
-  } catch (const EMathError&) {
-    outcome = CalculateInCurrentMode(inputs);
-  }
+  const CalculationOutcome recorded = CalculateRootStressesOrFailure(inputs, record);
   AppendBrokenRootConditions(inputs, record, broken);
+  if (recorded.failure != CalculationFailure::kNone) return CalculateInCurrentMode(inputs);
+  DesignOutcome outcome;
+  outcome.stresses = recorded.stresses;
   return outcome;
 }
 
