@@ -132,11 +132,15 @@ bool JudgeEntry(const RootInputs& inputs, const CalculationRecord& record,
   return onBroken(BrokenCondition{&kConditionArray[I], static_cast<double>(value)});
 }
 
+template <class OnBroken, std::size_t... I>
+void JudgeEntries(const RootInputs& inputs, const CalculationRecord& record,
+                  const OnBroken& onBroken, std::index_sequence<I...>) {
+  (JudgeEntry<I>(inputs, record, onBroken) && ...);
+}
+
 template <class OnBroken>
 void Judge(const RootInputs& inputs, const CalculationRecord& record, const OnBroken& onBroken) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (JudgeEntry<I>(inputs, record, onBroken) && ...);
-  }(std::make_index_sequence<kEntryCount>{});
+  JudgeEntries(inputs, record, onBroken, std::make_index_sequence<kEntryCount>{});
 }
 
 }  // namespace
@@ -196,8 +200,8 @@ CheckedDesign CheckInCurrentMode(const RootInputs& inputs) {
   CheckedDesign checked;
   // A failed calculation's record stops at the step that failed; the
   // conditions are judged as far as it got.
-  checked.calculated = CalculateRootStressesOrFailure(inputs, checked.record).failure ==
-                       CalculationFailure::kNone;
+  checked.calculated =
+      CalculateRootStressesOrFailure(inputs, checked.record).failure == CalculationFailure::kNone;
   checked.broken = BrokenRootConditions(inputs, checked.record);
   return checked;
 }

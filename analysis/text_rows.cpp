@@ -272,10 +272,11 @@ void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
       group.cells[k][c] = job.columns.texts[c].second[begin + k];
     rows[k] = std::span(group.cells[k]).first(job.map.columns);
   }
-  job.calculate.Calculate(
-      std::span(rows).first(count), std::span(group.bases).first(count),
-      std::span(group.outcomes).first(count), std::span(group.messages).first(count),
-      job.judged ? std::span(group.broken).first(count) : std::span<std::vector<BrokenCondition>>());
+  job.calculate.Calculate(std::span(rows).first(count), std::span(group.bases).first(count),
+                          std::span(group.outcomes).first(count),
+                          std::span(group.messages).first(count),
+                          job.judged ? std::span(group.broken).first(count)
+                                     : std::span<std::vector<BrokenCondition>>());
 }
 
 void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,

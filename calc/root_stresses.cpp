@@ -321,7 +321,8 @@ CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& in,
   // The steps ran on over the failure; the record keeps those before it, as
   // the throwing calculation stops there.
   record.completedSteps = checks.failedStep - 1;
-  for (std::size_t i = static_cast<std::size_t>(record.completedSteps); i < kCalculationSteps; ++i) {
+  for (std::size_t i = static_cast<std::size_t>(record.completedSteps); i < kCalculationSteps;
+       ++i) {
     record.values[i] = 0;
   }
   return {RootStresses{}, checks.failure, checks.failedStep};

@@ -182,10 +182,10 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   {
     const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
-    const analysis::FailureRecorder recordFailure =
-        [&](std::size_t row, const DesignOutcome&, std::string_view message) {
-          failed.emplace_back(row, message);
-        };
+    const analysis::FailureRecorder recordFailure = [&](std::size_t row, const DesignOutcome&,
+                                                        std::string_view message) {
+      failed.emplace_back(row, message);
+    };
     if (checks) {
       analysis::CalculateColumns(
           columns, decimalMark, threads, stresses, recordFailure,

@@ -96,9 +96,9 @@ std::string BrokenNames(const ReportData& data, std::string_view name, int step)
 
 // A mark in a row of the inputs or the steps: the conditions it breaks.
 std::string BrokenMark(const std::string& names) {
-  return names.empty() ? std::string()
-                       : " <span class=\"broken\">(no root: " + formats::EscapeMarkup(names) +
-                             ")</span>";
+  return names.empty()
+             ? std::string()
+             : " <span class=\"broken\">(no root: " + formats::EscapeMarkup(names) + ")</span>";
 }
 
 // At the top of the report of a design that is no root: each condition it
@@ -112,8 +112,9 @@ void WriteRootChecks(const ReportData& data, std::ostream& out) {
       << ", and the formulas describe a root only where every one holds. Its stresses are "
          "no answer for a real root. The steps and inputs involved are marked below.</p>\n<ul>\n";
   for (const analysis::BrokenCondition& broken : data.broken) {
-    out << "<li><b>" << formats::EscapeMarkup(broken.condition->name) << "</b>: "
-        << formats::EscapeMarkup(analysis::BrokenConditionText(broken, data.mark)) << "</li>\n";
+    out << "<li><b>" << formats::EscapeMarkup(broken.condition->name)
+        << "</b>: " << formats::EscapeMarkup(analysis::BrokenConditionText(broken, data.mark))
+        << "</li>\n";
   }
   out << "</ul></div>\n";
 }
@@ -155,12 +156,11 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
     const bool failed = !data.values && i == data.failedInput;
     const std::string broken = BrokenNames(data, input.field->name, 0);
     out << "<tr"
-        << (failed             ? " class=\"failed\""
+        << (failed            ? " class=\"failed\""
             : !broken.empty() ? " class=\"broken\""
                               : "")
         << "><td>" << i + 1 << "</td><td>" << formats::EscapeMarkup(input.field->name)
-        << "</td><td>"
-        << formats::EscapeMarkup(input.field->caption) << "</td><td>"
+        << "</td><td>" << formats::EscapeMarkup(input.field->caption) << "</td><td>"
         << formats::EscapeMarkup(input.field->unit) << "</td><td class=\"text\">"
         << formats::EscapeMarkup(input.text) << "</td><td>" << (input.given ? "given" : "default")
         << BrokenMark(broken) << "</td><td class=\"num\">";
@@ -197,14 +197,13 @@ void WriteStepRow(const ReportData& data, int n, std::ostream& out) {
   const bool failedHere = data.failure && n == record.completedSteps + 1;
   const std::string broken = BrokenNames(data, {}, n);
   out << "<tr"
-      << (failedHere         ? " class=\"failed\""
-          : !broken.empty()  ? " class=\"broken\""
-          : step.stress      ? " class=\"stress\""
-                             : "")
+      << (failedHere        ? " class=\"failed\""
+          : !broken.empty() ? " class=\"broken\""
+          : step.stress     ? " class=\"stress\""
+                            : "")
       << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
       << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << BrokenMark(broken)
-      << "</td><td>"
-      << formats::EscapeMarkup(step.unit) << "</td>";
+      << "</td><td>" << formats::EscapeMarkup(step.unit) << "</td>";
   if (failedHere) {
     out << "<td class=\"num\" colspan=\"2\">failed: "
         << formats::EscapeMarkup(data.failure->message) << "</td></tr>\n";

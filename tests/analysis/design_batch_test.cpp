@@ -3,11 +3,11 @@
 
 #include <fpu_control.h>
 
-#include <bit>
-#include <random>
-#include <cstdio>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -415,6 +415,5 @@ TEST(TextRowCalculator, JudgedRowsGiveTheSameOutcomesAndCheckDesignsConditions) 
   EXPECT_LT(broken, kRows);
   EXPECT_GT(failed, 0u);
 }
-
 
 }  // namespace firtree::analysis

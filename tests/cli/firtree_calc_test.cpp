@@ -273,9 +273,8 @@ TEST_F(FirtreeCalcTest, ADesignThatIsNoRootWarnsOnceForEachBrokenCondition) {
         EXPECT_EQ("firtree-calc: warning: " + check["message"].get<std::string>(), lines[i]);
         // The value in the message is the number's display text.
         EXPECT_THAT(check["message"].get<std::string>(),
-                    HasSubstr(" = " + std::string(
-                                          FormatResultValue(check["value"].get<double>(),
-                                                            c.args[1][0]))));
+                    HasSubstr(" = " + std::string(FormatResultValue(check["value"].get<double>(),
+                                                                    c.args[1][0]))));
       }
     }
   }
@@ -286,8 +285,9 @@ TEST_F(FirtreeCalcTest, ADesignThatIsNoRootWarnsOnceForEachBrokenCondition) {
 // JSON Lines carry "checks" in the rows that break a condition only, a
 // failed design's judged as far as its calculation got.
 TEST_F(FirtreeCalcTest, BatchNamesTheBrokenConditionsOfEachRow) {
-  const char* const input = "Gap,e2,e1\n0.0005,0.005,0.01\n0.009,0.012,0.01\n0.0005,0,0.01\n"
-                            "0.0005,0.005,0\n0.0005,0.005,x\n";
+  const char* const input =
+      "Gap,e2,e1\n0.0005,0.005,0.01\n0.009,0.012,0.01\n0.0005,0,0.01\n"
+      "0.0005,0.005,0\n0.0005,0.005,x\n";
   const std::vector<std::string> expected[] = {
       {},
       {"bearing-face", "tooth-taper", "tooth-angle", "shear-offset"},

@@ -133,9 +133,9 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
     // After the warnings of the root conditions the design breaks.
-    EXPECT_THAT(last_.err, ::testing::EndsWith("firtree-calc: " + std::string(c.message) +
-                                               " at step " + std::to_string(c.failedStep) +
-                                               " (" + c.quantity + ")\n"));
+    EXPECT_THAT(last_.err,
+                ::testing::EndsWith("firtree-calc: " + std::string(c.message) + " at step " +
+                                    std::to_string(c.failedStep) + " (" + c.quantity + ")\n"));
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
       EXPECT_TRUE(FindStepRow(html, n, "[A-Za-z]+").has_value()) << "step " << n;
@@ -234,8 +234,8 @@ TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {
 struct BrokenReportCase {
   std::vector<std::string> args;
   int status;
-  std::vector<int> markedSteps;            // the steps of the step conditions
-  std::vector<std::string> markedInputs;   // the inputs of the input conditions
+  std::vector<int> markedSteps;           // the steps of the step conditions
+  std::vector<std::string> markedInputs;  // the inputs of the input conditions
 };
 
 TEST_F(ReportTest, ADesignThatIsNoRootIsSaidSoAtTheTopWithItsStepsMarked) {
