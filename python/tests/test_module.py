@@ -237,6 +237,9 @@ def test_calculate_carries_the_root_conditions_the_design_breaks(inputs, names, 
         assert isinstance(check["value"], float)
     if first is not None:
         assert got.checks[0]["message"] == first
+    # The list goes where the result goes (worker processes take it by pickle).
+    again = pickle.loads(pickle.dumps(got))
+    assert again == got and again.checks == got.checks
 
 
 def test_many_designs_name_their_root_conditions_only_when_asked():
