@@ -1,6 +1,9 @@
 #include "analysis/root_conditions.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "calc/errors.h"
 #include "calc/fields.h"
@@ -20,7 +23,7 @@ struct Entry {
   double RootInputs::*input;  // for kInput
 };
 
-constexpr auto kM = "m";
+constexpr std::string_view kM = "m";
 
 // clang-format off
 constexpr RootCondition Input(std::string_view name, std::string_view quantity,
@@ -36,7 +39,7 @@ constexpr RootCondition Step(std::string_view name, std::string_view quantity,
 
 using enum RootRequirement;
 
-const Entry kEntries[] = {
+constexpr Entry kEntries[] = {
     // The inputs, in read order.
     {Input("density", "Rho", kPositive, "kg/m3", "the density of the metal is not positive"), Source::kInput, &RootInputs::Rho},
     {Input("speed", "n", kNotNegative, "1/min", "the turbine speed is negative"), Source::kInput, &RootInputs::n},
@@ -89,43 +92,56 @@ const std::array<RootCondition, kEntryCount> kConditionArray = [] {
   return conditions;
 }();
 
-bool Holds(RootRequirement requirement, Extended v) {
-  if (!std::isfinite(v)) return false;
+// NaN fails every comparison, so "v <= kLargest" also says finite.
+inline bool Holds(RootRequirement requirement, Extended v) {
+  constexpr Extended kLargest = std::numeric_limits<Extended>::max();
+  // Every extended number from 2^63 on is whole.
+  constexpr Extended kAllWhole = 0x1p63L;
   switch (requirement) {
-    case kPositive: return v > 0;
-    case kNotNegative: return v >= 0;
-    case kWholeAtLeastOne: return v >= 1 && v == std::floor(v);
+    case kPositive: return v > 0 && v <= kLargest;
+    case kNotNegative: return v >= 0 && v <= kLargest;
+    case kWholeAtLeastOne:
+      return v >= 1 && v <= kLargest &&
+             (v >= kAllWhole || v == static_cast<Extended>(static_cast<std::int64_t>(v)));
     case kHalfTurn: return v >= 0 && v < 180;
     case kAcuteAngle: return v > 0 && v < 90;
   }
   return false;
 }
 
-// The quantity of entry i, or false when its step did not run.
-bool Read(std::size_t i, const RootInputs& inputs, const CalculationRecord& record,
-          Extended& value) {
-  const Entry& entry = kEntries[i];
-  switch (entry.source) {
-    case Source::kInput: value = inputs.*entry.input; return true;
+// Entry I judged (its step's when that step ran); false when onBroken asks
+// to stop. Written out for each entry, so that the source and the
+// requirement are constants there and a condition takes a load and its
+// comparisons.
+template <std::size_t I, class OnBroken>
+bool JudgeEntry(const RootInputs& inputs, const CalculationRecord& record,
+                const OnBroken& onBroken) {
+  constexpr Entry entry = kEntries[I];
+  Extended value = 0;
+  if constexpr (entry.source == Source::kInput) {
+    value = inputs.*entry.input;
+  } else if constexpr (entry.source == Source::kUpperTaper) {
     // The sign of a rounded difference is the sign of the exact one.
-    case Source::kUpperTaper: value = inputs.L1 - inputs.L; return true;
-    case Source::kStep:
-      if (entry.condition.step > record.completedSteps) return false;
-      value = record.Value(entry.condition.step);
-      return true;
+    value = inputs.L1 - inputs.L;
+  } else {
+    static_assert(entry.condition.step >= 1 && entry.condition.step <= kCalculationSteps);
+    if (entry.condition.step > record.completedSteps) return true;
+    value = record.values[static_cast<std::size_t>(entry.condition.step - 1)];
   }
-  return false;
+  if (Holds(entry.condition.requirement, value)) [[likely]]
+    return true;
+  return onBroken(BrokenCondition{&kConditionArray[I], static_cast<double>(value)});
+}
+
+template <class OnBroken, std::size_t... I>
+void JudgeEntries(const RootInputs& inputs, const CalculationRecord& record,
+                  const OnBroken& onBroken, std::index_sequence<I...>) {
+  (JudgeEntry<I>(inputs, record, onBroken) && ...);
 }
 
 template <class OnBroken>
 void Judge(const RootInputs& inputs, const CalculationRecord& record, const OnBroken& onBroken) {
-  for (std::size_t i = 0; i < kEntryCount; ++i) {
-    Extended value = 0;
-    if (!Read(i, inputs, record, value)) continue;
-    if (!Holds(kEntries[i].condition.requirement, value)) {
-      if (!onBroken(BrokenCondition{&kConditionArray[i], static_cast<double>(value)})) return;
-    }
-  }
+  JudgeEntries(inputs, record, onBroken, std::make_index_sequence<kEntryCount>{});
 }
 
 }  // namespace
@@ -147,6 +163,14 @@ std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
     return true;
   });
   return broken;
+}
+
+void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecord& record,
+                                std::vector<BrokenCondition>& broken) {
+  Judge(inputs, record, [&](const BrokenCondition& b) {
+    broken.push_back(b);
+    return true;
+  });
 }
 
 bool IsRoot(const RootInputs& inputs, const CalculationRecord& record) {
@@ -198,13 +222,10 @@ std::string BrokenConditionText(const BrokenCondition& broken, char mark) {
 
 CheckedDesign CheckInCurrentMode(const RootInputs& inputs) {
   CheckedDesign checked;
-  try {
-    CalculateRootStresses(inputs, &checked.record);
-    checked.calculated = true;
-  } catch (const EMathError&) {
-    // The record stops at the step that failed; the conditions are judged as
-    // far as it got.
-  }
+  // A failed calculation's record stops at the step that failed; the
+  // conditions are judged as far as it got.
+  checked.calculated =
+      CalculateRootStressesOrFailure(inputs, checked.record).failure == CalculationFailure::kNone;
   checked.broken = BrokenRootConditions(inputs, checked.record);
   return checked;
 }

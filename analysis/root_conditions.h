@@ -69,6 +69,11 @@ struct BrokenCondition {
 std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
                                                   const CalculationRecord& record);
 
+// The same, appended to broken (a caller that reuses one list for many
+// designs).
+void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecord& record,
+                                std::vector<BrokenCondition>& broken);
+
 // True when no condition is broken (the same as BrokenRootConditions(...).empty(),
 // without building the list).
 bool IsRoot(const RootInputs& inputs, const CalculationRecord& record);

@@ -22,6 +22,21 @@ std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> 
   return column == kNoColumn ? kInputFields[input].defaultText : row[column];
 }
 
+// A converted design calculated with its record, as the root conditions are
+// judged on it: the outcome CalculateInCurrentMode gives (the recording
+// calculation gives the same stresses, or the same failure, which is then
+// taken from CalculateInCurrentMode to be named alike), and the conditions
+// the design breaks, judged as far as the calculation got.
+DesignOutcome CalculateAndJudge(const RootInputs& inputs, std::vector<BrokenCondition>& broken) {
+  CalculationRecord record;
+  const CalculationOutcome recorded = CalculateRootStressesOrFailure(inputs, record);
+  AppendBrokenRootConditions(inputs, record, broken);
+  if (recorded.failure != CalculationFailure::kNone) return CalculateInCurrentMode(inputs);
+  DesignOutcome outcome;
+  outcome.stresses = recorded.stresses;
+  return outcome;
+}
+
 }  // namespace
 
 HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) {
@@ -87,12 +102,22 @@ void TextRowCalculator::Calculate(std::span<const std::span<const std::string_vi
                                   std::span<const RootInputs> bases,
                                   std::span<DesignOutcome> outcomes,
                                   std::span<std::string> messages) const {
+  Calculate(rows, bases, outcomes, messages, {});
+}
+
+void TextRowCalculator::Calculate(std::span<const std::span<const std::string_view>> rows,
+                                  std::span<const RootInputs> bases,
+                                  std::span<DesignOutcome> outcomes,
+                                  std::span<std::string> messages,
+                                  std::span<std::vector<BrokenCondition>> broken) const {
   constexpr std::size_t kLanes = kCalculationLanes;
   if (rows.size() > kLanes || outcomes.size() != rows.size() || messages.size() != rows.size() ||
-      (!bases.empty() && bases.size() != rows.size())) {
+      (!bases.empty() && bases.size() != rows.size()) ||
+      (!broken.empty() && broken.size() != rows.size())) {
     throw std::invalid_argument(
         "TextRowCalculator::Calculate: rows, bases, outcomes and messages differ");
   }
+  for (std::vector<BrokenCondition>& row : broken) row.clear();
   std::array<RootInputs, kLanes> designs;
   std::array<std::size_t, kLanes> rowOf;  // the row of each converted design
   std::size_t converted = 0;
@@ -106,8 +131,15 @@ void TextRowCalculator::Calculate(std::span<const std::span<const std::string_vi
     }
   }
   std::array<DesignOutcome, kLanes> calculated;
-  CalculateAllInCurrentMode(std::span(designs).first(converted),
-                            std::span(calculated).first(converted));
+  if (broken.empty()) {
+    CalculateAllInCurrentMode(std::span(designs).first(converted),
+                              std::span(calculated).first(converted));
+  } else {
+    // The side-by-side road keeps no record to judge.
+    for (std::size_t i = 0; i < converted; ++i) {
+      calculated[i] = CalculateAndJudge(designs[i], broken[rowOf[i]]);
+    }
+  }
   for (std::size_t i = 0; i < converted; ++i) {
     const std::size_t k = rowOf[i];
     outcomes[k] = calculated[i];
@@ -189,6 +221,10 @@ struct ColumnChunk {
   std::size_t begin = 0, end = 0;
   std::vector<Failed> failed;
   std::string messages;
+  // When judged: the rows that break root conditions, each with where its
+  // conditions end in broken.
+  std::vector<std::pair<std::size_t, std::size_t>> brokenRows;
+  std::vector<BrokenCondition> broken;
 };
 
 // What every worker of CalculateColumns reads, and the result columns it
@@ -199,6 +235,7 @@ struct ColumnJob {
   const TextRowCalculator& calculate;
   const RootInputs& defaults;
   const StressColumns& stresses;
+  bool judged;  // the root conditions are judged
 };
 
 ColumnMap MapOfColumns(const DesignColumns& columns) {
@@ -219,6 +256,7 @@ struct ColumnGroup {
   std::array<std::array<std::string_view, kInputFields.size()>, kLanes> cells;
   std::array<DesignOutcome, kLanes> outcomes;
   std::array<std::string, kLanes> messages;
+  std::array<std::vector<BrokenCondition>, kLanes> broken;  // when judged
 };
 
 // Converts and calculates count rows from begin, side by side.
@@ -236,7 +274,9 @@ void CalculateGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
   }
   job.calculate.Calculate(std::span(rows).first(count), std::span(group.bases).first(count),
                           std::span(group.outcomes).first(count),
-                          std::span(group.messages).first(count));
+                          std::span(group.messages).first(count),
+                          job.judged ? std::span(group.broken).first(count)
+                                     : std::span<std::vector<BrokenCondition>>());
 }
 
 void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
@@ -251,12 +291,18 @@ void StoreGroup(const ColumnJob& job, std::size_t begin, std::size_t count,
       chunk.messages += group.messages[k];
       chunk.failed.push_back({begin + k, outcome, chunk.messages.size()});
     }
+    if (job.judged && !group.broken[k].empty()) {
+      chunk.broken.insert(chunk.broken.end(), group.broken[k].begin(), group.broken[k].end());
+      chunk.brokenRows.emplace_back(begin + k, chunk.broken.size());
+    }
   }
 }
 
 void CalculateChunk(const ColumnJob& job, ColumnChunk& chunk) {
   chunk.failed.clear();
   chunk.messages.clear();
+  chunk.brokenRows.clear();
+  chunk.broken.clear();
   constexpr std::size_t kLanes = ColumnGroup::kLanes;
   static_assert(kStopPointEvery % kLanes == 0);
   ColumnGroup group;
@@ -279,10 +325,24 @@ void RecordFailures(const ColumnChunk& chunk, const FailureRecorder& failed) {
   }
 }
 
+void RecordChecks(const ColumnChunk& chunk, const ChecksRecorder& checked) {
+  std::size_t begin = 0;
+  for (const auto& [row, end] : chunk.brokenRows) {
+    checked(row, std::span(chunk.broken).subspan(begin, end - begin));
+    begin = end;
+  }
+}
+
 }  // namespace
 
 void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
                       const StressColumns& stresses, const FailureRecorder& failed) {
+  CalculateColumns(columns, mark, jobs, stresses, failed, {});
+}
+
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed,
+                      const ChecksRecorder& checked) {
   const ColumnMap map = MapOfColumns(columns);
   const TextRowCalculator calculate(map, mark);
   RootInputs defaults;
@@ -290,7 +350,7 @@ void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
     const CalculationMode mode;
     defaults = DefaultRootInputs();
   }
-  const ColumnJob job{columns, map, calculate, defaults, stresses};
+  const ColumnJob job{columns, map, calculate, defaults, stresses, static_cast<bool>(checked)};
   std::size_t next = 0;
   RunInOrder<ColumnChunk>(
       jobs,
@@ -301,7 +361,10 @@ void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
         return next < columns.rows;
       },
       [&](ColumnChunk& chunk) { CalculateChunk(job, chunk); },
-      [&](ColumnChunk& chunk) { RecordFailures(chunk, failed); });
+      [&](ColumnChunk& chunk) {
+        RecordFailures(chunk, failed);
+        if (checked) RecordChecks(chunk, checked);
+      });
 }
 
 }  // namespace firtree::analysis

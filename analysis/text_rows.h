@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/root_conditions.h"
 #include "calc/fields.h"
 
 namespace firtree::analysis {
@@ -78,6 +79,15 @@ class TextRowCalculator {
   void Calculate(std::span<const std::span<const std::string_view>> rows,
                  std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
                  std::span<std::string> messages) const;
+
+  // The same, and broken[k] the root conditions that row k breaks
+  // (BrokenRootConditions of its inputs and the record of its calculation,
+  // judged as far as the calculation got); empty for a row whose texts do
+  // not convert. The outcomes are Calculate's.
+  void Calculate(std::span<const std::span<const std::string_view>> rows,
+                 std::span<const RootInputs> bases, std::span<DesignOutcome> outcomes,
+                 std::span<std::string> messages,
+                 std::span<std::vector<BrokenCondition>> broken) const;
 
  private:
   // Converts the row's texts into inputs (which hold the other inputs'
@@ -154,5 +164,16 @@ using FailureRecorder =
 // on the calling thread (StopCheck) ends the run early by its exception.
 void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
                       const StressColumns& stresses, const FailureRecorder& failed);
+
+// A row that breaks root conditions, with them (in table order). Called for
+// those rows only, in row order, on the calling thread.
+using ChecksRecorder =
+    std::function<void(std::size_t row, std::span<const BrokenCondition> broken)>;
+
+// The same, and the root conditions of every row judged (as
+// TextRowCalculator::Calculate judges them) and handed to checked.
+void CalculateColumns(const DesignColumns& columns, char mark, unsigned jobs,
+                      const StressColumns& stresses, const FailureRecorder& failed,
+                      const ChecksRecorder& checked);
 
 }  // namespace firtree::analysis

@@ -309,6 +309,25 @@ CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& in) noexcept
   return {RootStresses{}, counting.failure, counting.failedStep};
 }
 
+CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& in,
+                                                  CalculationRecord& record) noexcept {
+  record = CalculationRecord{};
+  Flagging<true> checks;
+  const RootStresses stresses = Evaluate<OneDesign, Flagging<true>, true>(in, &record, checks);
+  if (checks.failure == CalculationFailure::kNone) {
+    record.stresses = stresses;
+    return {stresses, CalculationFailure::kNone, 0};
+  }
+  // The steps ran on over the failure; the record keeps those before it, as
+  // the throwing calculation stops there.
+  record.completedSteps = checks.failedStep - 1;
+  for (std::size_t i = static_cast<std::size_t>(record.completedSteps); i < kCalculationSteps;
+       ++i) {
+    record.values[i] = 0;
+  }
+  return {RootStresses{}, checks.failure, checks.failedStep};
+}
+
 bool CalculateRootStressesTogether(std::span<const RootInputs, kCalculationLanes> inputs,
                                    std::span<RootStresses, kCalculationLanes> stresses) noexcept {
   LanesFlagging checks;

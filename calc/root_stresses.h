@@ -90,6 +90,12 @@ struct CalculationOutcome {
 // the floating-point mode of CalculateRootStresses.
 CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& inputs) noexcept;
 
+// The same, and record filled as CalculateRootStresses(inputs, &record)
+// leaves it, for a failed design too (the steps before the failing one), for
+// callers that judge the steps of many designs.
+CalculationOutcome CalculateRootStressesOrFailure(const RootInputs& inputs,
+                                                  CalculationRecord& record) noexcept;
+
 // How many designs CalculateRootStressesTogether takes.
 inline constexpr std::size_t kCalculationLanes = 2;
 

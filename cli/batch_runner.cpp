@@ -275,6 +275,9 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
   };
   try {
     OutputOptions used = options;
+    // JSON Lines name the root conditions a design breaks; CSV only with --checks,
+    // so that its columns stay as callers know them.
+    if (used.format == OutputFormat::Json) used.checks = true;
     formats::CsvReader reader(in, used.separator.value_or(','));
     reader.SetMaxRecordBytes(used.maxRecordBytes);
     const bool comesAsWritten = ComesAsWritten(in);

@@ -84,7 +84,18 @@ counts). A UTF-16 file or a binary one is named as such (status 2).
 Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
-{"inputs", "error": {"class", "message", and "input" or "step", "quantity"}}.
+{"inputs", "error": {"class", "message", and "input" or "step", "quantity"}},
+with "checks" last where the design breaks a root condition (below).
+
+Root conditions: the formulas describe a fir-tree root only where its sizes
+and areas are positive, its counts whole, a tooth thinner at its tip than at
+its base, the gap narrower than a tooth's bearing face, and so on. For each
+condition a design breaks, one design writes "firtree-calc: warning: ..." on
+standard error (standard output and the exit status stay as for any design),
+its json a "checks" list of {"name", "quantity", "value", "message"} ([] for
+a root), and its report a red box at the top. Batch CSV keeps its columns;
+--checks adds a last column "checks" of the broken conditions' names, a
+blank between them, empty for a root.
 
 Report (--report FILE.html): one self-contained HTML file of the one design:
 the date, the inputs as given, the root drawing (1.bmp, looked up in the
@@ -148,7 +159,7 @@ constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
-    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...]\n"
+    "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
@@ -212,6 +223,7 @@ struct Arguments {
   std::optional<std::string> markText;
   std::string formatText;
   bool exact = false;
+  bool checks = false;
   std::optional<std::string> csvPath;
   std::vector<std::string> assignmentTexts;
   std::optional<std::string> reportPath;
@@ -288,6 +300,10 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
                      std::to_string(formats::CsvReader::kDefaultMaxRecordBytes) + ", 8 MiB)")
       ->type_name("N")
       ->check(CountCheck("--max-record-bytes", kLeastRecordBytes, kMostRecordBytes))
+      ->needs(csvOption);
+  app.add_flag("--checks", arguments.checks,
+               "With --csv: add a last csv column, checks, the names of the root conditions "
+               "each design breaks (json rows have them always)")
       ->needs(csvOption);
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
@@ -486,6 +502,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   OutputOptions& options = run.options;
   options.mark = arguments.markText ? (*arguments.markText)[0] : LocaleDecimalMark();
   options.exact = arguments.exact;
+  options.checks = arguments.checks;
   options.jobs = arguments.jobs;
   options.maxRecordBytes = arguments.maxRecordBytes;
   StudyCommand* study = arguments.ChosenStudy();

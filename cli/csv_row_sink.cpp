@@ -61,6 +61,7 @@ void CsvRowSink::AppendHeader(std::string& out) const {
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   record.Cell("error");
   AppendMarginNames(record, options_.allowable);
+  if (options_.checks) record.Cell("checks");
   record.End();
 }
 
@@ -96,6 +97,14 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     record.EmptyCells(kResultFields.size());
     record.Cell(row.message);
     AppendMarginCells(record, nullptr, options_);
+  }
+  if (options_.checks) {
+    std::string names;
+    for (const analysis::BrokenCondition& broken : row.checks) {
+      if (!names.empty()) names += ' ';
+      names += broken.condition->name;
+    }
+    record.Cell(names);
   }
   record.End();
 }

@@ -4,7 +4,9 @@
 // allowable: <Stress>Margin (allowable / |actual|, written like a result,
 // empty for a zero stress) and <Stress>Over ("yes" or "no"); both empty for a
 // failed design. Cells are separated as the input was (options.separator,
-// "," by default).
+// "," by default). With --checks (options.checks), a last column "checks":
+// the names of the root conditions the design breaks, separated by a blank
+// ("bearing-face shear-section"), empty for a root.
 //
 //   Rho,e1,SectionTension,...,FirstPairCrushing,error
 //   7850,0,,,,,,,,,,Floating point division by zero
@@ -32,6 +34,7 @@ class CsvRowSink : public RowSink {
 
   void AppendHeader(std::string& out) const override;
   void AppendRow(const DesignRow& row, std::string& out) const override;
+  bool ChecksWanted() const override { return options_.checks; }
 
  private:
   std::vector<std::string> names_;

@@ -92,12 +92,15 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
   // The rows in groups that are calculated side by side, then written in order.
   constexpr std::size_t kLanes = kCalculationLanes;
   std::array<std::span<const std::string_view>, kLanes> group;
+  const bool checks = sink.ChecksWanted();
   for (std::size_t first = 0; first < rows_; first += kLanes) {
     const std::size_t count = std::min(kLanes, rows_ - first);
     for (std::size_t k = 0; k < count; ++k) group[k] = Row(first + k, columns);
     calculate.Calculate(std::span(group).first(count), {},
                         std::span(outcomes_).subspan(first, count),
-                        std::span(messages_).first(count));
+                        std::span(messages_).first(count),
+                        checks ? std::span(broken_).first(count)
+                               : std::span<std::vector<analysis::BrokenCondition>>());
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t row = first + k;
       const std::string_view message =
@@ -107,6 +110,7 @@ void RowChunk::Work(const analysis::TextRowCalculator& calculate, std::size_t co
         designRow.csvText = std::string_view(text_.data() + text.begin, text.end - text.begin);
         designRow.csvSeparator = text.separator;
       }
+      if (checks) designRow.checks = broken_[k];
       sink.AppendRow(designRow, output_);
     }
   }

@@ -100,6 +100,8 @@ class RowChunk {
   std::vector<std::string_view> cells_;
   std::vector<analysis::DesignOutcome> outcomes_;
   std::array<std::string, kCalculationLanes> messages_;  // of the rows calculated together
+  // Their broken root conditions, when the sink wants them.
+  std::array<std::vector<analysis::BrokenCondition>, kCalculationLanes> broken_;
   std::string output_;
 };
 

@@ -39,8 +39,30 @@ JsonRowSink::Piece::Piece(std::string_view bytes) : text(bytes) {
   bytes.copy(head.data(), std::min(bytes.size(), kPieceCopy));
 }
 
-JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options)
+void AppendChecksJson(std::string& out, std::span<const analysis::BrokenCondition> checks,
+                      char mark) {
+  out += '[';
+  bool first = true;
+  for (const analysis::BrokenCondition& broken : checks) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"name\":";
+    formats::AppendJsonString(out, broken.condition->name);
+    out += ",\"quantity\":";
+    formats::AppendJsonString(out, broken.condition->quantity);
+    out += ",\"value\":";
+    formats::AppendJsonNumber(out, broken.value);
+    out += ",\"message\":";
+    formats::AppendJsonString(out, analysis::BrokenConditionText(broken, mark));
+    out += '}';
+  }
+  out += ']';
+}
+
+JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+                         ChecksIn checksIn)
     : options_(options),
+      checksIn_(checksIn),
       anyAllowable_(AnyAllowable(options.allowable)),
       plainResults_(options.exact || (options.mark >= ' ' && options.mark <= '~' &&
                                       options.mark != '"' && options.mark != '\\')) {
@@ -103,6 +125,10 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     formats::AppendJsonString(out, row.message);
     AppendFailurePlace(row.outcome, out);
     out += '}';
+  }
+  if (options_.checks && (checksIn_ == ChecksIn::kEveryRow || !row.checks.empty())) {
+    out += ",\"checks\":";
+    AppendChecksJson(out, row.checks, options_.mark);
   }
   out += "}\n";
 }

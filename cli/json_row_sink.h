@@ -8,10 +8,15 @@
 //             "step": 29, "quantity": "ToothBending"}
 // where a conversion failure names its input instead of a step:
 //   "error": {"class": "EConvertError", "message": "'0,15' is not ...", "input": "B2"}.
+// With options.checks, last, the root conditions the design breaks:
+//   "checks": [{"name": "bearing-face", "quantity": "BearingWidth",
+//               "value": -0.0025, "message": "the radii R and r ..."}]
+// in a batch only where the list is not empty, in one design's output always.
 // The one-design JSON output is the line of its assignments, written here too.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -22,12 +27,24 @@
 
 namespace firtree::cli {
 
+// The "checks" list: for each broken condition its name, quantity, value (a
+// number that reads back as the same double) and message (BrokenConditionText
+// with mark).
+void AppendChecksJson(std::string& out, std::span<const analysis::BrokenCondition> checks,
+                      char mark);
+
 class JsonRowSink : public RowSink {
  public:
-  JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options);
+  // Where options.checks writes the "checks" list: in the rows that break a
+  // condition, or in every row (one design's output).
+  enum class ChecksIn : std::uint8_t { kBrokenRows, kEveryRow };
+
+  JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+              ChecksIn checksIn = ChecksIn::kBrokenRows);
 
   void AppendHeader(std::string&) const override {}
   void AppendRow(const DesignRow& row, std::string& out) const override;
+  bool ChecksWanted() const override { return options_.checks; }
 
  private:
   // A constant run of JSON between two values, copied by a fixed kPieceCopy
@@ -68,6 +85,7 @@ class JsonRowSink : public RowSink {
   std::size_t inputsRoom_ = 0;  // the most bytes WriteInputs writes, but the texts'
   std::size_t resultsRoom_;     // the most bytes WriteResults writes
   OutputOptions options_;
+  ChecksIn checksIn_;
   bool anyAllowable_;
   bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or
                        // backslash)

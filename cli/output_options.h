@@ -22,6 +22,9 @@ struct OutputOptions {
   bool exact = false;      // write results as shortest round-trip texts
   Allowables allowable{};  // --allow: margins are written only for these
   unsigned jobs = 0;       // worker threads of a batch; 0: one per online processor
+  // --checks: the root conditions each design breaks (analysis/root_conditions.h)
+  // are judged and written, a "checks" column in a batch's CSV.
+  bool checks = false;
   // The separator of CSV input and output: --separator, the file's "sep="
   // line, or the one its header shows; "," when none is given.
   std::optional<char> separator;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/root_conditions.h"
 #include "cli/output_options.h"
 
 namespace firtree::cli {
@@ -25,6 +26,9 @@ struct DesignRow {
   // ("7850;3000;0,15"): CSV output with that separator writes them so.
   std::optional<std::string_view> csvText = std::nullopt;
   char csvSeparator = ',';
+  // The root conditions the design breaks, when the sink asks for them
+  // (ChecksWanted); empty for a root.
+  std::span<const analysis::BrokenCondition> checks = {};
 };
 
 class RowSink {
@@ -33,6 +37,8 @@ class RowSink {
   // Before the first row (nothing for JSON Lines).
   virtual void AppendHeader(std::string& out) const = 0;
   virtual void AppendRow(const DesignRow& row, std::string& out) const = 0;
+  // Whether the rows' root conditions are to be judged for it (options.checks).
+  virtual bool ChecksWanted() const { return false; }
 };
 
 // The writer of options.format (Csv or Json) for columns of these input names.

@@ -102,7 +102,8 @@ void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::o
 
 // The line a batch writes for the same inputs: the given texts, the results.
 void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
-               const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
+               const RootStresses& stresses, std::span<const analysis::BrokenCondition> broken,
+               const OutputOptions& options, std::ostream& out) {
   std::vector<std::string_view> names;
   std::vector<std::string_view> texts;
   for (const analysis::InputAssignment& assignment : assignments) {
@@ -112,7 +113,11 @@ void WriteJson(const std::vector<analysis::InputAssignment>& assignments,
   analysis::DesignOutcome outcome;
   outcome.stresses = stresses;
   std::string line;
-  JsonRowSink(names, options).AppendRow({texts, outcome, {}}, line);
+  OutputOptions withChecks = options;
+  withChecks.checks = true;
+  DesignRow row{texts, outcome, {}};
+  row.checks = broken;
+  JsonRowSink(names, withChecks, JsonRowSink::ChecksIn::kEveryRow).AppendRow(row, line);
   out << line;
 }
 
@@ -203,7 +208,17 @@ ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
   } catch (const Exception& failure) {
     report.failure = ReportedFailure{failure.ClassName(), failure.Message()};
   }
+  report.broken = analysis::BrokenRootConditions(*report.values, *report.record);
   return report;
+}
+
+// One line on standard error for each root condition the design breaks:
+// "firtree-calc: warning: the radii R and r and the gap leave a tooth no
+// bearing face: BearingWidth = d − R − r − Gap = -0.0035 m".
+void WriteBrokenConditions(const ReportData& report, char mark, std::ostream& err) {
+  for (const analysis::BrokenCondition& broken : report.broken) {
+    WriteMessage(err, "warning: " + analysis::BrokenConditionText(broken, mark));
+  }
 }
 
 // The status of a design that ran: whether a stress is over its allowable.
@@ -234,6 +249,7 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
   RootStresses stresses{};
   ReportData report = Calculate(assignments, options, stresses);
   if (reportPath && !WriteReportFile(*reportPath, report, err)) return kUsageError;
+  WriteBrokenConditions(report, options.mark, err);
   if (report.failure) {
     WriteFailure(report, err);
     return kDesignFailed;
@@ -241,7 +257,7 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
   switch (options.format) {
     case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
     case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
-    case OutputFormat::Json: WriteJson(assignments, stresses, options, out); break;
+    case OutputFormat::Json: WriteJson(assignments, stresses, report.broken, options, out); break;
   }
   return StatusOf(stresses, options);
 }

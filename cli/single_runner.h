@@ -15,9 +15,11 @@ namespace firtree::cli {
 // Inputs not assigned keep their default texts. Writes the results to out and
 // returns 0, or kOverAllowable (3) when a stress is over its given
 // allowable; on a failure writes its message to err, exactly as the window
-// shows it, writes nothing to out and returns 1. With reportPath, also writes
-// the calculation report there, for a failed design too; a report that cannot
-// be written returns 2.
+// shows it, writes nothing to out and returns 1. Before either, a warning on
+// err for each root condition the design breaks (analysis/root_conditions.h),
+// judged as far as the calculation got; JSON output lists them as "checks". With reportPath, also
+// writes the calculation report there, for a failed design too; a report that cannot be written
+// returns 2.
 int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
                     const OutputOptions& options, std::ostream& out, std::ostream& err,
                     const std::optional<std::string>& reportPath = std::nullopt);

@@ -38,6 +38,7 @@
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
 #include "analysis/optimize.h"
+#include "analysis/root_conditions.h"
 #include "analysis/sensitivity.h"
 #include "analysis/stop_check.h"
 #include "analysis/text_rows.h"
@@ -143,15 +144,29 @@ namespace {
 
 using analysis::DesignOutcome;
 
+// The root conditions a design breaks as (name, quantity, value, message)
+// tuples, the message in the words of firtree-calc's warnings.
+py::list ChecksOf(std::span<const analysis::BrokenCondition> broken, char mark) {
+  py::list checks;
+  for (const analysis::BrokenCondition& b : broken) {
+    checks.append(py::make_tuple(std::string(b.condition->name), std::string(b.condition->quantity),
+                                 b.value, analysis::BrokenConditionText(b, mark)));
+  }
+  return checks;
+}
+
+// One design: the nine stresses and the root conditions it breaks.
 py::tuple Calculate(const Numbers& numbers, const Texts& texts, py::handle mark) {
-  const RootInputs inputs = Design(numbers, texts, MarkArgument(mark));
-  const DesignOutcome outcome = analysis::CalculateDesign(inputs);
-  if (!outcome.Succeeded()) throw FromOutcome(outcome);
+  const char decimalMark = MarkArgument(mark);
+  const RootInputs inputs = Design(numbers, texts, decimalMark);
+  const analysis::CheckedDesign checked = analysis::CheckDesign(inputs);
+  // The failure as the many-design road names it.
+  if (!checked.calculated) throw FromOutcome(analysis::CalculateDesign(inputs));
   py::tuple values(kResultFields.size());
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    values[i] = py::float_(outcome.stresses.*kResultFields[i].member);
+    values[i] = py::float_(checked.record.stresses.*kResultFields[i].member);
   }
-  return values;
+  return py::make_tuple(std::move(values), ChecksOf(checked.broken, decimalMark));
 }
 
 using NumberColumns = std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>;
@@ -379,7 +394,7 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
 // (row, message) pairs of the failed rows, in row order. Texts are converted
 // and the designs calculated on the engine's workers, without the interpreter.
 py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const TextColumns& texts,
-                        py::handle mark, py::handle jobs) {
+                        py::handle mark, py::handle jobs, bool checks) {
   const char decimalMark = MarkArgument(mark);
   const unsigned threads = JobsArgument(jobs);
   std::vector<TextColumn> textColumns;
@@ -391,20 +406,38 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
     stresses[r] = results.emplace_back(static_cast<py::ssize_t>(rows)).mutable_data();
   }
   std::vector<std::pair<std::size_t, std::string>> failed;
+  // With checks, the names of the root conditions each breaking row breaks,
+  // a blank between them, as firtree-calc's --checks column writes them.
+  std::vector<std::pair<std::size_t, std::string>> broken;
   {
     const analysis::StopCheck stop = PendingSignalsStop();
     py::gil_scoped_release released;
-    analysis::CalculateColumns(
-        columns, decimalMark, threads, stresses,
-        [&](std::size_t row, const DesignOutcome&, std::string_view message) {
-          failed.emplace_back(row, message);
-        });
+    const analysis::FailureRecorder recordFailure = [&](std::size_t row, const DesignOutcome&,
+                                                        std::string_view message) {
+      failed.emplace_back(row, message);
+    };
+    if (checks) {
+      analysis::CalculateColumns(
+          columns, decimalMark, threads, stresses, recordFailure,
+          [&](std::size_t row, std::span<const analysis::BrokenCondition> conditions) {
+            std::string names;
+            for (const analysis::BrokenCondition& b : conditions) {
+              if (!names.empty()) names += ' ';
+              names += b.condition->name;
+            }
+            broken.emplace_back(row, std::move(names));
+          });
+    } else {
+      analysis::CalculateColumns(columns, decimalMark, threads, stresses, recordFailure);
+    }
   }
   py::list failures;
   for (const auto& [row, text] : failed) failures.append(py::make_tuple(row, py::str(text)));
+  py::list brokenRows;
+  for (const auto& [row, names] : broken) brokenRows.append(py::make_tuple(row, py::str(names)));
   py::tuple resultColumns(kResultFields.size());
   for (std::size_t r = 0; r < kResultFields.size(); ++r) resultColumns[r] = std::move(results[r]);
-  return py::make_tuple(std::move(resultColumns), std::move(failures));
+  return py::make_tuple(std::move(resultColumns), std::move(failures), std::move(brokenRows));
 }
 
 double ParseValue(const std::string& text, py::handle mark) {
@@ -471,10 +504,12 @@ PYBIND11_MODULE(_core, m) {
   RegisterFailureTranslator();
   ExportTables(m);
   m.def("calculate", &Calculate, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
-        "One design: (index, float) and (index, text) pairs; the nine stresses.");
+        "One design: (index, float) and (index, text) pairs; the nine stresses and the "
+        "(name, quantity, value, message) of each root condition it breaks.");
   m.def("calculate_many", &CalculateMany, py::arg("rows"), py::arg("numbers"), py::arg("texts"),
-        py::arg("mark"), py::arg("jobs"),
-        "Many designs: the nine result columns and the (row, message) pairs of failed rows.");
+        py::arg("mark"), py::arg("jobs"), py::arg("checks"),
+        "Many designs: the nine result columns, the (row, message) pairs of failed rows and, "
+        "with checks, the (row, names) pairs of the rows that break root conditions.");
   m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"));
   m.def("format_result_value", &FormatValue, py::arg("value"), py::arg("mark"));
   DefineStudies(m);

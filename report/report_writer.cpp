@@ -1,5 +1,6 @@
 #include "report/report_writer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -61,6 +62,75 @@ figcaption { font-size: 9pt; color: #444; }
 }
 )";
 
+// Only the report of a design that is no root has these: a root's report
+// stays as it was.
+const char* const kBrokenStyle = R"(
+.root-checks { background: #fdecea; border: 2px solid #b00000; padding: 6px 10px; margin: 10px 0; }
+.root-checks ul { margin: 4px 0 0; padding-left: 20px; }
+tr.broken td { background: #fdecea; }
+span.broken { color: #b00000; font-weight: bold; white-space: nowrap; }
+)";
+
+// Whether condition names input `name`: an input condition reads the input
+// itself, a relation of inputs names them in its quantity ("L1 − L").
+bool NamesInput(const analysis::RootCondition& condition, std::string_view name) {
+  if (condition.step != 0) return false;
+  const std::string_view quantity = condition.quantity;
+  auto isNameByte = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  for (std::size_t begin = 0; begin < quantity.size();) {
+    if (!isNameByte(quantity[begin])) {
+      ++begin;
+      continue;
+    }
+    std::size_t end = begin;
+    while (end < quantity.size() && isNameByte(quantity[end])) ++end;
+    if (quantity.substr(begin, end - begin) == name) return true;
+    begin = end;
+  }
+  return false;
+}
+
+// The names of the broken conditions that concern input `name`, or of step
+// `step` (0: none), separated by ", "; "" when none does.
+std::string BrokenNames(const ReportData& data, std::string_view name, int step) {
+  std::string names;
+  for (const analysis::BrokenCondition& broken : data.broken) {
+    const analysis::RootCondition& condition = *broken.condition;
+    if (step != 0 ? condition.step == step : NamesInput(condition, name)) {
+      if (!names.empty()) names += ", ";
+      names += condition.name;
+    }
+  }
+  return names;
+}
+
+// A mark in a row of the inputs or the steps: the conditions it breaks.
+std::string BrokenMark(const std::string& names) {
+  return names.empty()
+             ? std::string()
+             : " <span class=\"broken\">(no root: " + formats::EscapeMarkup(names) + ")</span>";
+}
+
+// At the top of the report of a design that is no root: each condition it
+// breaks, in its own words.
+void WriteRootChecks(const ReportData& data, std::ostream& out) {
+  if (data.broken.empty()) return;
+  out << "<div class=\"root-checks\"><p><b class=\"over\">This design is no fir-tree "
+         "root</b>: it breaks "
+      << (data.broken.size() == 1 ? std::string("a root condition")
+                                  : std::to_string(data.broken.size()) + " root conditions")
+      << ", and the formulas describe a root only where every one holds. Its stresses are "
+         "no answer for a real root. The steps and inputs involved are marked below.</p>\n<ul>\n";
+  for (const analysis::BrokenCondition& broken : data.broken) {
+    out << "<li><b>" << formats::EscapeMarkup(broken.condition->name)
+        << "</b>: " << formats::EscapeMarkup(analysis::BrokenConditionText(broken, data.mark))
+        << "</li>\n";
+  }
+  out << "</ul></div>\n";
+}
+
 // The report writes every exponent as the window does: "E", a sign only
 // when negative, no leading zeros ("4E-5", "1.5E20"). The exact texts come
 // with C's form ("4e-05", "1.5e+20") and are rewritten to it here.
@@ -96,12 +166,16 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
   for (std::size_t i = 0; i < data.inputs.size(); ++i) {
     const ReportInput& input = data.inputs[i];
     const bool failed = !data.values && i == data.failedInput;
-    out << "<tr" << (failed ? " class=\"failed\"" : "") << "><td>" << i + 1 << "</td><td>"
-        << formats::EscapeMarkup(input.field->name) << "</td><td>"
-        << formats::EscapeMarkup(input.field->caption) << "</td><td>"
+    const std::string broken = BrokenNames(data, input.field->name, 0);
+    out << "<tr"
+        << (failed            ? " class=\"failed\""
+            : !broken.empty() ? " class=\"broken\""
+                              : "")
+        << "><td>" << i + 1 << "</td><td>" << formats::EscapeMarkup(input.field->name)
+        << "</td><td>" << formats::EscapeMarkup(input.field->caption) << "</td><td>"
         << formats::EscapeMarkup(input.field->unit) << "</td><td class=\"text\">"
         << formats::EscapeMarkup(input.text) << "</td><td>" << (input.given ? "given" : "default")
-        << "</td><td class=\"num\">";
+        << BrokenMark(broken) << "</td><td class=\"num\">";
     if (data.values) {
       out << formats::EscapeMarkup(ExactColumnText((*data.values).*input.field->member));
     } else if (failed && data.failure) {
@@ -144,13 +218,15 @@ void WriteStepRow(const ReportData& data, int n, std::ostream& out) {
   const CalculationRecord& record = *data.record;
   const CalculationStep& step = kCalculationStepTable[static_cast<std::size_t>(n - 1)];
   const bool failedHere = data.failure && n == record.completedSteps + 1;
+  const std::string broken = BrokenNames(data, {}, n);
   out << "<tr"
-      << (failedHere    ? " class=\"failed\""
-          : step.stress ? " class=\"stress\""
-                        : "")
+      << (failedHere        ? " class=\"failed\""
+          : !broken.empty() ? " class=\"broken\""
+          : step.stress     ? " class=\"stress\""
+                            : "")
       << "><td>" << n << "</td><td>" << formats::EscapeMarkup(step.quantity)
-      << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << "</td><td>"
-      << formats::EscapeMarkup(step.unit) << "</td>";
+      << "</td><td class=\"formula\">" << formats::EscapeMarkup(step.formula) << BrokenMark(broken)
+      << "</td><td>" << formats::EscapeMarkup(step.unit) << "</td>";
   if (failedHere) {
     out << "<td class=\"num\" colspan=\"2\">failed: "
         << formats::EscapeMarkup(data.failure->message) << "</td></tr>\n";
@@ -306,8 +382,9 @@ void WriteReport(const ReportData& data, std::ostream& out) {
           : "all 34 steps completed; <b class=\"over\">over the allowable: " +
                 formats::EscapeMarkup(over) + "</b>";
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n"
-      << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
+      << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n";
+  if (!data.broken.empty()) out << "<style>" << kBrokenStyle << "</style>\n";
+  out << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
       << "<p class=\"meta\">Calculation report of firtree-calc, made "
       << formats::EscapeMarkup(data.date)
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
@@ -315,6 +392,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
       << formats::EscapeMarkup(std::string(1, data.mark))
       << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
       << "<p class=\"meta\">Outcome: " << outcome << ".</p>\n";
+  WriteRootChecks(data, out);
   WriteInputs(data, out);
   WriteDrawing(data, out);
   WriteSteps(data, out);

@@ -3,7 +3,9 @@
 // files with the design. It shows the date, the 23 inputs as given, the root
 // drawing, every step of the calculation with its formula and value, the
 // nine stresses with their margins where allowables were given, and, for a
-// design that failed, the step and divisor where it failed and the message.
+// design that failed, the step and divisor where it failed and the message;
+// for a design that is no fir-tree root, a box at the top naming each root
+// condition it breaks, and the steps and inputs involved marked.
 //
 // Every value comes from the record of the one calculation that ran.
 #pragma once
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/root_conditions.h"
 #include "analysis/sensitivity.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
@@ -43,6 +46,9 @@ struct ReportData {
   std::size_t failedInput = 0;
   std::optional<CalculationRecord> record;  // when the calculation ran
   std::optional<ReportedFailure> failure;
+  // The root conditions the design breaks (judged as far as the calculation
+  // got); empty for a root, whose report says nothing of them.
+  std::vector<analysis::BrokenCondition> broken;
   Allowables allowable{};
   std::optional<ReportPicture> drawing;                   // the pixels of "1.bmp"
   std::string drawingNote;                                // why there is no drawing

@@ -40,7 +40,7 @@ if TYPE_CHECKING:
 __version__: str = _core.__version__
 
 __all__ = [
-    "INPUTS", "RESULTS", "Input", "Result",
+    "INPUTS", "RESULTS", "Input", "Result", "Stresses",
     "calculate", "calculate_many", "calculate_frame",
     "sensitivity", "tolerance", "solve", "optimize",
     "parse_input_value", "format_result_value",
@@ -66,6 +66,26 @@ class Result(NamedTuple):
     caption: str  #: its caption in the window
 
 
+class Stresses(dict[str, float]):
+    """The nine stresses of one design in pascals, by name in display order,
+    as a dict; ``checks`` lists the root conditions the design breaks.
+
+    A design the formulas do not describe as a fir-tree root (a gap wider
+    than the tooth's bearing face, a tooth thicker at its tip than at its
+    base, Nz = 4.5, ...) still has its nine numbers, but they are no answer
+    for a real root. Each entry of ``checks`` is a dict with the keys of
+    firtree-calc's JSON: ``"name"`` (e.g. "bearing-face"), ``"quantity"``
+    (e.g. "BearingWidth"), ``"value"`` (a float) and ``"message"``, the text
+    of firtree-calc's warning. Empty for a root.
+    """
+
+    checks: list[dict[str, Any]]
+
+    def __init__(self, stresses: Any, checks: list[dict[str, Any]]) -> None:
+        super().__init__(stresses)
+        self.checks = checks
+
+
 #: The 23 inputs by name, in the order in which they are read (the first
 #: failing one in this order is the one reported).
 INPUTS: Mapping[str, Input] = MappingProxyType(
@@ -79,7 +99,7 @@ _RESULT_NAMES = tuple(RESULTS)
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-              **named: str | float) -> dict[str, float]:
+              **named: str | float) -> Stresses:
     """Calculates one design.
 
     Args:
@@ -93,7 +113,9 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     given keep their default values (``INPUTS[name].value``).
 
     Returns:
-        The nine stresses in pascals, by name in display order.
+        The nine stresses in pascals, by name in display order: a dict whose
+        ``checks`` attribute lists the root conditions the design breaks
+        (see ``Stresses``), empty for a root.
 
     Raises:
         EConvertError: a text is no number (``error.input`` names it).
@@ -108,12 +130,14 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     """
     values = _studies.design_values("calculate", inputs, named)
     numbers, texts = _columns.split_values(values)
-    stresses = _core.calculate(numbers, texts, mark)
-    return dict(zip(_RESULT_NAMES, stresses))
+    stresses, checks = _core.calculate(numbers, texts, mark)
+    return Stresses(zip(_RESULT_NAMES, stresses),
+                    [{"name": name, "quantity": quantity, "value": value, "message": message}
+                     for name, quantity, value, message in checks])
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None) -> dict[str, npt.NDArray[Any]]:
+                   jobs: int | None = None, checks: bool = False) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -125,12 +149,19 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         mark: the decimal mark of the texts.
         jobs: worker threads, 1 to ``MAX_JOBS`` (1024, as firtree-calc's
             ``--jobs``); None for one per processor.
+        checks: also judge each design's root conditions (as
+            ``calculate(...).checks``), at about the cost of one more
+            calculation a design.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
         failed) and ``"error"`` mapped to an object array of messages ("" where
         the design was calculated), e.g. "Floating point division by zero" or
-        "'abc' is not a valid floating point value".
+        "'abc' is not a valid floating point value". With ``checks``, also
+        ``"checks"``: an object array of the names of the root conditions each
+        design breaks, separated by a blank as in firtree-calc's ``--checks``
+        column ("bearing-face shear-section"), "" for a root and for a row
+        whose texts do not convert.
 
     A failing design never raises: its row carries the message. Mistakes in
     the arguments raise TypeError or ValueError naming the input and row:
@@ -141,7 +172,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     """
     rows, numbers, texts = _columns.columns_of(columns)
     try:
-        results, failures = _core.calculate_many(rows, numbers, texts, mark, jobs)
+        results, failures, broken = _core.calculate_many(rows, numbers, texts, mark, jobs,
+                                                         bool(checks))
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
@@ -150,12 +182,20 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     for row, message in failures:
         errors[row] = message
     out["error"] = errors
+    if checks:
+        names = np.empty(rows, dtype=object)
+        names.fill("")
+        for row, text in broken:
+            names[row] = text
+        out["checks"] = names
     return out
 
 
-def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None) -> pandas.DataFrame:
+def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
+                    checks: bool = False) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
-    results and ``error``, with the index of ``columns`` when it is a DataFrame.
+    results and ``error`` (and ``checks`` with ``checks=True``), with the index
+    of ``columns`` when it is a DataFrame.
 
     Needs pandas (only this function does). Works as it is with Dask's
     ``map_partitions``, one partition at a time.
@@ -163,7 +203,7 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs)
+    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks)
     return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
 
 

@@ -110,6 +110,14 @@ def test_one_design_equals_firtree_calc(firtree_calc, mark):
             got = firtree.calculate(inputs, mark=mark)
             assert got == expected["values"], row
             assert list(got) == RESULTS
+            # The root conditions the design breaks, with firtree-calc's texts.
+            assert got.checks == expected.get("checks", []), row
+    # calculate_many names the same conditions, failed designs' too.
+    many = firtree.calculate_many({name: [row[i] for row in rows] for i, name in enumerate(names)},
+                                  mark=mark, checks=True)
+    assert list(many["checks"]) == [" ".join(check["name"] for check in expected.get("checks", []))
+                                    for expected in cli]
+    assert any(many["checks"]) and not all(many["checks"])
 
 
 def test_the_module_has_the_version_of_firtree_calc(firtree_calc):

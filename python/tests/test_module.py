@@ -277,3 +277,35 @@ def test_frame_has_the_inputs_results_and_errors_under_the_same_index():
 def test_many_designs_leave_the_interpreter_to_other_threads():
     columns = {"e1": np.linspace(0.008, 0.012, 50_000)}
     assert runs_beside_other_threads(lambda: firtree.calculate_many(columns, jobs=1))
+
+
+@pytest.mark.parametrize("inputs, names, first", [
+    ({}, [], None),
+    ({"Gap": "0,009"}, ["bearing-face"],
+     "the radii R and r and the gap leave a tooth no bearing face: BearingWidth = d − R − r − Gap = -0,002 m"),
+    ({"e2": "0,012", "Nz": 4.5}, ["tooth-count", "tooth-taper", "tooth-angle", "shear-offset"],
+     "the number of teeth on one side is not a whole number of at least 1: Nz = 4,5"),
+])
+def test_calculate_carries_the_root_conditions_the_design_breaks(inputs, names, first):
+    got = firtree.calculate(inputs, mark=",")
+    # Still the dict of the nine stresses, equal to one without the list.
+    assert isinstance(got, dict) and list(got) == list(firtree.RESULTS)
+    assert got == dict(got)
+    assert [check["name"] for check in got.checks] == names
+    for check in got.checks:
+        assert list(check) == ["name", "quantity", "value", "message"]
+        assert isinstance(check["value"], float)
+    if first is not None:
+        assert got.checks[0]["message"] == first
+    # The list goes where the result goes (worker processes take it by pickle).
+    again = pickle.loads(pickle.dumps(got))
+    assert again == got and again.checks == got.checks
+
+
+def test_many_designs_name_their_root_conditions_only_when_asked():
+    columns = {"Gap": [0.0005, 0.009, 0.0005], "e1": ["0.01", "0.01", "abc"]}
+    assert "checks" not in firtree.calculate_many(columns)
+    many = firtree.calculate_many(columns, checks=True)
+    assert list(many["checks"]) == ["", "bearing-face", ""]
+    assert list(firtree.calculate_frame(columns, checks=True)["checks"]) == list(many["checks"])
+    assert "checks" not in firtree.calculate_frame(columns).columns

@@ -121,10 +121,18 @@ def run_one_design(firtree_calc: str, texts: dict[str, str], mark: str) -> dict:
                            *(f"{name}={text}" for name, text in texts.items())],
                           capture_output=True, timeout=60)
     err = done.stderr.decode()
+    # A warning line for each root condition the design breaks, then the failure.
+    lines = err.removesuffix("\n").split("\n") if err else []
+    warning = "firtree-calc: warning: "
+    warnings = [line.removeprefix(warning) for line in lines if line.startswith(warning)]
     if done.returncode == 0:
-        return json.loads(done.stdout)
+        assert len(warnings) == len(lines), err
+        design = json.loads(done.stdout)
+        assert [check["message"] for check in design["checks"]] == warnings
+        return design
     assert done.returncode == 1, err
-    line = err.removesuffix("\n").removeprefix("firtree-calc: ")
+    assert len(warnings) == len(lines) - 1, err
+    line = lines[-1].removeprefix("firtree-calc: ")
     if line.startswith("input "):
         name, _, message = line.removeprefix("input ").partition(": ")
         return {"error": {"class": CLASS_OF_MESSAGE.get(message, "EConvertError"),
@@ -150,6 +158,8 @@ def assert_same_as_firtree_calc(firtree_calc: str, inputs: dict[str, object], ma
     if kind == "results":
         assert "values" in expected, expected
         assert [got[name].hex() for name in RESULTS] == [expected["values"][name].hex() for name in RESULTS]
+        # The same root conditions with the same texts (a batch row has none for a root).
+        assert got.checks == expected.get("checks", [])
         return
     error = expected.get("error")
     assert error, f"firtree-calc calculated {expected} where the module raised {got!r}"

@@ -3,8 +3,11 @@
 
 #include <fpu_control.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/calculation_mode.h"
+#include "analysis/design_texts.h"
+#include "analysis/root_conditions.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
 
@@ -330,6 +335,85 @@ TEST(TextRowCalculator, RowsSideBySideGiveWhatEachGivesAlone) {
   const std::vector<RootInputs> oneBase(1, DefaultRootInputs());
   std::vector<std::string> twoMessages(2);
   EXPECT_THROW(calculate.Calculate(pair, oneBase, two, twoMessages), std::invalid_argument);
+}
+
+// Rows whose root conditions are judged take the recording calculation, one
+// row at a time, instead of the side-by-side road: the outcomes and messages
+// must be the same bits, and the conditions those CheckDesign finds for the
+// converted design. Seeded rows around the worked example, many beyond the
+// roots, some failing or not converting.
+TEST(TextRowCalculator, JudgedRowsGiveTheSameOutcomesAndCheckDesignsConditions) {
+  const std::vector<std::string_view> names{"Nz", "B2", "a",  "Alpha", "S", "d",
+                                            "L",  "L1", "e1", "e2",    "R", "Gap"};
+  ColumnMap map;
+  ASSERT_EQ(MapColumns(names, map).problem, HeaderProblem::kNone);
+  const TextRowCalculator calculate(map, '.');
+  const RootInputs defaults = DefaultRootInputs();
+  std::mt19937_64 random(20261231);
+  std::uniform_real_distribution<double> factor(0.2, 5.0);
+  std::uniform_int_distribution<int> teeth(1, 12);
+  std::uniform_int_distribution<int> spoil(0, 19);
+  constexpr std::size_t kRows = 2000;
+  std::vector<std::vector<std::string>> texts(kRows);
+  for (std::vector<std::string>& row : texts) {
+    for (std::string_view name : names) {
+      const InputField& field = *FindInputField(name);
+      const double value = name == "Nz" ? teeth(random) : defaults.*field.member * factor(random);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6g", value);
+      row.emplace_back(text);
+    }
+    switch (spoil(random)) {
+      case 0: row[8] = "0"; break;    // e1: fails at step 29
+      case 1: row[1] = "x"; break;    // B2 does not convert
+      case 2: row[0] = "4.5"; break;  // Nz not whole
+      default: break;
+    }
+  }
+  const CalculationMode mode;
+  std::size_t broken = 0, failed = 0;
+  for (std::size_t first = 0; first < kRows; first += kCalculationLanes) {
+    std::array<std::vector<std::string_view>, kCalculationLanes> cells;
+    std::vector<std::span<const std::string_view>> group;
+    for (std::size_t k = 0; k < kCalculationLanes; ++k) {
+      cells[k].assign(texts[first + k].begin(), texts[first + k].end());
+      group.emplace_back(cells[k]);
+    }
+    std::vector<DesignOutcome> plain(group.size()), judged(group.size());
+    std::vector<std::string> plainMessages(group.size()), judgedMessages(group.size());
+    std::vector<std::vector<BrokenCondition>> conditions(group.size());
+    calculate.Calculate(group, {}, plain, plainMessages);
+    calculate.Calculate(group, {}, judged, judgedMessages, conditions);
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "row " << first + k);
+      EXPECT_EQ(judged[k].failure, plain[k].failure);
+      EXPECT_EQ(judged[k].failedInput, plain[k].failedInput);
+      EXPECT_EQ(judged[k].failedStep, plain[k].failedStep);
+      EXPECT_TRUE(SameBits(judged[k].stresses, plain[k].stresses));
+      if (!plain[k].Succeeded()) {
+        EXPECT_EQ(judgedMessages[k], plainMessages[k]);
+      }
+      std::vector<InputAssignment> assignments;
+      for (std::size_t column = 0; column < names.size(); ++column) {
+        assignments.push_back({FindInputField(names[column]), texts[first + k][column]});
+      }
+      const TextDesign design = DesignOfTexts(assignments, '.');
+      std::vector<BrokenCondition> expected;
+      if (design.Converted()) expected = CheckInCurrentMode(design.inputs).broken;
+      ASSERT_EQ(conditions[k].size(), expected.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(conditions[k][i].condition, expected[i].condition);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(conditions[k][i].value),
+                  std::bit_cast<std::uint64_t>(expected[i].value));
+      }
+      broken += expected.empty() ? 0 : 1;
+      failed += plain[k].Succeeded() ? 0 : 1;
+    }
+  }
+  // The rows reach both sides of the roots' boundary, and failures.
+  EXPECT_GT(broken, kRows / 10);
+  EXPECT_LT(broken, kRows);
+  EXPECT_GT(failed, 0u);
 }
 
 }  // namespace firtree::analysis

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -410,6 +411,19 @@ TEST(WithoutExceptions, AgreesWithTheThrowingRoadOnRandomDesigns) {
       ASSERT_EQ(outcome.failedStep, record.completedSteps + 1) << "design " << i;
       ++failed;
     }
+    // With its record: the same outcome, and the record the throwing road left.
+    CalculationRecord recorded;
+    const CalculationOutcome withRecord = CalculateRootStressesOrFailure(in, recorded);
+    ASSERT_EQ(withRecord.failure, outcome.failure) << "design " << i;
+    ASSERT_EQ(withRecord.failedStep, outcome.failedStep) << "design " << i;
+    ASSERT_TRUE(SameBits(withRecord.stresses, outcome.stresses)) << "design " << i;
+    ASSERT_EQ(recorded.completedSteps, record.completedSteps) << "design " << i;
+    for (std::size_t step = 0; step < kCalculationSteps; ++step) {
+      // The ten bytes of an extended value, not the padding after them.
+      ASSERT_EQ(std::memcmp(&recorded.values[step], &record.values[step], 10), 0)
+          << "design " << i << ", step " << step + 1;
+    }
+    ASSERT_TRUE(SameBits(recorded.stresses, record.stresses)) << "design " << i;
   }
   // Both kinds of design occurred often.
   EXPECT_GT(calculated, 15000);

@@ -181,7 +181,14 @@ TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
   const RunResult second = Run({"Rho=0.5", "e1=1e-3", "B2=2E2", "--decimal-mark", ".", "--format",
                                 "json", "--allow", "section=9e7", "--allow", "pair-bending=1e300"});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(batch.out, first.out + second.out);
+  // One design's line always has its checks, a root's empty; a batch row only
+  // those of a design that breaks a root condition (the second: e1 < e2).
+  const std::string rootChecks = ",\"checks\":[]}";
+  ASSERT_TRUE(first.out.ends_with(rootChecks + "\n")) << first.out;
+  ASSERT_NE(second.out.find(",\"checks\":[{\"name\":\"tooth-taper\""), std::string::npos)
+      << second.out;
+  EXPECT_EQ(batch.out,
+            first.out.substr(0, first.out.size() - rootChecks.size() - 1) + "}\n" + second.out);
 }
 
 // Result texts whose mark JSON must escape are escaped inside their quotes,

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/fields.h"
+#include "calc/number_text.h"
 #include "formats/csv_reader.h"
 #include "tests/cli/firtree_calc_fixture.h"
 #include "tests/support/compile_locale.h"
@@ -145,31 +146,198 @@ TEST_F(FirtreeCalcTest, TakesTheDecimalMarkFromTheUsersLocaleByDefault) {
 struct FailureCase {
   std::vector<std::string> args;
   const char* message;
+  // The quantities of the root conditions warned about first, judged as far
+  // as the calculation got.
+  std::vector<std::string> warned = {};
 };
 
+// The lines of a text that ends each with a line feed.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // The window's message, after the input whose text failed or with the step
-// of the calculation that failed.
+// of the calculation that failed; before it, a warning for each root
+// condition the design breaks.
 TEST_F(FirtreeCalcTest, AFailedDesignWritesWhatFailedAndExitsOne) {
+  const std::vector<std::string> pastTheTooth{"e1", "ThicknessDifference", "ToothAngle",
+                                              "ShearOffset"};
   const FailureCase cases[] = {
-      {{"e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n"},
+      {{"e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n", pastTheTooth},
       {{"--decimal-mark", ".", "B2=0,15"},
        "input B2: '0,15' is not a valid floating point value\n"},
       {{"Rho=1e305"}, "Floating point overflow at step 2 (RotationFactor)\n"},
-      {{"Alpha=1e22"}, "Invalid floating point operation at step 22 (HalfAngleTangent)\n"},
+      {{"Alpha=1e22"},
+       "Invalid floating point operation at step 22 (HalfAngleTangent)\n",
+       {"Alpha", "ToothedHeight"}},
       {{"n=1E0500"}, "input n: Floating point overflow\n"},
       {{"Cl="}, "input Cl: '' is not a valid floating point value\n"},
       {{"Cl= 1,5 "}, "input Cl: ' 1,5 ' is not a valid floating point value\n"},
       // The first text in read order fails first, whatever the argument order.
       {{"e1=0", "Rho=x"}, "input Rho: 'x' is not a valid floating point value\n"},
-      {{"--format", "json", "e1=0"}, "Floating point division by zero at step 29 (ToothBending)\n"},
+      {{"--format", "json", "e1=0"},
+       "Floating point division by zero at step 29 (ToothBending)\n",
+       pastTheTooth},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "firtree-calc: " + std::string(c.message));
+    const std::vector<std::string> lines = LinesOf(run.err);
+    ASSERT_EQ(lines.size(), c.warned.size() + 1) << run.err;
+    for (std::size_t i = 0; i < c.warned.size(); ++i) {
+      EXPECT_THAT(lines[i], ::testing::StartsWith("firtree-calc: warning: "));
+      EXPECT_THAT(lines[i], HasSubstr(": " + c.warned[i] + " = "));
+    }
+    EXPECT_EQ(lines.back() + "\n", "firtree-calc: " + std::string(c.message));
     EXPECT_EQ(run.out, "");
   }
+}
+
+// A design that the formulas do not describe as a fir-tree root: the
+// conditions it breaks, by name, and the warning of the first exactly.
+struct BrokenDesignCase {
+  std::vector<std::string> args;
+  std::vector<std::string> broken;  // the conditions' names, in table order
+  const char* firstWarning;         // "" for a root
+  int status;
+};
+
+const BrokenDesignCase kBrokenDesigns[] = {
+    {{"--decimal-mark", "."}, {}, "", 0},
+    {{"--decimal-mark", ".", "Gap=0.009"},
+     {"bearing-face"},
+     "firtree-calc: warning: the radii R and r and the gap leave a tooth no bearing face: "
+     "BearingWidth = d − R − r − Gap = -0.002 m",
+     0},
+    // The decimal mark in use writes the values.
+    {{"--decimal-mark", ",", "e2=0,012"},
+     {"tooth-taper", "tooth-angle", "shear-offset"},
+     "firtree-calc: warning: a tooth is not thinner at its tip than at its base: "
+     "ThicknessDifference = e1 − e2 = -0,002 m",
+     0},
+    {{"--decimal-mark", ".", "Nz=4.5"},
+     {"tooth-count"},
+     "firtree-calc: warning: the number of teeth on one side is not a whole number of at "
+     "least 1: Nz = 4.5",
+     0},
+    // A stress over its allowable keeps its status.
+    {{"--decimal-mark", ".", "--allow", "tooth-crushing=1e8", "Gap=0.009"},
+     {"bearing-face"},
+     "firtree-calc: warning: the radii R and r and the gap leave a tooth no bearing face: "
+     "BearingWidth = d − R − r − Gap = -0.002 m",
+     3},
+};
+
+// Every output format of one design: standard output as for any design, a
+// warning line on standard error for each broken condition, and in JSON the
+// same conditions and texts in "checks" ([] for a root).
+TEST_F(FirtreeCalcTest, ADesignThatIsNoRootWarnsOnceForEachBrokenCondition) {
+  for (const BrokenDesignCase& c : kBrokenDesigns) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> warnings;
+    for (const char* format : {"text", "csv", "json"}) {
+      SCOPED_TRACE(format);
+      std::vector<std::string> args = c.args;
+      args.insert(args.end(), {"--format", format});
+      const RunResult run = Run(args);
+      EXPECT_EQ(run.status, c.status);
+      const std::vector<std::string> lines = LinesOf(run.err);
+      ASSERT_EQ(lines.size(), c.broken.size()) << run.err;
+      if (!lines.empty()) {
+        EXPECT_EQ(lines[0], c.firstWarning);
+      }
+      for (const std::string& line : lines) {
+        EXPECT_THAT(line, ::testing::StartsWith("firtree-calc: warning: "));
+      }
+      // The same warnings whatever the format.
+      if (warnings.empty()) warnings = lines;
+      EXPECT_EQ(lines, warnings);
+      EXPECT_THAT(run.out, Not(HasSubstr("warning")));
+      if (std::string_view(format) == "csv") {
+        EXPECT_EQ(ReadCsv(run.out)[0].size(), c.status == 3 ? 11u : 9u);
+      }
+      if (std::string_view(format) != "json") continue;
+      const auto json = ReadJsonLines(run.out);
+      ASSERT_EQ(json.size(), 1u);
+      ASSERT_TRUE(json[0]["checks"].is_array()) << run.out;
+      ASSERT_EQ(json[0]["checks"].size(), c.broken.size());
+      for (std::size_t i = 0; i < c.broken.size(); ++i) {
+        const nlohmann::json& check = json[0]["checks"][i];
+        EXPECT_EQ(check["name"], c.broken[i]);
+        EXPECT_TRUE(check["quantity"].is_string());
+        EXPECT_TRUE(check["value"].is_number());
+        EXPECT_EQ("firtree-calc: warning: " + check["message"].get<std::string>(), lines[i]);
+        // The value in the message is the number's display text.
+        EXPECT_THAT(check["message"].get<std::string>(),
+                    HasSubstr(" = " + std::string(FormatResultValue(check["value"].get<double>(),
+                                                                    c.args[1][0]))));
+      }
+    }
+  }
+}
+
+// --checks: a last CSV column of the broken conditions' names, blank
+// between them, empty for a root; CSV without it has its columns as ever.
+// JSON Lines carry "checks" in the rows that break a condition only, a
+// failed design's judged as far as its calculation got.
+TEST_F(FirtreeCalcTest, BatchNamesTheBrokenConditionsOfEachRow) {
+  const char* const input =
+      "Gap,e2,e1\n0.0005,0.005,0.01\n0.009,0.012,0.01\n0.0005,0,0.01\n"
+      "0.0005,0.005,0\n0.0005,0.005,x\n";
+  const std::vector<std::string> expected[] = {
+      {},
+      {"bearing-face", "tooth-taper", "tooth-angle", "shear-offset"},
+      {"tooth-tip"},
+      {"tooth-base", "tooth-taper", "tooth-angle", "shear-offset"},
+      {},
+  };
+  auto joined = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    return text;
+  };
+  const RunResult plain = Run({"--decimal-mark", ".", "--csv", "-"}, input);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult checked = Run({"--decimal-mark", ".", "--csv", "-", "--checks"}, input);
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.err, "");
+  const auto plainRecords = ReadCsv(plain.out);
+  const auto records = ReadCsv(checked.out);
+  ASSERT_EQ(records.size(), std::size(expected) + 1);
+  ASSERT_EQ(plainRecords.size(), records.size());
+  EXPECT_EQ(plainRecords[0].back(), "error");
+  EXPECT_EQ(records[0].back(), "checks");
+  for (std::size_t row = 0; row < records.size(); ++row) {
+    SCOPED_TRACE(row);
+    // The column is added, nothing else changes.
+    std::vector<std::string> without = records[row];
+    without.pop_back();
+    EXPECT_EQ(without, plainRecords[row]);
+    if (row > 0) {
+      EXPECT_EQ(records[row].back(), joined(expected[row - 1]));
+    }
+  }
+
+  const RunResult json = Run({"--decimal-mark", ".", "--csv", "-", "--format", "json"}, input);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto lines = ReadJsonLines(json.out);
+  ASSERT_EQ(lines.size(), std::size(expected));
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(lines[row].contains("checks"), !expected[row].empty()) << lines[row];
+    if (!lines[row].contains("checks")) continue;
+    std::vector<std::string> names;
+    for (const nlohmann::json& check : lines[row]["checks"]) names.push_back(check["name"]);
+    EXPECT_EQ(names, expected[row]);
+  }
+  // A row's checks are the one design's.
+  const RunResult one =
+      Run({"--decimal-mark", ".", "--format", "json", "Gap=0.009", "e2=0.012", "e1=0.01"});
+  EXPECT_EQ(ReadJsonLines(one.out)[0]["checks"], lines[1]["checks"]);
 }
 
 struct UsageCase {
@@ -224,6 +392,7 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
        "or |"},
       {{"--separator", "\"", "--csv", "-"},
        "--separator: the separator must be one character other than a quote or a line break"},
+      {{"--checks"}, "--checks needs --csv (the options are listed by --help)"},
       {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
       // A count is decimal digits: no base prefix, sign, exponent or blank.
       {{"--jobs", "0x10", "--csv", "-"},
@@ -378,7 +547,7 @@ TEST_F(FirtreeCalcTest, HelpShowsEveryRunAndOptionInTheUsersWords) {
         "--csv",          "--separator", "--jobs",    "--sweep",    "--plot",
         "--sensitivity",  "--tolerance", "--samples", "--seed",     "--distribution",
         "--solve",        "--optimize",  "--vary",    "--maximize", "--minimize",
-        "--starts",       "--help",      "--version", "NAME=TEXT"}) {
+        "--starts",       "--checks",    "--help",    "--version",  "NAME=TEXT"}) {
     SCOPED_TRACE(option);
     EXPECT_THAT(usage, HasSubstr(option));
     EXPECT_THAT(run.out, HasSubstr(option));

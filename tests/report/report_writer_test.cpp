@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,8 +136,10 @@ TEST_F(ReportTest, FailedDesignShowsTheStepsUpToTheFaultAndNamesItsDivisor) {
     std::vector<std::string> args{"--decimal-mark", "."};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string html = Report(args, 1);
-    EXPECT_EQ(last_.err, "firtree-calc: " + std::string(c.message) + " at step " +
-                             std::to_string(c.failedStep) + " (" + c.quantity + ")\n");
+    // After the warnings of the root conditions the design breaks.
+    EXPECT_THAT(last_.err,
+                ::testing::EndsWith("firtree-calc: " + std::string(c.message) + " at step " +
+                                    std::to_string(c.failedStep) + " (" + c.quantity + ")\n"));
     EXPECT_EQ(last_.out, "");
     for (int n = 1; n < c.failedStep; ++n) {
       EXPECT_TRUE(FindStepRow(html, n, "[A-Za-z]+").has_value()) << "step " << n;
@@ -266,6 +269,68 @@ TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {
                               "<td class=\"ok\">within</td>"));
   EXPECT_THAT(html, HasSubstr("<td class=\"num\">150000000</td><td class=\"num\">0.784</td>"
                               "<td class=\"over\">OVER allowable</td>"));
+}
+
+// A design that is no fir-tree root: a box at the top names each condition
+// it breaks in the words of firtree-calc's warnings, and the rows of the
+// steps and inputs involved are marked with the conditions' names. A root's
+// report has neither.
+struct BrokenReportCase {
+  std::vector<std::string> args;
+  int status;
+  std::vector<int> markedSteps;           // the steps of the step conditions
+  std::vector<std::string> markedInputs;  // the inputs of the input conditions
+};
+
+TEST_F(ReportTest, ADesignThatIsNoRootIsSaidSoAtTheTopWithItsStepsMarked) {
+  const BrokenReportCase cases[] = {
+      {{"--decimal-mark", "."}, 0, {}, {}},
+      {{"--decimal-mark", ".", "Gap=0.009"}, 0, {12}, {}},
+      {{"--decimal-mark", ",", "e2=0,012", "Nz=4,5"}, 0, {14, 15, 17}, {"Nz"}},
+      {{"--decimal-mark", ".", "L=0.04"}, 0, {}, {"L", "L1"}},
+      // A failed design is judged as far as its calculation got.
+      {{"--decimal-mark", ".", "e1=0"}, 1, {14, 15, 17}, {"e1"}},
+  };
+  const std::regex markedRow("<tr class=\"broken\"><td>([0-9]+)</td><td>([A-Za-z0-9]+)</td>");
+  for (const BrokenReportCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const std::string html = Report(c.args, c.status);
+    std::vector<std::string> warnings;
+    std::istringstream err(last_.err);
+    for (std::string line; std::getline(err, line);) {
+      const std::string prefix = "firtree-calc: warning: ";
+      if (line.starts_with(prefix)) warnings.push_back(line.substr(prefix.size()));
+    }
+    const bool root = c.markedSteps.empty() && c.markedInputs.empty();
+    EXPECT_EQ(warnings.empty(), root);
+    EXPECT_EQ(html.find("root-checks") == std::string::npos, root);
+    EXPECT_EQ(html.find("no fir-tree root") == std::string::npos, root);
+    if (!root) {
+      // The box comes before the inputs, and gives every warning's sentence.
+      const std::size_t box = html.find("<div class=\"root-checks\">");
+      ASSERT_NE(box, std::string::npos);
+      EXPECT_LT(box, html.find("<h2>Inputs</h2>"));
+      for (const std::string& warning : warnings) {
+        EXPECT_THAT(html.substr(box, html.find("</div>", box) - box),
+                    HasSubstr(formats::EscapeMarkup(warning)));
+      }
+    }
+    std::vector<int> steps;
+    std::vector<std::string> inputs;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), markedRow);
+         it != std::sregex_iterator(); ++it) {
+      const int number = std::stoi((*it)[1]);
+      const std::string name = (*it)[2];
+      // The inputs' table names an input in its second cell, the steps' a quantity.
+      if (FindInputField(name) != nullptr) {
+        inputs.push_back(name);
+      } else {
+        steps.push_back(number);
+      }
+    }
+    EXPECT_EQ(steps, c.markedSteps);
+    EXPECT_EQ(inputs, c.markedInputs);
+  }
 }
 
 // With SOURCE_DATE_EPOCH the report is a reproducible document: the date is
