@@ -196,11 +196,21 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
   std::vector<std::string> inputs;
   for (const analysis::InputTolerance& t : study.settings.tolerances) {
     const InputField& field = kInputFields[t.input];
-    const std::string unit = field.unit.empty() ? "" : " " + std::string(field.unit);
-    inputs.push_back(
-        std::string(field.name) + " " +
-        WithMinusSigns(FormatResultValue(analysis::InputOf(study.design, t.input), mark)) + unit +
-        " \u00b1 " + WithMinusSigns(FormatResultValue(t.halfWidth, mark)) + unit);
+    // Built by appending: g++ 12 warns wrongly (-Wrestrict) about the same
+    // text made of operator+ on a string and a literal.
+    std::string unit;
+    if (!field.unit.empty()) {
+      unit += ' ';
+      unit += field.unit;
+    }
+    std::string text(field.name);
+    text += ' ';
+    text += WithMinusSigns(FormatResultValue(analysis::InputOf(study.design, t.input), mark));
+    text += unit;
+    text += " \u00b1 ";
+    text += WithMinusSigns(FormatResultValue(t.halfWidth, mark));
+    text += unit;
+    inputs.push_back(std::move(text));
   }
   std::string samples;
   if (const auto& mc = study.result.monteCarlo) {

@@ -417,9 +417,8 @@ TEST(ChartLabels, ToleranceCharts) {
 TEST(ToleranceChart, TolerancesInTheirUnitsAndACountAxis) {
   const std::string svg = ToleranceSvg(
       ToleranceRunOf({"", {{"e1", 0.002}, {"Pu", 0.25}, {"Rho", 0.01}}, kUniform, {}, false}), ',');
-  EXPECT_THAT(
-      svg, ::testing::HasSubstr(
-               ">e1 0,01 m \u00b1 2E\u22125 m, Pu 1940 N \u00b1 485 N, Rho 7850 kg/m3 \u00b1 78,5 kg/m3<"));
+  EXPECT_THAT(svg, ::testing::HasSubstr(">e1 0,01 m \u00b1 2E\u22125 m, Pu 1940 N \u00b1 485 N, "
+                                        "Rho 7850 kg/m3 \u00b1 78,5 kg/m3<"));
   static const std::regex title(">samples per bin<");
   EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), title), {}), 9);
   // Each axis starts at a count of 0, drawn at the panel's foot.
