@@ -43,12 +43,14 @@ def main(address: str | None, partitions: int, rows: int) -> None:
     from dask.distributed import Client, LocalCluster
 
     address = address or None
-    # Its workers say only what went wrong (not, on a busy machine, that their
-    # event loop was slow to answer); its dashboard takes a free port of this
-    # machine alone (the usual one may be another cluster's, which it would
-    # warn of).
+    # A task that fails raises its error here, in the client; what the
+    # workers would log besides is of their connections (on a busy machine,
+    # that their event loop was slow, or at the end a heartbeat that found the
+    # scheduler already gone), so they log nothing. The dashboard takes a free
+    # port of this machine alone (the usual one may be another cluster's,
+    # which it would warn of).
     cluster = (LocalCluster(processes=True, dashboard_address="127.0.0.1:0",
-                            silence_logs=logging.ERROR)
+                            silence_logs=logging.CRITICAL)
                if address is None else None)
     with Client(address or cluster) as client:
         results = study(partitions, rows)
