@@ -14,6 +14,10 @@ namespace firtree::analysis {
 // CalculationMode already (a worker calculating thousands of designs).
 DesignOutcome CalculateInCurrentMode(const RootInputs& inputs);
 
+// The same, with the record of its steps (CalculateRootStresses' record, for a
+// failed design the steps before the failing one): for judging the steps.
+DesignOutcome CalculateInCurrentMode(const RootInputs& inputs, CalculationRecord& record);
+
 // CheckOutcome without setting the mode.
 CheckedOutcome CheckOutcomeInCurrentMode(const RootInputs& inputs);
 

@@ -14,8 +14,9 @@
 
 namespace firtree::analysis {
 
-DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
-  const CalculationOutcome calculated = CalculateRootStressesOrFailure(inputs);
+namespace {
+
+DesignOutcome OutcomeOf(const CalculationOutcome& calculated) {
   DesignOutcome outcome;
   outcome.stresses = calculated.stresses;
   switch (calculated.failure) {
@@ -28,21 +29,20 @@ DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
   return outcome;
 }
 
+}  // namespace
+
+DesignOutcome CalculateInCurrentMode(const RootInputs& inputs) {
+  return OutcomeOf(CalculateRootStressesOrFailure(inputs));
+}
+
+DesignOutcome CalculateInCurrentMode(const RootInputs& inputs, CalculationRecord& record) {
+  return OutcomeOf(CalculateRootStressesOrFailure(inputs, record));
+}
+
 CheckedOutcome CheckOutcomeInCurrentMode(const RootInputs& inputs) {
   CheckedOutcome checked;
   CalculationRecord record;
-  try {
-    checked.outcome.stresses = CalculateRootStresses(inputs, &record);
-  } catch (const EZeroDivide&) {
-    checked.outcome.failure = Failure::kZeroDivide;
-  } catch (const EInvalidOp&) {
-    checked.outcome.failure = Failure::kInvalidOp;
-  } catch (const EOverflow&) {
-    checked.outcome.failure = Failure::kOverflow;
-  }
-  if (!checked.outcome.Succeeded()) {
-    checked.outcome.failedStep = static_cast<std::int8_t>(record.completedSteps + 1);
-  }
+  checked.outcome = CalculateInCurrentMode(inputs, record);
   checked.broken = BrokenRootConditionSet(inputs, record);
   return checked;
 }

@@ -46,20 +46,9 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
   DesignFigures figures;
   figures.finite = AllFinite(design, settings);
   CalculationRecord record;
-  try {
-    figures.outcome.stresses = CalculateRootStresses(design, &record);
-  } catch (const EZeroDivide&) {
-    figures.outcome.failure = Failure::kZeroDivide;
-  } catch (const EInvalidOp&) {
-    figures.outcome.failure = Failure::kInvalidOp;
-  } catch (const EOverflow&) {
-    figures.outcome.failure = Failure::kOverflow;
-  }
+  figures.outcome = CalculateInCurrentMode(design, record);
   figures.broken = BrokenRootConditions(design, record);
-  if (!figures.outcome.Succeeded()) {
-    figures.outcome.failedStep = static_cast<std::int8_t>(record.completedSteps + 1);
-    return figures;
-  }
+  if (!figures.outcome.Succeeded()) return figures;
   figures.rootForce = static_cast<double>(record.Value(kRootForceStep));
   figures.margin = std::numeric_limits<double>::infinity();
   figures.root = figures.broken.empty();
