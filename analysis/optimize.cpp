@@ -15,7 +15,6 @@
 #include "analysis/settings_error.h"
 #include "analysis/solve.h"
 #include "analysis/stop_check.h"
-#include "calc/errors.h"
 #include "calc/number_text.h"
 
 namespace firtree::analysis {
