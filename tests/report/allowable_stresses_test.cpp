@@ -1,4 +1,4 @@
-// Allowable stresses: the margin rules, and the flags firtree-calc writes at,
+// Allowable stresses: the reserve factor's rules, and the flags firtree-calc writes at,
 // just below and just above each allowable.
 #include <cmath>
 #include <limits>
@@ -26,41 +26,46 @@ using ::testing::HasSubstr;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct MarginCase {
+struct CheckCase {
   const char* what;
   double actual;
   double allowable;
+  bool root;  // whether the design is a root
   bool over;
-  std::optional<double> ratio;
+  std::optional<double> reserveFactor;
   const char* display;
 };
 
 TEST(CheckAllowable, HoldsOnlyAStressFromZeroToTheAllowable) {
   const double a = 95682507.510441646;
-  const MarginCase cases[] = {
-      {"equal", a, a, false, 1.0, "1.000"},
-      {"just below", std::nextafter(a, 0.0), a, false, a / std::nextafter(a, 0.0), "1.000"},
-      {"just above", std::nextafter(a, kInfinity), a, true, a / std::nextafter(a, kInfinity),
-       "1.000"},
-      {"half", 50, 100, false, 2.0, "2.000"},
-      {"twice", 200, 100, true, 0.5, "0.500"},
+  const CheckCase cases[] = {
+      {"equal", a, a, true, false, 1.0, "1.000"},
+      {"just below", std::nextafter(a, 0.0), a, true, false, a / std::nextafter(a, 0.0), "1.000"},
+      {"just above", std::nextafter(a, kInfinity), a, true, true,
+       a / std::nextafter(a, kInfinity), "1.000"},
+      {"half", 50, 100, true, false, 2.0, "2.000"},
+      {"twice", 200, 100, true, true, 0.5, "0.500"},
       // A negative stress belongs to no root: never within, no reserve factor.
-      {"negative below the allowable", -50, 100, true, std::nullopt, "-"},
-      {"negative beyond the allowable", -200, 100, true, std::nullopt, "-"},
-      {"no number", std::nan(""), 100, true, std::nullopt, "-"},
-      {"zero", 0, 100, false, std::nullopt, "-"},
-      {"negative zero", -0.0, 100, false, std::nullopt, "-"},
-      {"tiny", 1e-300, 1e8, false, 1e8 / 1e-300, "1e+308"},
-      {"huge", 1e300, 1e8, true, 1e8 / 1e300, "1e-292"},
+      {"negative below the allowable", -50, 100, true, true, std::nullopt, "-"},
+      {"negative beyond the allowable", -200, 100, true, true, std::nullopt, "-"},
+      {"no number", std::nan(""), 100, true, true, std::nullopt, "-"},
+      {"zero", 0, 100, true, false, std::nullopt, "-"},
+      {"negative zero", -0.0, 100, true, false, std::nullopt, "-"},
+      {"tiny", 1e-300, 1e8, true, false, 1e8 / 1e-300, "1e+308"},
+      {"huge", 1e300, 1e8, true, true, 1e8 / 1e300, "1e-292"},
+      // A design that is no root: no stress has a reserve factor; over as for a root.
+      {"no root, within", 50, 100, false, false, std::nullopt, "-"},
+      {"no root, greater", 200, 100, false, true, std::nullopt, "-"},
+      {"no root, negative", -50, 100, false, true, std::nullopt, "-"},
   };
-  for (const MarginCase& c : cases) {
+  for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Margin margin = CheckAllowable(c.actual, c.allowable);
-    EXPECT_EQ(margin.over, c.over);
-    EXPECT_EQ(margin.ratio, c.ratio);
-    EXPECT_EQ(MarginDisplayText(margin, '.'), c.display);
+    const AllowableCheck check = CheckAllowable(c.actual, c.allowable, c.root);
+    EXPECT_EQ(check.over, c.over);
+    EXPECT_EQ(check.reserveFactor, c.reserveFactor);
+    EXPECT_EQ(ReserveFactorText(check, '.'), c.display);
   }
-  EXPECT_EQ(MarginDisplayText(CheckAllowable(50, 100), ','), "2,000");
+  EXPECT_EQ(ReserveFactorText(CheckAllowable(50, 100, true), ','), "2,000");
 }
 
 struct AddCase {
@@ -149,7 +154,7 @@ TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
         ASSERT_TRUE(reader.Next(header));
         ASSERT_TRUE(reader.Next(row));
         ASSERT_EQ(header.size(), 11u);
-        EXPECT_EQ(header[9], stress + "Margin");
+        EXPECT_EQ(header[9], stress + "ReserveFactor");
         EXPECT_EQ(header[10], stress + "Over");
         EXPECT_EQ(row[10], edge.over);
         EXPECT_EQ(std::strtod(row[9].c_str(), nullptr), allowable / kDefaultStress[result]);
@@ -166,14 +171,14 @@ TEST_F(AllowableFlagsTest, FlagsAtJustBelowAndJustAboveEachAllowable) {
         std::string line;
         while (std::getline(lines, line) && line.rfind(stress + " ", 0) != 0) {
         }
-        EXPECT_THAT(line, HasSubstr(std::string("margin 1.000 ") +
+        EXPECT_THAT(line, HasSubstr(std::string("reserve factor 1.000 ") +
                                     (std::string(edge.over) == "yes" ? "OVER" : "ok ")));
       }
     }
   }
 }
 
-TEST_F(AllowableFlagsTest, BatchRowsGetMarginColumnsAfterError) {
+TEST_F(AllowableFlagsTest, BatchRowsGetReserveFactorColumnsAfterError) {
   const RunResult run = Run(
       {"--decimal-mark", ".", "--csv", "-", "--allow", "pair-shear=2e7", "--allow", "section=1e8"},
       "e1\n0.01\n0\n");
@@ -181,7 +186,8 @@ TEST_F(AllowableFlagsTest, BatchRowsGetMarginColumnsAfterError) {
   EXPECT_EQ(run.out,
             "e1,SectionTension,SectionBending,SectionTotal,ToothBending,ToothShear,"
             "ToothCrushing,FirstPairBending,FirstPairShear,FirstPairCrushing,error,"
-            "SectionTotalMargin,SectionTotalOver,FirstPairShearMargin,FirstPairShearOver\n"
+            "SectionTotalReserveFactor,SectionTotalOver,FirstPairShearReserveFactor,"
+            "FirstPairShearOver\n"
             "0.01,61515612.5870101,19400000,80915612.5870101,95682507.5104416,"
             "31696068.740519,42667784.8430063,191365015.020883,25356854.9924152,"
             "34134227.874405,,1.23585544004216,no,0.788741348482786,yes\n"
