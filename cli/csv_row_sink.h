@@ -4,7 +4,8 @@
 // allowable: <Stress>ReserveFactor (allowable / actual, written like a
 // result; empty for a stress that is not positive and for every stress of a
 // design that is no root) and <Stress>Over ("yes" or "no"); both empty for a
-// failed design. With allowables the rows' root conditions are judged for it. Cells are separated as the input was (options.separator,
+// failed design. With allowables the rows' root conditions are judged for it. Cells are separated
+// as the input was (options.separator,
 // "," by default). With --checks (options.checks), a last column "checks":
 // the names of the root conditions the design breaks, separated by a blank
 // ("bearing-face shear-section"), empty for a root.

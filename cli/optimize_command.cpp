@@ -31,8 +31,8 @@
 namespace firtree::cli {
 
 using report::CountText;
-using report::ReserveFactorText;
 using report::OptimizeReport;
+using report::ReserveFactorText;
 using report::Significant;
 using report::WriteOptimizeChart;
 
@@ -68,8 +68,8 @@ std::string PositionText(analysis::RangePosition position) {
   return "";
 }
 
-std::string ReserveFactorOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
-                     std::size_t s, char mark) {
+std::string ReserveFactorOf(const analysis::DesignFigures& figures,
+                            const std::optional<double>& allowable, std::size_t s, char mark) {
   if (!allowable || !figures.root) return "";
   return ReserveFactorText(
       CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable, true), mark);
@@ -86,7 +86,7 @@ std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
     case analysis::ObjectiveKind::kRootForce: return " N";
     case analysis::ObjectiveKind::kInput:
       return " " + std::string(kInputFields[settings.objectiveInput].unit);
-    case analysis::ObjectiveKind::kMargin: return "";
+    case analysis::ObjectiveKind::kReserveFactor: return "";
   }
   return "";
 }
@@ -155,12 +155,13 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
       {"Stress, MPa", "Allowable", "Start", "Reserve factor", "Optimum", "Reserve factor", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
-    rows.push_back(
-        {std::string(kResultFields[s].name),
-         allowable ? Significant(*allowable / 1e6, 6, mark) : "",
-         MegapascalText(result.startFigures, s, mark),
-         ReserveFactorOf(result.startFigures, allowable, s, mark), MegapascalText(result.figures, s, mark),
-         ReserveFactorOf(result.figures, allowable, s, mark), result.activeStress[s] ? "reached" : ""});
+    rows.push_back({std::string(kResultFields[s].name),
+                    allowable ? Significant(*allowable / 1e6, 6, mark) : "",
+                    MegapascalText(result.startFigures, s, mark),
+                    ReserveFactorOf(result.startFigures, allowable, s, mark),
+                    MegapascalText(result.figures, s, mark),
+                    ReserveFactorOf(result.figures, allowable, s, mark),
+                    result.activeStress[s] ? "reached" : ""});
   }
   WriteColumns(rows, out);
 }

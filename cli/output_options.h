@@ -9,11 +9,11 @@
 
 namespace firtree::cli {
 
+using analysis::AllowableCheck;
 using analysis::Allowables;
 using analysis::AnyAllowable;
 using analysis::CheckAllowable;
 using analysis::IsOver;
-using analysis::AllowableCheck;
 
 enum class OutputFormat { Text, Csv, Json };
 

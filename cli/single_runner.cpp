@@ -25,12 +25,12 @@
 
 namespace firtree::cli {
 
-using report::ReserveFactorText;
 using report::OptimizeReport;
 using report::ReportData;
 using report::ReportDate;
 using report::ReportedFailure;
 using report::ReportInput;
+using report::ReserveFactorText;
 using report::WriteReport;
 
 namespace {
@@ -83,8 +83,8 @@ void WriteTable(const RootStresses& stresses, bool root, const ResultTexts& text
             << kReserveFactor << factorTexts[i]
             << std::string(factorWidth - factorTexts[i].size() + 2, ' ');
       } else {
-        out << std::string(
-            kAllowable.size() + allowWidth + kReserveFactor.size() + factorWidth + 2, ' ');
+        out << std::string(kAllowable.size() + allowWidth + kReserveFactor.size() + factorWidth + 2,
+                           ' ');
       }
     }
     out << field.caption << '\n';
@@ -229,8 +229,7 @@ void WriteBrokenConditions(const ReportData& report, char mark, std::ostream& er
 // The status of a design that ran: whether a stress is over its allowable.
 int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    if (options.allowable[i] &&
-        IsOver(stresses.*kResultFields[i].member, *options.allowable[i])) {
+    if (options.allowable[i] && IsOver(stresses.*kResultFields[i].member, *options.allowable[i])) {
       return kOverAllowable;
     }
   }

@@ -13,10 +13,10 @@
 
 namespace firtree::report {
 
+using analysis::AllowableCheck;
 using analysis::Allowables;
 using analysis::AnyAllowable;
 using analysis::CheckAllowable;
-using analysis::AllowableCheck;
 
 // Parses "NAME=TEXT" (TEXT converted like a typed input with mark) into
 // allowables. Returns an empty string, or the problem for a usage error.

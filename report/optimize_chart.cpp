@@ -128,7 +128,7 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
        [](const analysis::OptimizeStep& s) { return s.objective; }, result.figures.objective,
        "optimum " + WithMinusSigns(Significant(result.figures.objective, 6, mark))},
       {"worst reserve factor, allowable / stress",
-       [](const analysis::OptimizeStep& s) { return s.margin; }, 1.0, "allowable reached"},
+       [](const analysis::OptimizeStep& s) { return s.reserveFactor; }, 1.0, "allowable reached"},
   };
   // The panels start right of the widest y tick label.
   double widest = 0;

@@ -20,7 +20,8 @@ std::string Text(double value, char mark) {
   return formats::EscapeMarkup(FormatResultValue(value, mark));
 }
 
-std::string ReserveFactorCell(const DesignFigures& figures, double allowable, std::size_t s, char mark) {
+std::string ReserveFactorCell(const DesignFigures& figures, double allowable, std::size_t s,
+                              char mark) {
   // A reserve factor of a root's positive stress alone.
   if (!figures.root) return "–";
   const std::optional<double> factor =

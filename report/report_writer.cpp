@@ -309,8 +309,8 @@ void WriteResults(const ReportData& data, std::ostream& out) {
   static constexpr const char* kGroups[] = {"Section I-I", "Tooth", "First pair of teeth"};
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (i % 3 == 0) {
-      out << "<tr class=\"group\"><td colspan=\"" << (anyAllowable ? 7 : 4) << "\">" << kGroups[i / 3]
-          << "</td></tr>\n";
+      out << "<tr class=\"group\"><td colspan=\"" << (anyAllowable ? 7 : 4) << "\">"
+          << kGroups[i / 3] << "</td></tr>\n";
     }
     const ResultField& field = kResultFields[i];
     const double value = data.record->stresses.*field.member;

@@ -198,8 +198,7 @@ long SweepStudy(SampleStream& random, const RootInputs& design, long& roots) {
   const CalculationMode mode;
   long nonRoots = 0;
   for (long first = 0; first < points; first += static_cast<long>(kCalculationLanes)) {
-    const std::size_t lanes =
-        std::min(kCalculationLanes, static_cast<std::size_t>(points - first));
+    const std::size_t lanes = std::min(kCalculationLanes, static_cast<std::size_t>(points - first));
     std::vector<std::string> texts;
     for (std::size_t k = 0; k < lanes; ++k) {
       texts.push_back(SweepValueText(range, first + static_cast<long>(k), '.'));
@@ -221,8 +220,8 @@ long SweepStudy(SampleStream& random, const RootInputs& design, long& roots) {
       ++roots;
       RootInputs at = design;
       at.*field.member = *SweepValue(texts[k], '.');
-      ExpectHoldingRoot(at, std::string("a sweep's point ") + std::string(field.name) + "=" +
-                                texts[k]);
+      ExpectHoldingRoot(at,
+                        std::string("a sweep's point ") + std::string(field.name) + "=" + texts[k]);
       for (std::size_t s = 0; s < kStressCount; ++s) {
         EXPECT_GE(StressOf(outcomes[k].stresses, s), 0) << field.name << "=" << texts[k];
       }

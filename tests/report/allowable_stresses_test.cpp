@@ -45,8 +45,8 @@ TEST(CheckAllowable, HoldsOnlyAStressFromZeroToTheAllowable) {
   const CheckCase cases[] = {
       {"equal", a, a, true, false, 1.0, "1.000"},
       {"just below", std::nextafter(a, 0.0), a, true, false, a / std::nextafter(a, 0.0), "1.000"},
-      {"just above", std::nextafter(a, kInfinity), a, true, true,
-       a / std::nextafter(a, kInfinity), "1.000"},
+      {"just above", std::nextafter(a, kInfinity), a, true, true, a / std::nextafter(a, kInfinity),
+       "1.000"},
       {"half", 50, 100, true, false, 2.0, "2.000"},
       {"twice", 200, 100, true, true, 0.5, "0.500"},
       // A negative stress belongs to no root: never within, no reserve factor.

@@ -471,8 +471,8 @@ analysis::OptimizeResult History(std::size_t count, const std::function<double(d
     step.evaluation = static_cast<long>(i) + 1;
     step.calculated = i % 7 != 3;
     step.objective = objective(t);
-    step.margin = margin(t);
-    step.feasible = step.margin >= 1;
+    step.reserveFactor = margin(t);
+    step.feasible = step.reserveFactor >= 1;
     result.history.push_back(step);
   }
   result.figures.objective = objective(1);
