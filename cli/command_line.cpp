@@ -164,7 +164,7 @@ constexpr const char* kUsage =
     "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
-    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
     "  or:  firtree-calc --sensitivity [--decimal-mark C] [--format text|csv|json] "
     "[NAME=TEXT ...]\n"
