@@ -250,7 +250,7 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
        "an allowable stress must be a positive number", Setting::kOptimizeAllowables},
       {"objective not varied", [](OptimizeSettings& s) { s.objectiveInput = Input("a"); },
        "the objective a is not among the inputs varied", Setting::kObjective},
-      {"smallest margin",
+      {"smallest reserve factor",
        [](OptimizeSettings& s) {
          s.objective = ObjectiveKind::kReserveFactor;
          s.sense = Sense::kMinimize;
@@ -442,7 +442,7 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
   const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
   EXPECT_FALSE(result.found);
   EXPECT_FALSE(result.figures.feasible);
-  // The largest margin seen: the widest root.
+  // The largest reserve factor seen: the widest root.
   EXPECT_EQ(result.optimum.B2, 0.2);
   EXPECT_LT(result.figures.reserveFactor, 1);
   EXPECT_EQ(
@@ -453,7 +453,7 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
                                 "the starting design exceeds an allowable"}));
 }
 
-// The largest value of an input, the largest margin, and a result that does
+// The largest value of an input, the largest reserve factor, and a result that does
 // not depend on the number of threads.
 TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
   OptimizeSettings settings = WorkedExampleProblem(ObjectiveKind::kReserveFactor);
@@ -468,7 +468,7 @@ TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(one.designs, two.designs);
   EXPECT_EQ(one.history.size(), two.history.size());
   // The section's tension depends on B2 and a alone: both at their upper
-  // ends, where it sets the margin.
+  // ends, where it sets the reserve factor.
   EXPECT_EQ(one.position[0], RangePosition::kAtTo);
   EXPECT_EQ(one.position[1], RangePosition::kAtTo);
   EXPECT_TRUE(one.activeStress[Stress("SectionTension")]);
