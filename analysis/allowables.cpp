@@ -4,12 +4,12 @@
 
 namespace firtree::analysis {
 
-Margin CheckAllowable(double actual, double allowable) {
-  Margin margin;
-  margin.allowable = allowable;
-  margin.ratio = ReserveFactor(actual, allowable);
-  margin.over = IsOver(actual, allowable);
-  return margin;
+AllowableCheck CheckAllowable(double actual, double allowable, bool root) {
+  AllowableCheck check;
+  check.allowable = allowable;
+  if (root) check.reserveFactor = ReserveFactor(actual, allowable);
+  check.over = IsOver(actual, allowable);
+  return check;
 }
 
 std::optional<double> ReserveFactor(double stress, double allowable) {

@@ -8,10 +8,11 @@
 //     equal to its allowable is within. A negative stress is never within:
 //     the nine stresses of a fir-tree root are not negative, and a negative
 //     one comes from a design that is no root (analysis/root_conditions.h).
-//   - the reserve factor is allowable / actual, for a positive actual stress;
-//     below 1 means over. A stress of zero carries no load and a negative one
-//     belongs to no root: neither has a reserve factor (a zero stress is
-//     within, a negative one over).
+//   - the reserve factor is allowable / actual, for a positive actual stress
+//     of a design that is a root; below 1 means over. A stress of zero
+//     carries no load and a negative one belongs to no root: neither has a
+//     reserve factor (a zero stress is within, a negative one over). No
+//     stress of a design that breaks a root condition has one.
 //   - an allowable is a positive finite number; each stress has at most one.
 //     There are no built-in allowables.
 //
@@ -39,17 +40,20 @@ inline bool IsOver(double stress, double allowable) {
 }
 
 // A stress against its allowable: the reserve factor and whether it is over.
-struct Margin {
+struct AllowableCheck {
   double allowable = 0;
-  std::optional<double> ratio;  // the reserve factor allowable / actual; empty unless actual > 0
-  bool over = false;            // IsOver(actual, allowable)
+  // allowable / actual; empty unless actual > 0 and the design is a root
+  std::optional<double> reserveFactor;
+  bool over = false;  // IsOver(actual, allowable)
 };
 
 // The reserve factor allowable / stress of a positive stress; empty for any
 // other (the caller gives none for a design that is no root).
 std::optional<double> ReserveFactor(double stress, double allowable);
 
-Margin CheckAllowable(double actual, double allowable);
+// A stress of a design against its allowable; root: whether the design is a
+// root (CheckDesign finds no broken condition).
+AllowableCheck CheckAllowable(double actual, double allowable, bool root);
 
 bool AnyAllowable(const Allowables& allowables);
 

@@ -49,7 +49,7 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
   figures.broken = BrokenRootConditions(design, record);
   if (!figures.outcome.Succeeded()) return figures;
   figures.rootForce = static_cast<double>(record.Value(kRootForceStep));
-  figures.margin = std::numeric_limits<double>::infinity();
+  figures.reserveFactor = std::numeric_limits<double>::infinity();
   figures.root = figures.broken.empty();
   figures.feasible = figures.root;
   for (std::size_t s = 0; s < kStressCount; ++s) {
@@ -57,15 +57,16 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
     if (!std::isfinite(stress)) figures.finite = false;
     if (!settings.allowable[s]) continue;
     const double allowable = *settings.allowable[s];
-    if (stress != 0) figures.margin = std::min(figures.margin, allowable / std::fabs(stress));
+    if (stress != 0)
+      figures.reserveFactor = std::min(figures.reserveFactor, allowable / std::fabs(stress));
     if (IsOver(stress, allowable)) figures.feasible = false;
   }
   switch (settings.objective) {
     case ObjectiveKind::kRootForce: figures.objective = figures.rootForce; break;
     case ObjectiveKind::kInput: figures.objective = InputOf(design, settings.objectiveInput); break;
-    case ObjectiveKind::kMargin: figures.objective = figures.margin; break;
+    case ObjectiveKind::kReserveFactor: figures.objective = figures.reserveFactor; break;
   }
-  if (!std::isfinite(figures.objective) && settings.objective != ObjectiveKind::kMargin) {
+  if (!std::isfinite(figures.objective) && settings.objective != ObjectiveKind::kReserveFactor) {
     figures.finite = false;
   }
   if (!figures.finite) figures.feasible = false;
@@ -91,11 +92,11 @@ bool Better(const DesignFigures& a, const DesignFigures& b, Sense sense) {
 }
 
 // Of two designs that do not hold, `a` is nearer to one that does: a finite
-// root before any other design, then the larger margin among roots and the
+// root before any other design, then the larger reserve factor among roots and the
 // fewer broken conditions among the rest.
 bool Nearer(const DesignFigures& a, const DesignFigures& b) {
   if (Usable(a) != Usable(b)) return Usable(a);
-  if (Usable(a)) return a.margin > b.margin;
+  if (Usable(a)) return a.reserveFactor > b.reserveFactor;
   if (a.finite != b.finite) return a.finite;
   return a.broken.size() < b.broken.size();
 }
@@ -114,7 +115,7 @@ struct Box {
 };
 
 // A local run of the optimiser from one start, in the unit box of the
-// continuous variables (plus the margin's bound z when maximising the margin).
+// continuous variables (plus the reserve factor's bound z when maximising it).
 class LocalSearch {
  public:
   LocalSearch(const OptimizeSettings& settings, const Box& box, std::vector<OptimizeStep>* history)
@@ -125,7 +126,7 @@ class LocalSearch {
   }
 
   // Runs from the point `start` of the unit box; returns the best design that
-  // holds every allowable (or, failing that, the one with the largest margin).
+  // holds every allowable (or, failing that, the one with the largest reserve factor).
   std::pair<RootInputs, DesignFigures> Run(const std::vector<double>& start) {
     const std::size_t n = box_.continuous.size();
     if (n == 0) {
@@ -135,8 +136,8 @@ class LocalSearch {
     const DesignFigures first = Figures(DesignAt(start.data()));
     objectiveScale_ = Usable(first) && first.objective != 0 ? std::fabs(first.objective) : 1.0;
     std::vector<double> u = start;
-    if (settings_.objective == ObjectiveKind::kMargin) {
-      const double worst = Usable(first) && first.margin > 0 ? 1 / first.margin : 1.0;
+    if (settings_.objective == ObjectiveKind::kReserveFactor) {
+      const double worst = Usable(first) && first.reserveFactor > 0 ? 1 / first.reserveFactor : 1.0;
       u.push_back(std::clamp(worst, 0.0, 1.0));
     }
     // The optimiser ends on the active allowables, as often just beyond them
@@ -210,7 +211,7 @@ class LocalSearch {
   }
 
   // Keeps the best design seen: one that holds every allowable with the best
-  // objective, or while there is none, the one with the largest margin.
+  // objective, or while there is none, the one with the largest reserve factor.
   void Consider(const RootInputs& design, const DesignFigures& figures) {
     const bool better =
         seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
@@ -224,9 +225,9 @@ class LocalSearch {
   }
 
   // The figures the optimiser minimises: the objective scaled, and per
-  // limited stress |stress| / allowable - 1 (or - z for the margin).
+  // limited stress |stress| / allowable - 1 (or - z for the reserve factor).
   double ScaledObjective(const DesignFigures& figures, double z) const {
-    if (settings_.objective == ObjectiveKind::kMargin) return z;
+    if (settings_.objective == ObjectiveKind::kReserveFactor) return z;
     if (!Usable(figures)) return kFailedConstraint;
     if (settings_.objective == ObjectiveKind::kInput) return 0;  // linear: set from u directly
     return Minimised(figures.objective, settings_.sense) / objectiveScale_;
@@ -240,7 +241,7 @@ class LocalSearch {
   // The figures at u, with central-difference gradients when asked for.
   const Point& At(const double* u, bool gradient) {
     const std::size_t n = box_.continuous.size();
-    const bool epigraph = settings_.objective == ObjectiveKind::kMargin;
+    const bool epigraph = settings_.objective == ObjectiveKind::kReserveFactor;
     const std::size_t dimension = n + (epigraph ? 1 : 0);
     if (point_.u.size() == dimension && std::equal(u, u + dimension, point_.u.begin()) &&
         (point_.gradient || !gradient)) {
@@ -324,8 +325,8 @@ class LocalSearch {
   void Record(const DesignFigures& figures) {
     ++evaluations_;
     if (history_ == nullptr) return;
-    history_->push_back(
-        {evaluations_, Usable(figures), figures.objective, figures.margin, figures.feasible});
+    history_->push_back({evaluations_, Usable(figures), figures.objective, figures.reserveFactor,
+                         figures.feasible});
   }
 
   static double Objective(unsigned dimension, const double* u, double* gradient, void* data) {
@@ -470,7 +471,7 @@ double DisplayWithin(double x, double from, double to) {
 // The optimum as display values that hold: each continuous input rounded to
 // its display value, then, while some allowable is exceeded, the one display
 // step of one input that restores them with the best objective (or, while
-// none does, that brings the largest margin). Empty when no such design is
+// none does, that brings the largest reserve factor). Empty when no such design is
 // found within kMaxDisplaySteps steps.
 std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
     RootInputs design, const OptimizeSettings& settings, long& designs, int& steps) {
@@ -618,7 +619,7 @@ void CheckObjective(const OptimizeSettings& settings, const std::array<bool, kIn
                                                    " is not among the inputs varied");
     }
   }
-  if (settings.objective == ObjectiveKind::kMargin && settings.sense != Sense::kMaximize) {
+  if (settings.objective == ObjectiveKind::kReserveFactor && settings.sense != Sense::kMaximize) {
     throw SettingsError(Setting::kObjective, "the reserve factor can only be maximised");
   }
 }
@@ -626,12 +627,12 @@ void CheckObjective(const OptimizeSettings& settings, const std::array<bool, kIn
 }  // namespace
 
 Sense NaturalSense(ObjectiveKind kind) {
-  return kind == ObjectiveKind::kMargin ? Sense::kMaximize : Sense::kMinimize;
+  return kind == ObjectiveKind::kReserveFactor ? Sense::kMaximize : Sense::kMinimize;
 }
 
 std::optional<ObjectiveName> FindObjective(std::string_view name) {
   if (name == "root-force") return ObjectiveName{ObjectiveKind::kRootForce, 0};
-  if (name == "reserve-factor") return ObjectiveName{ObjectiveKind::kMargin, 0};
+  if (name == "reserve-factor") return ObjectiveName{ObjectiveKind::kReserveFactor, 0};
   if (const InputField* field = FindInputField(name)) {
     return ObjectiveName{ObjectiveKind::kInput, IndexOf(*field)};
   }
@@ -654,7 +655,7 @@ std::string_view SenseName(Sense sense) {
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
   switch (settings.objective) {
     case ObjectiveKind::kRootForce: return "root-force";
-    case ObjectiveKind::kMargin: return "reserve-factor";
+    case ObjectiveKind::kReserveFactor: return "reserve-factor";
     case ObjectiveKind::kInput: return kInputFields.at(settings.objectiveInput).name;
   }
   return "";
@@ -839,10 +840,11 @@ void CountDisagreements(const OptimizeSettings& settings, std::size_t combinatio
 }
 
 // The allowables reached at the optimum: within kActiveTolerance of the
-// allowable, or of the worst margin when the margin is maximised.
+// allowable, or of the worst reserve factor when the reserve factor is maximised.
 void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result) {
-  const double worst =
-      settings.objective == ObjectiveKind::kMargin && result.found ? result.figures.margin : 1.0;
+  const double worst = settings.objective == ObjectiveKind::kReserveFactor && result.found
+                           ? result.figures.reserveFactor
+                           : 1.0;
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (!settings.allowable[s] || !Usable(result.figures)) continue;
     const double stress = std::fabs(StressOf(result.figures.outcome.stresses, s));
@@ -918,10 +920,11 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   }
   out.Add("objective", usable ? Output(figures.objective) : Output());
   out.Add("root_force", usable ? Output(figures.rootForce) : Output());
-  out.Add("reserve_factor",
-          usable && std::isfinite(figures.margin) ? Output(figures.margin) : Output());
+  out.Add("reserve_factor", usable && std::isfinite(figures.reserveFactor)
+                                ? Output(figures.reserveFactor)
+                                : Output());
   Output& stresses = out.Add("stresses", Output::Object());
-  Output& margins = out.Add("reserve_factors", Output::Object());
+  Output& factors = out.Add("reserve_factors", Output::Object());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     const std::string_view name = kResultFields[s].name;
     const double stress = calculated ? StressOf(figures.outcome.stresses, s) : 0;
@@ -929,7 +932,7 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
     if (settings.allowable[s]) {
       const std::optional<double> factor =
           usable ? ReserveFactor(stress, *settings.allowable[s]) : std::nullopt;
-      margins.Add(name, factor ? Output(*factor) : Output());
+      factors.Add(name, factor ? Output(*factor) : Output());
     }
   }
   if (calculated) {
@@ -978,8 +981,9 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
     Output& one = history.Append(Output::Object());
     one.Add("evaluation", step.evaluation);
     one.Add("objective", step.calculated ? Output(step.objective) : Output());
-    one.Add("reserve_factor",
-            step.calculated && std::isfinite(step.margin) ? Output(step.margin) : Output());
+    one.Add("reserve_factor", step.calculated && std::isfinite(step.reserveFactor)
+                                  ? Output(step.reserveFactor)
+                                  : Output());
     one.Add("holds", step.feasible);
   }
   Output& notes = out.Add("notes", Output::List());

@@ -4,7 +4,7 @@
 // Objectives: the root's own centrifugal force (the calculation's RootForce,
 // the lightest root), one input (the narrowest, thinnest... root), or the
 // reserve factor, the smallest allowable / stress over the stresses that have
-// an allowable (called the margin here). Constraints: the design is a fir-tree root (every
+// an allowable. Constraints: the design is a fir-tree root (every
 // condition of analysis/root_conditions.h holds) and every stress with an
 // allowable stays within it (IsOver); a design whose calculation fails, that
 // is no root, or whose inputs, objective or stresses are not all finite is
@@ -17,7 +17,7 @@
 // with gradients by the same central differences as the sensitivity study
 // (a relative step of kDefaultSensitivityStep), from several starts: the
 // given design (its values clamped into the box) and a seeded Latin
-// hypercube, so that a local optimum is not taken for the answer. The margin
+// hypercube, so that a local optimum is not taken for the answer. The reserve factor
 // is maximised as the smallest z with |stress| / allowable <= z for every
 // stress, which keeps every function smooth.
 //
@@ -50,14 +50,14 @@
 namespace firtree::analysis {
 
 enum class ObjectiveKind : std::uint8_t {
-  kRootForce,  // the calculation's RootForce, the root's own centrifugal force (N)
-  kInput,      // one input's value
-  kMargin,     // the reserve factor: the smallest allowable / stress
+  kRootForce,      // the calculation's RootForce, the root's own centrifugal force (N)
+  kInput,          // one input's value
+  kReserveFactor,  // the reserve factor: the smallest allowable / stress
 };
 
 enum class Sense : std::uint8_t { kMinimize, kMaximize };
 
-// The sense an objective is naturally optimised in: the margin is maximised,
+// The sense an objective is naturally optimised in: the reserve factor is maximised,
 // the root force and an input minimised.
 Sense NaturalSense(ObjectiveKind kind);
 
@@ -87,7 +87,7 @@ inline constexpr std::size_t kMaxCountCombinations = 10000;
 struct OptimizeSettings {
   ObjectiveKind objective = ObjectiveKind::kRootForce;
   std::size_t objectiveInput = 0;   // for kInput: index into kInputFields, one of the varied
-  Sense sense = Sense::kMinimize;   // the margin is only maximised
+  Sense sense = Sense::kMinimize;   // the reserve factor is only maximised
   std::vector<VariableRange> vary;  // at least one; each input once
   Allowables allowable{};           // at least one
   // Latin-hypercube starts besides the given design, 0..kMaxOptimizeStarts.
@@ -104,7 +104,7 @@ struct OptimizeSettings {
 // a range that is not finite or not FROM < TO, a count range with no whole
 // number in it or too many combinations (kVary); no allowable, an allowable
 // that is not a positive number (kOptimizeAllowables); an objective input
-// that is not varied, a minimised margin (kObjective); starts or evaluations
+// that is not varied, a minimised reserve factor (kObjective); starts or evaluations
 // out of their ranges (kStarts, kEvaluations); too many jobs (kJobs).
 void ValidateOptimizeSettings(const OptimizeSettings& settings);
 
@@ -117,9 +117,9 @@ bool IsCountInput(std::size_t input);
 // A design as the optimiser sees it.
 struct DesignFigures {
   DesignOutcome outcome{};
-  double rootForce = 0;  // the calculation's RootForce, 0 when it failed
-  double objective = 0;  // in the objective's own unit and sign
-  double margin = 0;     // smallest allowable / stress (infinite when every stress is 0)
+  double rootForce = 0;      // the calculation's RootForce, 0 when it failed
+  double objective = 0;      // in the objective's own unit and sign
+  double reserveFactor = 0;  // smallest allowable / stress (infinite when every stress is 0)
   // Every varied input, and when calculated the objective and every stress,
   // is a finite number. A design that is not is never an answer.
   bool finite = true;
@@ -146,11 +146,11 @@ struct LocalRun {
 // One function evaluation of the run that found the optimum, for a chart of
 // its convergence: the design the optimiser asked for and how it fared.
 struct OptimizeStep {
-  long evaluation = 0;      // 1, 2, ...
-  bool calculated = false;  // the design's calculation completed
-  double objective = 0;     // when calculated
-  double margin = 0;        // its worst margin, when calculated
-  bool feasible = false;    // every allowable holds
+  long evaluation = 0;       // 1, 2, ...
+  bool calculated = false;   // the design's calculation completed
+  double objective = 0;      // when calculated
+  double reserveFactor = 0;  // its worst reserve factor, when calculated
+  bool feasible = false;     // every allowable holds
 };
 
 struct OptimizeResult {
@@ -159,12 +159,12 @@ struct OptimizeResult {
   // The optimum: every varied input is a display value, and its figures are
   // those of the exact calculation of that design. When no root holds every
   // allowable (found is false) there is no optimum: this is then the root
-  // with the largest margin that was seen, or while none was, the design
+  // with the largest reserve factor that was seen, or while none was, the design
   // that broke the fewest root conditions (its figures say which).
   RootInputs optimum{};
   DesignFigures figures{};
   bool found = false;  // some root holds every allowable
-  // Per stress: the allowable is reached at the optimum (margin within
+  // Per stress: the allowable is reached at the optimum (reserve factor within
   // kActiveTolerance of 1): the constraints that hold the optimum where it is.
   std::array<bool, kStressCount> activeStress{};
   // Per settings.vary entry: where the input ended up in its range.
@@ -185,7 +185,7 @@ struct OptimizeResult {
   std::vector<OptimizeStep> history;
 };
 
-// A stress is active when its margin is below 1 + this.
+// A stress is active when its reserve factor is below 1 + this.
 inline constexpr double kActiveTolerance = 1e-6;
 // Starts disagree when their optima differ by more than this, relatively.
 inline constexpr double kDisagreementTolerance = 1e-3;

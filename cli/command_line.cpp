@@ -93,9 +93,9 @@ its base, the gap narrower than a tooth's bearing face, and so on. For each
 condition a design breaks, one design writes "firtree-calc: warning: ..." on
 standard error (standard output and the exit status stay as for any design),
 its json a "checks" list of {"name", "quantity", "value", "message"} ([] for
-a root), and its report a red box at the top. Batch CSV keeps its columns;
---checks adds a last column "checks" of the broken conditions' names, a
-blank between them, empty for a root.
+a root), and its report a red box at the top. Batch and sweep CSV keep their
+columns; --checks adds a last column "checks" of the broken conditions'
+names, a blank between them, empty for a root.
 
 Report (--report FILE.html): one self-contained HTML file of the one design:
 the date, the inputs as given, the root drawing (1.bmp, looked up in the
@@ -105,11 +105,12 @@ that fails still gets its report, up to the step that failed (status 1).
 
 Sweep (--sweep NAME=FROM:TO:COUNT): COUNT designs, NAME stepped evenly from
 FROM to TO (COUNT 1 to 1000000; 1 gives FROM), the other inputs from the
-NAME=TEXT arguments or their defaults. Output as a batch (csv or json), the
-swept input first. FROM and TO are written as given, the values between as
-results are written (15 significant digits), and read like typed texts.
---plot FILE.svg draws the nine stresses in MPa against NAME (COUNT up to
-10000), with a hatched gap where a design failed.
+NAME=TEXT arguments or their defaults. Output as a batch (csv or json, with
+"checks" and --checks as there), the swept input first. FROM and TO are
+written as given, the values between as results are written (15 significant
+digits), and read like typed texts. --plot FILE.svg draws the nine stresses
+in MPa against NAME (COUNT up to 10000), with a hatched gap where a design
+failed or is no root.
 
 Allowable stresses (--allow NAME=TEXT, in pascals, repeatable; none are
 built in): NAME is a stress's name (SectionTension ... FirstPairCrushing) or
@@ -117,12 +118,14 @@ the group name of one: section (SectionTotal), tooth-bending, tooth-shear,
 tooth-crushing (ToothBending, ToothShear, ToothCrushing), pair-bending,
 pair-shear, pair-crushing (FirstPairBending, FirstPairShear,
 FirstPairCrushing). Each given allowable adds its reserve factor, allowable /
-stress (below 1 is over; called the margin in the outputs' names), and a flag
-to every output: csv columns <Stress>Margin and <Stress>Over (yes/no) after
-error, a json "allowable" object, the text table, the report and the chart.
-A stress is within its allowable from 0 up to the allowable (equal is
-within); a negative stress is never within, and only a positive stress of a
-fir-tree root has a reserve factor. An allowable must be a positive number.
+stress (below 1 is over), and a flag to every output: csv columns
+<Stress>ReserveFactor and <Stress>Over (yes/no) after error, a json
+"allowable" object of {"allowable", "reserve_factor", "over"}, the text table
+("reserve factor 1.045 ok"), the report and the chart. A stress is within its
+allowable from 0 up to the allowable (equal is within); a negative stress is
+never within, and only a positive stress of a fir-tree root has a reserve
+factor (empty, null or "-" for every stress of a design that is no root). An
+allowable must be a positive number.
 
 Jobs (--jobs N, for --csv and --sweep): rows are converted, calculated and
 written on N threads (default: one per online processor); the output is the
@@ -161,7 +164,7 @@ constexpr const char* kUsage =
     "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
-    "[--decimal-mark C] [--format csv|json] [--exact] [--allow GROUP=PASCALS ...] "
+    "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...] "
     "[NAME=TEXT ...]\n"
     "  or:  firtree-calc --sensitivity [--decimal-mark C] [--format text|csv|json] "
     "[NAME=TEXT ...]\n"
@@ -302,9 +305,8 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
       ->check(CountCheck("--max-record-bytes", kLeastRecordBytes, kMostRecordBytes))
       ->needs(csvOption);
   app.add_flag("--checks", arguments.checks,
-               "With --csv: add a last csv column, checks, the names of the root conditions "
-               "each design breaks (json rows have them always)")
-      ->needs(csvOption);
+               "With --csv or --sweep: add a last csv column, checks, the names of the root "
+               "conditions each design breaks (json rows have them always)");
   app.add_option("--jobs", arguments.jobs,
                  "Threads of a batch, sweep or study, 1 to " +
                      analysis::WholeNumberText(analysis::kMaxJobs) +
@@ -506,6 +508,9 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.jobs = arguments.jobs;
   options.maxRecordBytes = arguments.maxRecordBytes;
   StudyCommand* study = arguments.ChosenStudy();
+  if (arguments.checks && !arguments.csvPath && (study == nullptr || !study->WritesRows())) {
+    return "--checks needs --csv or --sweep";
+  }
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
   }

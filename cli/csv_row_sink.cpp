@@ -21,21 +21,21 @@ bool ResultTextsArePlain(char mark, char separator) {
 
 }  // namespace
 
-void AppendMarginNames(formats::CsvRecord& record, const Allowables& allowable) {
+void AppendAllowableNames(formats::CsvRecord& record, const Allowables& allowable) {
   std::array<char, 64> name;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (!allowable[i]) continue;
     const std::string_view stress = kResultFields[i].name;
     stress.copy(name.data(), stress.size());
-    for (std::string_view suffix : {"Margin", "Over"}) {
+    for (std::string_view suffix : {"ReserveFactor", "Over"}) {
       suffix.copy(name.data() + stress.size(), suffix.size());
       record.Cell(std::string_view(name.data(), stress.size() + suffix.size()));
     }
   }
 }
 
-void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
-                       const OutputOptions& options) {
+void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stresses, bool root,
+                          const OutputOptions& options) {
   std::array<char, kResultTextCapacity> text;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (!options.allowable[i]) continue;
@@ -43,9 +43,11 @@ void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
       record.EmptyCells(2);
       continue;
     }
-    const Margin margin = CheckAllowable(stresses->*kResultFields[i].member, *options.allowable[i]);
-    record.Cell(margin.ratio ? ResultText(*margin.ratio, options, text) : std::string_view());
-    record.Cell(margin.over ? "yes" : "no");
+    const AllowableCheck check =
+        CheckAllowable(stresses->*kResultFields[i].member, *options.allowable[i], root);
+    record.Cell(check.reserveFactor ? ResultText(*check.reserveFactor, options, text)
+                                    : std::string_view());
+    record.Cell(check.over ? "yes" : "no");
   }
 }
 
@@ -53,6 +55,7 @@ CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOpti
     : names_(names.begin(), names.end()),
       options_(options),
       separator_(CsvSeparator(options)),
+      anyAllowable_(AnyAllowable(options.allowable)),
       plainResults_(ResultTextsArePlain(options.mark, separator_)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
@@ -60,7 +63,7 @@ void CsvRowSink::AppendHeader(std::string& out) const {
   for (const std::string& name : names_) record.Cell(name);
   for (const ResultField& field : kResultFields) record.Cell(field.name);
   record.Cell("error");
-  AppendMarginNames(record, options_.allowable);
+  AppendAllowableNames(record, options_.allowable);
   if (options_.checks) record.Cell("checks");
   record.End();
 }
@@ -92,11 +95,11 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
       }
       record.Cell("");
     }
-    AppendMarginCells(record, &row.outcome.stresses, options_);
+    AppendAllowableCells(record, &row.outcome.stresses, row.checks.empty(), options_);
   } else {
     record.EmptyCells(kResultFields.size());
     record.Cell(row.message);
-    AppendMarginCells(record, nullptr, options_);
+    AppendAllowableCells(record, nullptr, false, options_);
   }
   if (options_.checks) {
     std::string names;

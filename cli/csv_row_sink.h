@@ -1,9 +1,11 @@
 // Batch output as CSV: the input cells as given, the nine results (as
 // ResultText writes them), error (the failure's message, the nine results
 // then empty); with --allow, after error, two cells per stress that has an
-// allowable: <Stress>Margin (allowable / |actual|, written like a result,
-// empty for a zero stress) and <Stress>Over ("yes" or "no"); both empty for a
-// failed design. Cells are separated as the input was (options.separator,
+// allowable: <Stress>ReserveFactor (allowable / actual, written like a
+// result; empty for a stress that is not positive and for every stress of a
+// design that is no root) and <Stress>Over ("yes" or "no"); both empty for a
+// failed design. With allowables the rows' root conditions are judged for it. Cells are separated
+// as the input was (options.separator,
 // "," by default). With --checks (options.checks), a last column "checks":
 // the names of the root conditions the design breaks, separated by a blank
 // ("bearing-face shear-section"), empty for a root.
@@ -22,11 +24,12 @@
 
 namespace firtree::cli {
 
-// The margin columns' names, and their cells for stresses (nullptr: failed).
-// Also used by the one-design CSV output.
-void AppendMarginNames(formats::CsvRecord& record, const Allowables& allowable);
-void AppendMarginCells(formats::CsvRecord& record, const RootStresses* stresses,
-                       const OutputOptions& options);
+// The allowables' columns' names, and their cells for stresses (nullptr:
+// failed) of a design that is a root or not. Also used by the one-design CSV
+// output.
+void AppendAllowableNames(formats::CsvRecord& record, const Allowables& allowable);
+void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stresses, bool root,
+                          const OutputOptions& options);
 
 class CsvRowSink : public RowSink {
  public:
@@ -34,12 +37,13 @@ class CsvRowSink : public RowSink {
 
   void AppendHeader(std::string& out) const override;
   void AppendRow(const DesignRow& row, std::string& out) const override;
-  bool ChecksWanted() const override { return options_.checks; }
+  bool ChecksWanted() const override { return options_.checks || anyAllowable_; }
 
  private:
   std::vector<std::string> names_;
   OutputOptions options_;
   char separator_;
+  bool anyAllowable_;
   bool plainResults_;  // result texts never need quotes (the mark is no special byte)
 };
 

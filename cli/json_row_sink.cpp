@@ -117,7 +117,7 @@ void JsonRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     output.End(WriteRow(row, output.Begin()));
   }
   if (succeeded) {
-    if (anyAllowable_) AppendAllowables(row.outcome.stresses, out);
+    if (anyAllowable_) AppendAllowables(row.outcome.stresses, row.checks.empty(), out);
   } else {
     out += ",\"error\":{\"class\":";
     formats::AppendJsonString(out, analysis::FailureClassName(row.outcome.failure));
@@ -180,25 +180,27 @@ char* JsonRowSink::WriteResults(const RootStresses& stresses, char* p) const {
   return p;
 }
 
-void JsonRowSink::AppendAllowables(const RootStresses& stresses, std::string& out) const {
+void JsonRowSink::AppendAllowables(const RootStresses& stresses, bool root,
+                                   std::string& out) const {
   out += ",\"allowable\":{";
   bool first = true;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (!options_.allowable[i]) continue;
     if (!first) out += ',';
     first = false;
-    const Margin margin = CheckAllowable(stresses.*kResultFields[i].member, *options_.allowable[i]);
+    const AllowableCheck check =
+        CheckAllowable(stresses.*kResultFields[i].member, *options_.allowable[i], root);
     out += '"';
     out += kResultFields[i].name;
     out += "\":{\"allowable\":";
-    formats::AppendJsonNumber(out, margin.allowable);
-    out += ",\"margin\":";
-    if (margin.ratio) {
-      formats::AppendJsonNumber(out, *margin.ratio);
+    formats::AppendJsonNumber(out, check.allowable);
+    out += ",\"reserve_factor\":";
+    if (check.reserveFactor) {
+      formats::AppendJsonNumber(out, *check.reserveFactor);
     } else {
       out += "null";
     }
-    out += margin.over ? ",\"over\":true}" : ",\"over\":false}";
+    out += check.over ? ",\"over\":true}" : ",\"over\":false}";
   }
   out += '}';
 }

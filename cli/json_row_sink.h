@@ -2,8 +2,10 @@
 // given, then either
 //   "results": {name: text, ...}, "values": {name: number, ...}
 // (texts as ResultText writes them; numbers read back as the same double),
-// with --allow also "allowable": {name: {"allowable", "margin", "over"}} for
-// the stresses that have one (margin null for a zero stress), or
+// with --allow also "allowable": {name: {"allowable", "reserve_factor", "over"}}
+// for the stresses that have one (reserve_factor null for a stress that is not
+// positive and for every stress of a design that is no root: with allowables
+// the rows' root conditions are judged for it), or
 //   "error": {"class": "EZeroDivide", "message": "Floating point division by zero",
 //             "step": 29, "quantity": "ToothBending"}
 // where a conversion failure names its input instead of a step:
@@ -44,7 +46,7 @@ class JsonRowSink : public RowSink {
 
   void AppendHeader(std::string&) const override {}
   void AppendRow(const DesignRow& row, std::string& out) const override;
-  bool ChecksWanted() const override { return options_.checks; }
+  bool ChecksWanted() const override { return options_.checks || anyAllowable_; }
 
  private:
   // A constant run of JSON between two values, copied by a fixed kPieceCopy
@@ -73,7 +75,7 @@ class JsonRowSink : public RowSink {
   static void AppendFailurePlace(const analysis::DesignOutcome& outcome, std::string& out);
   char* WriteInputs(std::span<const std::string_view> cells, char* p) const;
   char* WriteResults(const RootStresses& stresses, char* p) const;
-  void AppendAllowables(const RootStresses& stresses, std::string& out) const;
+  void AppendAllowables(const RootStresses& stresses, bool root, std::string& out) const;
 
   // {"inputs":{"Rho":" before the first input text, ","n":" before the others.
   std::vector<Piece> inputPieces_;

@@ -31,8 +31,8 @@
 namespace firtree::cli {
 
 using report::CountText;
-using report::MarginDisplayText;
 using report::OptimizeReport;
+using report::ReserveFactorText;
 using report::Significant;
 using report::WriteOptimizeChart;
 
@@ -68,11 +68,11 @@ std::string PositionText(analysis::RangePosition position) {
   return "";
 }
 
-std::string MarginOf(const analysis::DesignFigures& figures, const std::optional<double>& allowable,
-                     std::size_t s, char mark) {
+std::string ReserveFactorOf(const analysis::DesignFigures& figures,
+                            const std::optional<double>& allowable, std::size_t s, char mark) {
   if (!allowable || !figures.root) return "";
-  return MarginDisplayText(
-      CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable), mark);
+  return ReserveFactorText(
+      CheckAllowable(analysis::StressOf(figures.outcome.stresses, s), *allowable, true), mark);
 }
 
 std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s, char mark) {
@@ -86,7 +86,7 @@ std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
     case analysis::ObjectiveKind::kRootForce: return " N";
     case analysis::ObjectiveKind::kInput:
       return " " + std::string(kInputFields[settings.objectiveInput].unit);
-    case analysis::ObjectiveKind::kMargin: return "";
+    case analysis::ObjectiveKind::kReserveFactor: return "";
   }
   return "";
 }
@@ -147,7 +147,7 @@ void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out)
 }
 
 // Every stress in MPa with its allowable, at the start and at the optimum,
-// with its margins and whether the optimum reaches it.
+// with its reserve factors and whether the optimum reaches it.
 void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
@@ -155,12 +155,13 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
       {"Stress, MPa", "Allowable", "Start", "Reserve factor", "Optimum", "Reserve factor", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
-    rows.push_back(
-        {std::string(kResultFields[s].name),
-         allowable ? Significant(*allowable / 1e6, 6, mark) : "",
-         MegapascalText(result.startFigures, s, mark),
-         MarginOf(result.startFigures, allowable, s, mark), MegapascalText(result.figures, s, mark),
-         MarginOf(result.figures, allowable, s, mark), result.activeStress[s] ? "reached" : ""});
+    rows.push_back({std::string(kResultFields[s].name),
+                    allowable ? Significant(*allowable / 1e6, 6, mark) : "",
+                    MegapascalText(result.startFigures, s, mark),
+                    ReserveFactorOf(result.startFigures, allowable, s, mark),
+                    MegapascalText(result.figures, s, mark),
+                    ReserveFactorOf(result.figures, allowable, s, mark),
+                    result.activeStress[s] ? "reached" : ""});
   }
   WriteColumns(rows, out);
 }
@@ -212,7 +213,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
     return figures.outcome.Succeeded() ? number(analysis::StressOf(figures.outcome.stresses, s))
                                        : "";
   };
-  auto margin = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
+  auto reserveFactor = [&](const analysis::DesignFigures& figures, std::size_t s) -> std::string {
     if (!settings.allowable[s] || !figures.root) return "";
     const std::optional<double> factor = analysis::ReserveFactor(
         analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
@@ -234,7 +235,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
     WriteCsvRecord(writer, {std::string(kResultFields[s].name), "stress", "", "",
                             settings.allowable[s] ? number(*settings.allowable[s]) : "",
                             stress(result.startFigures, s), stress(result.figures, s),
-                            margin(result.startFigures, s), margin(result.figures, s),
+                            reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
                             result.activeStress[s] ? "reached" : ""});
   }
 }

@@ -25,12 +25,12 @@
 
 namespace firtree::cli {
 
-using report::MarginDisplayText;
 using report::OptimizeReport;
 using report::ReportData;
 using report::ReportDate;
 using report::ReportedFailure;
 using report::ReportInput;
+using report::ReserveFactorText;
 using report::WriteReport;
 
 namespace {
@@ -47,55 +47,60 @@ ResultTexts TextsOf(const RootStresses& stresses, const OutputOptions& options) 
 
 // name, value right-aligned, unit, then the window's caption:
 //   SectionTension     61515612.5870101 Pa  Напряжение растяжения в сечении I  I (Па)
-// With allowables, between unit and caption: the allowable, the margin and
-// "ok" or "OVER" for the stresses that have one.
-void WriteTable(const RootStresses& stresses, const ResultTexts& texts,
+// With allowables, between unit and caption: the allowable, the reserve
+// factor ("-" for a design that is no root) and "ok" or "OVER" for the
+// stresses that have one.
+void WriteTable(const RootStresses& stresses, bool root, const ResultTexts& texts,
                 const OutputOptions& options, std::ostream& out) {
-  const bool margins = AnyAllowable(options.allowable);
+  const bool anyAllowable = AnyAllowable(options.allowable);
   std::array<std::string, kResultFields.size()> allowTexts;
-  std::array<std::string, kResultFields.size()> marginTexts;
+  std::array<std::string, kResultFields.size()> factorTexts;
   std::size_t nameWidth = 0;
   std::size_t valueWidth = 0;
   std::size_t allowWidth = 0;
-  std::size_t marginWidth = 0;
+  std::size_t factorWidth = 0;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     nameWidth = std::max(nameWidth, kResultFields[i].name.size());
     valueWidth = std::max(valueWidth, texts[i].size());
     if (options.allowable[i]) {
-      const Margin margin =
-          CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]);
-      allowTexts[i] = ResultText(margin.allowable, options);
-      marginTexts[i] = MarginDisplayText(margin, options.mark) + (margin.over ? " OVER" : " ok");
+      const AllowableCheck check =
+          CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i], root);
+      allowTexts[i] = ResultText(check.allowable, options);
+      factorTexts[i] = ReserveFactorText(check, options.mark) + (check.over ? " OVER" : " ok");
       allowWidth = std::max(allowWidth, allowTexts[i].size());
-      marginWidth = std::max(marginWidth, marginTexts[i].size());
+      factorWidth = std::max(factorWidth, factorTexts[i].size());
     }
   }
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     const ResultField& field = kResultFields[i];
     out << field.name << std::string(nameWidth - field.name.size() + 2, ' ')
         << std::string(valueWidth - texts[i].size(), ' ') << texts[i] << " Pa  ";
-    if (margins) {
+    if (anyAllowable) {
+      constexpr std::string_view kAllowable = "allowable ";
+      constexpr std::string_view kReserveFactor = " Pa  reserve factor ";
       if (options.allowable[i]) {
-        out << "allowable " << std::string(allowWidth - allowTexts[i].size(), ' ') << allowTexts[i]
-            << " Pa  margin " << marginTexts[i]
-            << std::string(marginWidth - marginTexts[i].size() + 2, ' ');
+        out << kAllowable << std::string(allowWidth - allowTexts[i].size(), ' ') << allowTexts[i]
+            << kReserveFactor << factorTexts[i]
+            << std::string(factorWidth - factorTexts[i].size() + 2, ' ');
       } else {
-        out << std::string(allowWidth + marginWidth + 24, ' ');
+        out << std::string(kAllowable.size() + allowWidth + kReserveFactor.size() + factorWidth + 2,
+                           ' ');
       }
     }
     out << field.caption << '\n';
   }
 }
 
-// The nine result names (and the margin columns), then their texts.
-void WriteCsv(const RootStresses& stresses, const OutputOptions& options, std::ostream& out) {
+// The nine result names (and the allowables' columns), then their texts.
+void WriteCsv(const RootStresses& stresses, bool root, const OutputOptions& options,
+              std::ostream& out) {
   std::string text;
   formats::CsvRecord record(text, CsvSeparator(options));
   for (const ResultField& field : kResultFields) record.Cell(field.name);
-  AppendMarginNames(record, options.allowable);
+  AppendAllowableNames(record, options.allowable);
   record.End();
   for (const std::string& result : TextsOf(stresses, options)) record.Cell(result);
-  AppendMarginCells(record, &stresses, options);
+  AppendAllowableCells(record, &stresses, root, options);
   record.End();
   out << text;
 }
@@ -224,8 +229,7 @@ void WriteBrokenConditions(const ReportData& report, char mark, std::ostream& er
 // The status of a design that ran: whether a stress is over its allowable.
 int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    if (options.allowable[i] &&
-        CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i]).over) {
+    if (options.allowable[i] && IsOver(stresses.*kResultFields[i].member, *options.allowable[i])) {
       return kOverAllowable;
     }
   }
@@ -255,8 +259,10 @@ int RunSingleDesign(const std::vector<analysis::InputAssignment>& assignments,
     return kDesignFailed;
   }
   switch (options.format) {
-    case OutputFormat::Text: WriteTable(stresses, TextsOf(stresses, options), options, out); break;
-    case OutputFormat::Csv: WriteCsv(stresses, options, out); break;
+    case OutputFormat::Text:
+      WriteTable(stresses, report.broken.empty(), TextsOf(stresses, options), options, out);
+      break;
+    case OutputFormat::Csv: WriteCsv(stresses, report.broken.empty(), options, out); break;
     case OutputFormat::Json: WriteJson(assignments, stresses, report.broken, options, out); break;
   }
   return StatusOf(stresses, options);

@@ -188,7 +188,11 @@ int RunSweep(const analysis::SweepRange& range,
     names.push_back(assignment.field->name);
   analysis::ColumnMap map;
   analysis::MapColumns(names, map);  // the names are known and distinct
-  const std::unique_ptr<RowSink> sink = MakeRowSink(names, options);
+  // Rows as a batch writes them: JSON names the root conditions a point
+  // breaks, CSV with --checks.
+  OutputOptions used = options;
+  if (used.format == OutputFormat::Json) used.checks = true;
+  const std::unique_ptr<RowSink> sink = MakeRowSink(names, used);
 
   SweepRowSource rows(range, assignments, options.mark);
   std::vector<SweepPoint> points;

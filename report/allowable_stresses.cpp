@@ -46,11 +46,11 @@ std::string AddAllowable(std::string_view argument, char mark, Allowables& allow
   return {};
 }
 
-std::string MarginDisplayText(const Margin& margin, char mark) {
-  if (!margin.ratio) return "-";
+std::string ReserveFactorText(const AllowableCheck& check, char mark) {
+  if (!check.reserveFactor) return "-";
   char buffer[64];
   // Three decimals read best; very large or small ratios keep three digits.
-  const double ratio = *margin.ratio;
+  const double ratio = *check.reserveFactor;
   std::snprintf(buffer, sizeof buffer, ratio >= 1e6 || ratio < 1e-3 ? "%.3g" : "%.3f", ratio);
   std::string text(buffer);
   for (char& c : text) {

@@ -1,9 +1,9 @@
 // Allowable stresses as firtree-calc takes them (--allow NAME=TEXT, NAME a
 // stress's name or its group name, TEXT read like a typed input), and the
-// margin for people. The rules of allowables are analysis/allowables.h's.
+// reserve factor for people. The rules of allowables are analysis/allowables.h's.
 //
 //   --allow tooth-bending=1E8, or --allow ToothBending=1E8
-//       with ToothBending 95682507.5104416 -> margin 1.045, not over
+//       with ToothBending 95682507.5104416 -> reserve factor 1.045, not over
 #pragma once
 
 #include <string>
@@ -13,10 +13,10 @@
 
 namespace firtree::report {
 
+using analysis::AllowableCheck;
 using analysis::Allowables;
 using analysis::AnyAllowable;
 using analysis::CheckAllowable;
-using analysis::Margin;
 
 // Parses "NAME=TEXT" (TEXT converted like a typed input with mark) into
 // allowables. Returns an empty string, or the problem for a usage error.
@@ -26,7 +26,8 @@ std::string AddAllowable(std::string_view argument, char mark, Allowables& allow
 // later, once the decimal mark is known).
 std::string CheckAllowableSyntax(std::string_view argument);
 
-// The margin for people: three decimals with mark ("1.045"), "-" without one.
-std::string MarginDisplayText(const Margin& margin, char mark);
+// The reserve factor for people: three decimals with mark ("1.045"), "-"
+// without one (a zero stress, or a design that is no root).
+std::string ReserveFactorText(const AllowableCheck& check, char mark);
 
 }  // namespace firtree::report

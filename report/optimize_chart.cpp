@@ -127,8 +127,8 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
       {objective + (settings.objective == analysis::ObjectiveKind::kRootForce ? ", N" : ""),
        [](const analysis::OptimizeStep& s) { return s.objective; }, result.figures.objective,
        "optimum " + WithMinusSigns(Significant(result.figures.objective, 6, mark))},
-      {"worst margin, allowable / |stress|",
-       [](const analysis::OptimizeStep& s) { return s.margin; }, 1.0, "allowable reached"},
+      {"worst reserve factor, allowable / stress",
+       [](const analysis::OptimizeStep& s) { return s.reserveFactor; }, 1.0, "allowable reached"},
   };
   // The panels start right of the widest y tick label.
   double widest = 0;

@@ -1,6 +1,6 @@
-// The chart of an optimisation: the objective and the worst margin of each
-// design the optimiser asked for in the run that found the optimum, in the
-// order it asked, with the optimum's objective and the margin 1 (an allowable
+// The chart of an optimisation: the objective and the worst reserve factor of
+// each design the optimiser asked for in the run that found the optimum, in the
+// order it asked, with the optimum's objective and the reserve factor 1 (an allowable
 // reached) as dashed lines. One self-contained SVG file.
 #pragma once
 

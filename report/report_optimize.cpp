@@ -20,7 +20,8 @@ std::string Text(double value, char mark) {
   return formats::EscapeMarkup(FormatResultValue(value, mark));
 }
 
-std::string MarginText(const DesignFigures& figures, double allowable, std::size_t s, char mark) {
+std::string ReserveFactorCell(const DesignFigures& figures, double allowable, std::size_t s,
+                              char mark) {
   // A reserve factor of a root's positive stress alone.
   if (!figures.root) return "–";
   const std::optional<double> factor =
@@ -67,10 +68,10 @@ void WriteStresses(const OptimizeReport& report, char mark, std::ostream& out) {
     out << "<tr><td>" << formats::EscapeMarkup(kResultFields[s].name) << "</td><td class=\"num\">"
         << (allowable ? Text(*allowable, mark) : "") << "</td><td class=\"num\">"
         << StressText(result.startFigures, s, mark) << "</td><td class=\"num\">"
-        << (allowable ? MarginText(result.startFigures, *allowable, s, mark) : "")
+        << (allowable ? ReserveFactorCell(result.startFigures, *allowable, s, mark) : "")
         << "</td><td class=\"num\">" << StressText(result.figures, s, mark)
         << "</td><td class=\"num\">"
-        << (allowable ? MarginText(result.figures, *allowable, s, mark) : "") << "</td><td>"
+        << (allowable ? ReserveFactorCell(result.figures, *allowable, s, mark) : "") << "</td><td>"
         << (result.activeStress[s] ? "reached" : "") << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n";

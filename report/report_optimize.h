@@ -1,6 +1,6 @@
 // The report's "Optimisation" section, in the report of an optimum: the
 // starting and the optimal design side by side (the varied inputs with their
-// ranges, the objective, every stress with its allowable and margins), what
+// ranges, the objective, every stress with its allowable and reserve factors), what
 // holds the optimum where it is, and the chart of the optimiser's run.
 #pragma once
 

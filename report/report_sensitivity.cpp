@@ -36,15 +36,15 @@ std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,
   for (std::size_t group = 0; group < 3; ++group) {
     std::optional<std::size_t> best;
     double bestScore = -1;
-    bool byMargin = false;
+    bool byReserveFactor = false;
     for (std::size_t s = 3 * group; s < 3 * group + 3; ++s) {
-      if (allowable[s]) byMargin = true;
+      if (allowable[s]) byReserveFactor = true;
     }
     for (std::size_t s = 3 * group; s < 3 * group + 3; ++s) {
       const double value = std::fabs(analysis::StressOf(stresses, s));
       // Usage of the allowable, or the magnitude: the larger governs.
       double score = value;
-      if (byMargin) {
+      if (byReserveFactor) {
         if (!allowable[s]) continue;
         score = value / *allowable[s];
       } else if (group == 0 && s != 2) {

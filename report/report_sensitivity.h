@@ -13,7 +13,7 @@
 namespace firtree::report {
 
 // The stresses that govern the design, one per group (section, tooth, first
-// pair): with allowables, the group's stress of the smallest margin;
+// pair): with allowables, the group's stress of the smallest reserve factor;
 // otherwise SectionTotal and the tooth's and first pair's stress of the
 // largest magnitude.
 std::vector<std::size_t> GoverningStresses(const RootStresses& stresses,

@@ -297,18 +297,20 @@ void WriteResults(const ReportData& data, std::ostream& out) {
         << formats::EscapeMarkup(data.failure ? data.failure->message : "") << ").</p>\n";
     return;
   }
-  const bool margins = AnyAllowable(data.allowable);
+  const bool anyAllowable = AnyAllowable(data.allowable);
+  const bool root = data.broken.empty();
   out << "<table>\n<thead><tr><th>Stress</th><th>Caption in the window</th>"
          "<th class=\"num\">Display, Pa</th><th class=\"num\">Exact, Pa</th>";
-  if (margins) {
-    out << "<th class=\"num\">Allowable, Pa</th><th class=\"num\">Margin</th><th>Check</th>";
+  if (anyAllowable) {
+    out << "<th class=\"num\">Allowable, Pa</th><th class=\"num\">Reserve factor</th>"
+           "<th>Check</th>";
   }
   out << "</tr></thead>\n<tbody>\n";
   static constexpr const char* kGroups[] = {"Section I-I", "Tooth", "First pair of teeth"};
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     if (i % 3 == 0) {
-      out << "<tr class=\"group\"><td colspan=\"" << (margins ? 7 : 4) << "\">" << kGroups[i / 3]
-          << "</td></tr>\n";
+      out << "<tr class=\"group\"><td colspan=\"" << (anyAllowable ? 7 : 4) << "\">"
+          << kGroups[i / 3] << "</td></tr>\n";
     }
     const ResultField& field = kResultFields[i];
     const double value = data.record->stresses.*field.member;
@@ -316,14 +318,14 @@ void WriteResults(const ReportData& data, std::ostream& out) {
         << formats::EscapeMarkup(field.caption) << "</td><td class=\"num\">"
         << formats::EscapeMarkup(FormatResultValue(value, data.mark)) << "</td><td class=\"num\">"
         << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
-    if (margins) {
+    if (anyAllowable) {
       if (data.allowable[i]) {
-        const Margin margin = CheckAllowable(value, *data.allowable[i]);
+        const AllowableCheck check = CheckAllowable(value, *data.allowable[i], root);
         out << "<td class=\"num\">"
-            << formats::EscapeMarkup(FormatResultValue(margin.allowable, data.mark))
+            << formats::EscapeMarkup(FormatResultValue(check.allowable, data.mark))
             << "</td><td class=\"num\">"
-            << formats::EscapeMarkup(MarginDisplayText(margin, data.mark)) << "</td><td class=\""
-            << (margin.over ? "over\">OVER allowable" : "ok\">within") << "</td>";
+            << formats::EscapeMarkup(ReserveFactorText(check, data.mark)) << "</td><td class=\""
+            << (check.over ? "over\">OVER allowable" : "ok\">within") << "</td>";
       } else {
         out << "<td class=\"num\"></td><td class=\"num\"></td><td></td>";
       }
@@ -331,10 +333,11 @@ void WriteResults(const ReportData& data, std::ostream& out) {
     out << "</tr>\n";
   }
   out << "</tbody>\n</table>\n";
-  if (margins) {
-    out << "<p>Margin = allowable / |stress|. A stress is over its allowable when its "
-           "magnitude is greater than the allowable; equal is within. Allowables are the "
-           "user's, given with --allow.</p>\n";
+  if (anyAllowable) {
+    out << "<p>Reserve factor = allowable / stress, below 1 is over; a design that is no "
+           "root has none. A stress is over its allowable when it is greater than the "
+           "allowable or negative; equal is within. Allowables are the user's, given with "
+           "--allow.</p>\n";
   }
 }
 
@@ -368,7 +371,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   if (!failed && data.record) {
     for (std::size_t i = 0; i < kResultFields.size(); ++i) {
       if (data.allowable[i] &&
-          CheckAllowable(data.record->stresses.*kResultFields[i].member, *data.allowable[i]).over) {
+          analysis::IsOver(data.record->stresses.*kResultFields[i].member, *data.allowable[i])) {
         over += (over.empty() ? "" : ", ") + std::string(kResultFields[i].name);
       }
     }

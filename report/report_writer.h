@@ -2,7 +2,7 @@
 // scripts, no outside resources) that an engineer opens, prints to PDF and
 // files with the design. It shows the date, the 23 inputs as given, the root
 // drawing, every step of the calculation with its formula and value, the
-// nine stresses with their margins where allowables were given, and, for a
+// nine stresses with their reserve factors where allowables were given, and, for a
 // design that failed, the step and divisor where it failed and the message;
 // for a design that is no fir-tree root, a box at the top naming each root
 // condition it breaks, and the steps and inputs involved marked.

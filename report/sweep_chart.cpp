@@ -412,7 +412,7 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
   };
   for (const SweepPoint& point : frame.chart.points) {
     const bool over = point.outcome.stresses &&
-                      CheckAllowable((*point.outcome.stresses).*field.member, allowable).over;
+                      analysis::IsOver((*point.outcome.stresses).*field.member, allowable);
     if (!over) {
       endRun();
       continue;

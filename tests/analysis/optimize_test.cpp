@@ -95,7 +95,7 @@ double BestRandomObjective(const RootInputs& design, const OptimizeSettings& set
       switch (settings.objective) {
         case ObjectiveKind::kRootForce: objective = RootForceOf(designs[i]); break;
         case ObjectiveKind::kInput: objective = InputOf(designs[i], settings.objectiveInput); break;
-        case ObjectiveKind::kMargin: {
+        case ObjectiveKind::kReserveFactor: {
           objective = INFINITY;
           for (std::size_t s = 0; s < kStressCount; ++s) {
             if (!settings.allowable[s]) continue;
@@ -128,7 +128,7 @@ TEST(Optimize, BeatsRandomDesignsOfTheWorkedExample) {
   const Case cases[] = {
       {"root-force", ObjectiveKind::kRootForce, ""},
       {"B2", ObjectiveKind::kInput, "B2"},
-      {"reserve-factor", ObjectiveKind::kMargin, ""},
+      {"reserve-factor", ObjectiveKind::kReserveFactor, ""},
   };
   const RootInputs example = DefaultRootInputs();
   for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST(OptimizeSettings, ObjectivesByName) {
   };
   const Case cases[] = {
       {"root-force", true, ObjectiveKind::kRootForce, "", Sense::kMinimize},
-      {"reserve-factor", true, ObjectiveKind::kMargin, "", Sense::kMaximize},
+      {"reserve-factor", true, ObjectiveKind::kReserveFactor, "", Sense::kMaximize},
       {"B2", true, ObjectiveKind::kInput, "B2", Sense::kMinimize},
       {"b2", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
       {"RootForce", false, ObjectiveKind::kRootForce, "", Sense::kMinimize},
@@ -250,9 +250,9 @@ TEST(OptimizeSettings, RefusesWhatCannotRun) {
        "an allowable stress must be a positive number", Setting::kOptimizeAllowables},
       {"objective not varied", [](OptimizeSettings& s) { s.objectiveInput = Input("a"); },
        "the objective a is not among the inputs varied", Setting::kObjective},
-      {"smallest margin",
+      {"smallest reserve factor",
        [](OptimizeSettings& s) {
-         s.objective = ObjectiveKind::kMargin;
+         s.objective = ObjectiveKind::kReserveFactor;
          s.sense = Sense::kMinimize;
        },
        "the reserve factor can only be maximised", Setting::kObjective},
@@ -437,14 +437,14 @@ TEST(Optimize, NeverAnswersWithADesignThatIsNoRootOrNoNumber) {
 
 TEST(Optimize, SaysWhenNoDesignHolds) {
   OptimizeSettings settings = OneInputProblem("B2", 0.1, 0.2, "SectionTotal", 1e6);
-  settings.objective = ObjectiveKind::kMargin;
+  settings.objective = ObjectiveKind::kReserveFactor;
   settings.sense = Sense::kMaximize;
   const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
   EXPECT_FALSE(result.found);
   EXPECT_FALSE(result.figures.feasible);
-  // The largest margin seen: the widest root.
+  // The largest reserve factor seen: the widest root.
   EXPECT_EQ(result.optimum.B2, 0.2);
-  EXPECT_LT(result.figures.margin, 1);
+  EXPECT_LT(result.figures.reserveFactor, 1);
   EXPECT_EQ(
       OptimizeNotes(settings, result),
       (std::vector<std::string>{"no root within the ranges holds every allowable: there is "
@@ -453,10 +453,10 @@ TEST(Optimize, SaysWhenNoDesignHolds) {
                                 "the starting design exceeds an allowable"}));
 }
 
-// The largest value of an input, the largest margin, and a result that does
+// The largest value of an input, the largest reserve factor, and a result that does
 // not depend on the number of threads.
 TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
-  OptimizeSettings settings = WorkedExampleProblem(ObjectiveKind::kMargin);
+  OptimizeSettings settings = WorkedExampleProblem(ObjectiveKind::kReserveFactor);
   settings.jobs = 1;
   const OptimizeResult one = Optimize(DefaultRootInputs(), settings);
   settings.jobs = 2;
@@ -468,7 +468,7 @@ TEST(Optimize, MaximisesAndIsTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(one.designs, two.designs);
   EXPECT_EQ(one.history.size(), two.history.size());
   // The section's tension depends on B2 and a alone: both at their upper
-  // ends, where it sets the margin.
+  // ends, where it sets the reserve factor.
   EXPECT_EQ(one.position[0], RangePosition::kAtTo);
   EXPECT_EQ(one.position[1], RangePosition::kAtTo);
   EXPECT_TRUE(one.activeStress[Stress("SectionTension")]);

@@ -1,8 +1,10 @@
 // Random studies around the worked example, every input within x0.2 to x5 of
 // its value and Nz from 1 to 12, with ranges and tolerances that reach beyond
 // the roots: every design a study reports as holding (an optimum, an
-// interval's end, a corner or sample counted) is a root whose stresses are
-// not negative. Seeded, so a failure repeats with its study's number.
+// interval's end, a corner or sample counted, a sweep's point without checks)
+// is a root whose stresses are not negative. Seeded, so a failure repeats
+// with its study's number.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,13 +16,17 @@
 #include "analysis/root_conditions.h"
 #include "analysis/sample_random.h"
 #include "analysis/solve.h"
+#include "analysis/sweep.h"
+#include "analysis/text_rows.h"
 #include "analysis/tolerance.h"
 #include "calc/fields.h"
+#include "calc/floating_point_mode.h"
 
 namespace firtree::analysis {
 namespace {
 
 constexpr int kStudies = 1200;  // a third each of optimise, solve and tolerance
+constexpr int kSweeps = 400;    // and sweeps
 constexpr std::uint64_t kSeed = 28;
 
 std::size_t Index(std::string_view name) { return IndexOf(*FindInputField(name)); }
@@ -166,6 +172,78 @@ void ToleranceStudy(SampleStream& random, const RootInputs& design, Reached& rea
   for (std::size_t s = 0; s < kStressCount; ++s) {
     for (const double v : mc.values[s]) ASSERT_GE(v, 0) << kResultFields[s].name;
   }
+}
+
+// A sweep of one input from below zero to far beyond its value, its points
+// judged as a sweep's rows are (the texts converted and calculated side by
+// side, their root conditions judged): a point with no broken condition is a
+// root with every stress not negative. Returns the points that are no root.
+long SweepStudy(SampleStream& random, const RootInputs& design, long& roots) {
+  const InputField& field = kInputFields[RandomInput(random)];
+  const double x = design.*field.member;
+  const bool count = IsCountInput(IndexOf(field));
+  char from[32], to[32];
+  std::snprintf(from, sizeof from, "%.6g", count ? 0.0 : x * random.UniformSymmetric());
+  std::snprintf(to, sizeof to, "%.6g", x * (2 + 4 * random.Uniform()));
+  SweepRange range;
+  const long points = 2 + static_cast<long>(random.NextBits() % 31);
+  if (MakeSweepRange(field, from, to, points, '.', range)) {
+    ADD_FAILURE() << field.name << " " << from << ":" << to;
+    return 0;
+  }
+  const std::vector<std::string_view> names{field.name};
+  ColumnMap map;
+  MapColumns(names, map);
+  const TextRowCalculator calculate(map, '.');
+  const CalculationMode mode;
+  long nonRoots = 0;
+  for (long first = 0; first < points; first += static_cast<long>(kCalculationLanes)) {
+    const std::size_t lanes = std::min(kCalculationLanes, static_cast<std::size_t>(points - first));
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < lanes; ++k) {
+      texts.push_back(SweepValueText(range, first + static_cast<long>(k), '.'));
+    }
+    std::vector<std::string_view> cells(texts.begin(), texts.end());
+    std::vector<std::span<const std::string_view>> rows;
+    for (std::size_t k = 0; k < lanes; ++k) rows.emplace_back(&cells[k], 1);
+    const std::vector<RootInputs> bases(lanes, design);
+    std::vector<DesignOutcome> outcomes(lanes);
+    std::vector<std::string> messages(lanes);
+    std::vector<std::vector<BrokenCondition>> broken(lanes);
+    calculate.Calculate(rows, bases, outcomes, messages, broken);
+    for (std::size_t k = 0; k < lanes; ++k) {
+      if (!outcomes[k].Succeeded()) continue;
+      if (!broken[k].empty()) {
+        ++nonRoots;
+        continue;
+      }
+      ++roots;
+      RootInputs at = design;
+      at.*field.member = *SweepValue(texts[k], '.');
+      ExpectHoldingRoot(at,
+                        std::string("a sweep's point ") + std::string(field.name) + "=" + texts[k]);
+      for (std::size_t s = 0; s < kStressCount; ++s) {
+        EXPECT_GE(StressOf(outcomes[k].stresses, s), 0) << field.name << "=" << texts[k];
+      }
+    }
+  }
+  return nonRoots;
+}
+
+TEST(StudyRoots, EverySweepPointWithoutChecksIsARoot) {
+  long roots = 0;
+  long nonRoots = 0;
+  for (int study = 0; study < kSweeps; ++study) {
+    SCOPED_TRACE("sweep " + std::to_string(study));
+    SampleStream random(kSeed + 1, static_cast<std::uint64_t>(study));
+    const RootInputs design = RandomDesign(random);
+    nonRoots += SweepStudy(random, design, roots);
+    if (HasFatalFailure()) return;
+  }
+  // Both sides of the roots' boundaries came up often.
+  EXPECT_GT(roots, kSweeps);
+  EXPECT_GT(nonRoots, kSweeps);
+  std::printf("sweep points: %ld roots, %ld no root\n", roots, nonRoots);
 }
 
 TEST(StudyRoots, EveryDesignAStudyHoldsIsARoot) {

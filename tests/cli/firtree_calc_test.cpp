@@ -392,7 +392,7 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
        "or |"},
       {{"--separator", "\"", "--csv", "-"},
        "--separator: the separator must be one character other than a quote or a line break"},
-      {{"--checks"}, "--checks needs --csv (the options are listed by --help)"},
+      {{"--checks"}, "--checks needs --csv or --sweep"},
       {{"--jobs", "0"}, "--jobs takes a whole number from 1 to 1024, got \"0\""},
       // A count is decimal digits: no base prefix, sign, exponent or blank.
       {{"--jobs", "0x10", "--csv", "-"},
@@ -1288,8 +1288,8 @@ TEST_F(FirtreeCalcTest, AnOptionTakesOneValueAndAssignmentsMayFollowIt) {
   const RunResult two =
       Run({"--allow", "section=1e8", "--allow", "tooth-shear=1e9", "Nz=5", "--format", "csv"});
   EXPECT_EQ(two.status, 0) << two.err;
-  EXPECT_THAT(two.out, HasSubstr("SectionTotalMargin"));
-  EXPECT_THAT(two.out, HasSubstr("ToothShearMargin"));
+  EXPECT_THAT(two.out, HasSubstr("SectionTotalReserveFactor"));
+  EXPECT_THAT(two.out, HasSubstr("ToothShearReserveFactor"));
   // --tolerance, too, takes one value: Nz=5 is the design's.
   const RunResult tolerance =
       Run({"--tolerance", "e1=0.00002", "Nz=5", "--samples", "10", "--format", "json"});

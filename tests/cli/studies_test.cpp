@@ -479,7 +479,7 @@ TEST_F(StudiesTest, OptimizeChartReportAndStatus) {
   // The report is the optimum's: its B2 as the given text.
   EXPECT_THAT(html, HasSubstr("<td class=\"text\">0.114651728519598</td><td>given</td>"));
 
-  // No design within the range holds: the one with the largest margin, status 3.
+  // No design within the range holds: the one with the largest reserve factor, status 3.
   const RunResult none =
       Calc({"--optimize", "reserve-factor", "--vary", "B2=0.1:0.2", "--allow", "section=1e6"});
   EXPECT_EQ(none.status, 3);

@@ -93,6 +93,70 @@ TEST_F(SweepTest, AFailingValueIsReportedInItsRowAndTheSweepGoesOn) {
   EXPECT_TRUE(objects[2].contains("results"));
 }
 
+// The points that are no root are marked as a batch marks its rows: JSON rows
+// carry "checks" where they break a condition (a root's row has none), with
+// the messages its one design is warned of; CSV with --checks a last "checks"
+// column of the same names, without it the columns as before.
+TEST_F(SweepTest, PointsThatAreNoRootNameTheConditionsTheyBreak) {
+  const std::vector<std::string> values = {"0.004", "0.007", "0.01", "0.013", "0.016"};
+  const RunResult json =
+      Run({"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:5", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  std::vector<std::string> names;  // per row, the conditions' names joined by a blank
+  std::istringstream lines(json.out);
+  std::size_t row = 0;
+  for (std::string line; std::getline(lines, line); ++row) {
+    ASSERT_LT(row, values.size());
+    SCOPED_TRACE(values[row]);
+    const nlohmann::json object = nlohmann::json::parse(line);
+    EXPECT_EQ(object["inputs"]["e2"], values[row]);
+    // The one design's warnings (it is warned of even when it fails).
+    const RunResult one = Run({"--decimal-mark", ".", "e2=" + values[row]});
+    std::vector<std::string> warned;
+    std::istringstream err(one.err);
+    for (std::string message; std::getline(err, message);) {
+      if (message.starts_with("firtree-calc: warning: ")) {
+        warned.push_back(message.substr(std::string_view("firtree-calc: warning: ").size()));
+      }
+    }
+    std::vector<std::string> messages;
+    std::string joined;
+    if (object.contains("checks")) {
+      EXPECT_FALSE(object["checks"].empty()) << line;
+      for (const nlohmann::json& check : object["checks"]) {
+        messages.push_back(check["message"]);
+        joined += (joined.empty() ? "" : " ") + check["name"].get<std::string>();
+      }
+    }
+    EXPECT_EQ(messages, warned);
+    names.push_back(joined);
+  }
+  ASSERT_EQ(names.size(), values.size());
+  EXPECT_EQ(names[0], "");  // a root
+  EXPECT_THAT(names[3], HasSubstr("tooth-taper"));
+
+  const std::vector<std::vector<std::string>> csvCases = {
+      {"--checks"}, {"--checks", "--allow", "section=1e8"}, {}};
+  for (const std::vector<std::string>& more : csvCases) {
+    SCOPED_TRACE(::testing::PrintToString(more));
+    std::vector<std::string> args = {"--decimal-mark", ".", "--sweep", "e2=0.004:0.016:5"};
+    args.insert(args.end(), more.begin(), more.end());
+    const RunResult csv = Run(args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const Table rows = ReadCsv(csv.out);
+    ASSERT_EQ(rows.size(), values.size() + 1);
+    if (more.empty()) {
+      // Without --checks: the swept input, the nine results and error, as before.
+      EXPECT_EQ(rows[0].size(), 11u);
+      EXPECT_EQ(rows[0].back(), "error");
+      continue;
+    }
+    EXPECT_EQ(rows[0].back(), "checks");
+    EXPECT_EQ(Column(rows, rows[0].size() - 1), names);
+  }
+}
+
 struct SweepTextCase {
   std::vector<std::string> args;
   std::vector<std::string> header;  // the input columns
@@ -156,6 +220,8 @@ TEST_F(SweepTest, UsageErrorsExitTwoNamingTheProblem) {
       {{"--sweep", "Nz=1:8:3", "--csv", "-"}, "cannot be given with"},
       {{"--sweep", "Nz=1:8:3", "--report", "r.html"}, "cannot be given with"},
       {{"--plot", "p.svg"}, "--plot needs --sweep"},
+      {{"--checks", "--optimize", "root-force", "--vary", "B2=0.1:0.2", "--allow", "section=1e8"},
+       "--checks needs --csv or --sweep"},
       {{"--sweep", "Nz=1:8:10001", "--plot", "p.svg"}, "--plot takes a sweep of at most 10000"},
       {{"--decimal-mark", ":", "--sweep", "Nz=1:8:3"}, "decimal mark ':'"},
   };

@@ -462,7 +462,7 @@ TEST(ChartLabels, TornadoCharts) {
 // The optimisation chart.
 
 analysis::OptimizeResult History(std::size_t count, const std::function<double(double)>& objective,
-                                 const std::function<double(double)>& margin) {
+                                 const std::function<double(double)>& reserveFactor) {
   analysis::OptimizeResult result;
   for (std::size_t i = 0; i < count; ++i) {
     const double t = count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0;
@@ -470,8 +470,8 @@ analysis::OptimizeResult History(std::size_t count, const std::function<double(d
     step.evaluation = static_cast<long>(i) + 1;
     step.calculated = i % 7 != 3;
     step.objective = objective(t);
-    step.margin = margin(t);
-    step.feasible = step.margin >= 1;
+    step.reserveFactor = reserveFactor(t);
+    step.feasible = step.reserveFactor >= 1;
     result.history.push_back(step);
   }
   result.figures.objective = objective(1);
@@ -493,10 +493,10 @@ TEST(ChartLabels, OptimizeCharts) {
     analysis::OptimizeResult result;
   } cases[] = {
       {"a real run", narrowest, analysis::Optimize(DefaultRootInputs(), narrowest)},
-      {"margins up to 1, many evaluations", lightest,
+      {"reserve factors up to 1, many evaluations", lightest,
        History(
            800, [](double t) { return 12345.678 - t; }, [](double t) { return 0.5 + t / 2; })},
-      {"margins down to 1, negative tiny objectives", narrowest,
+      {"reserve factors down to 1, negative tiny objectives", narrowest,
        History(
            40, [](double t) { return -1e-9 * (1 + t); }, [](double t) { return 2 - t; })},
       {"huge objectives", lightest,

@@ -261,10 +261,12 @@ TEST_F(InstalledReportTest, SaysSoWhenTheDrawingIsNotFoundAndNamesNoLocalPath) {
   EXPECT_THAT(html, Not(HasSubstr(dir_)));
 }
 
-TEST_F(ReportTest, AllowablesAddMarginsAndFlags) {
+TEST_F(ReportTest, AllowablesAddReserveFactorsAndFlags) {
   const std::string html =
       Report({"--decimal-mark", ".", "--allow", "section=1e8", "--allow", "pair-bending=1.5e8"}, 3);
   EXPECT_THAT(html, HasSubstr("<b class=\"over\">over the allowable: FirstPairBending</b>"));
+  EXPECT_THAT(html, HasSubstr("<th class=\"num\">Allowable, Pa</th><th class=\"num\">Reserve "
+                              "factor</th><th>Check</th>"));
   EXPECT_THAT(html, HasSubstr("<td class=\"num\">100000000</td><td class=\"num\">1.236</td>"
                               "<td class=\"ok\">within</td>"));
   EXPECT_THAT(html, HasSubstr("<td class=\"num\">150000000</td><td class=\"num\">0.784</td>"
