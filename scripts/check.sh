@@ -122,7 +122,7 @@ run_install() {
   # in a report, and the report names no local path.
   mkdir "$work/elsewhere"
   (cd "$work/elsewhere" && "$prefix/bin/firtree-calc" --decimal-mark . --report report.html >/dev/null)
-  grep -q 'src="data:image/bmp;base64,' "$work/elsewhere/report.html" ||
+  grep -q 'src="data:image/png;base64,' "$work/elsewhere/report.html" ||
     fail "the installed firtree-calc's report has no drawing"
   ! grep -q "$work" "$work/elsewhere/report.html" || fail "the report names a local path"
   check_python_module "$prefix"
