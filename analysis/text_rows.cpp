@@ -22,18 +22,12 @@ std::string_view TextOf(const ColumnMap& map, std::span<const std::string_view> 
   return column == kNoColumn ? kInputFields[input].defaultText : row[column];
 }
 
-// A converted design calculated with its record, as the root conditions are
-// judged on it: the outcome CalculateInCurrentMode gives (the recording
-// calculation gives the same stresses, or the same failure, which is then
-// taken from CalculateInCurrentMode to be named alike), and the conditions
-// the design breaks, judged as far as the calculation got.
+// A converted design calculated with its record, and the conditions it
+// breaks, judged as far as the calculation got.
 DesignOutcome CalculateAndJudge(const RootInputs& inputs, std::vector<BrokenCondition>& broken) {
   CalculationRecord record;
-  const CalculationOutcome recorded = CalculateRootStressesOrFailure(inputs, record);
+  const DesignOutcome outcome = CalculateInCurrentMode(inputs, record);
   AppendBrokenRootConditions(inputs, record, broken);
-  if (recorded.failure != CalculationFailure::kNone) return CalculateInCurrentMode(inputs);
-  DesignOutcome outcome;
-  outcome.stresses = recorded.stresses;
   return outcome;
 }
 
