@@ -133,10 +133,6 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
   });
 }
 
-}  // namespace firtree::analysis
-
-namespace firtree::analysis {
-
 void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> outcomes,
                unsigned jobs) {
   if (designs.size() != outcomes.size()) {
