@@ -1,12 +1,9 @@
 #include "analysis/root_conditions.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "calc/errors.h"
-#include "calc/fields.h"
 #include "calc/floating_point_mode.h"
 #include "calc/number_text.h"
 
@@ -155,16 +152,6 @@ const RootCondition* FindRootCondition(std::string_view name) {
   return nullptr;
 }
 
-std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
-                                                  const CalculationRecord& record) {
-  std::vector<BrokenCondition> broken;
-  Judge(inputs, record, [&](const BrokenCondition& b) {
-    broken.push_back(b);
-    return true;
-  });
-  return broken;
-}
-
 void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecord& record,
                                 std::vector<BrokenCondition>& broken) {
   Judge(inputs, record, [&](const BrokenCondition& b) {
@@ -173,10 +160,11 @@ void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecor
   });
 }
 
-bool IsRoot(const RootInputs& inputs, const CalculationRecord& record) {
-  bool root = true;
-  Judge(inputs, record, [&](const BrokenCondition&) { return root = false; });
-  return root;
+std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
+                                                  const CalculationRecord& record) {
+  std::vector<BrokenCondition> broken;
+  AppendBrokenRootConditions(inputs, record, broken);
+  return broken;
 }
 
 RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const CalculationRecord& record) {
@@ -192,14 +180,6 @@ RootConditionSet RootConditionBit(std::string_view name) {
   const RootCondition* condition = FindRootCondition(name);
   if (condition == nullptr) return 0;
   return RootConditionSet{1} << static_cast<std::size_t>(condition - kConditionArray.data());
-}
-
-std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set) {
-  std::vector<const RootCondition*> conditions;
-  for (std::size_t i = 0; i < kEntryCount; ++i) {
-    if (set & (RootConditionSet{1} << i)) conditions.push_back(&kConditionArray[i]);
-  }
-  return conditions;
 }
 
 std::string BrokenConditionText(const BrokenCondition& broken, char mark) {

@@ -10,9 +10,9 @@
 // checked as far as it got.
 //
 //   the worked example              -> no condition broken
-//   Gap = 0.009                     -> "bearing-face": "the gap is wider than the
-//                                      bearing face of a tooth: BearingWidth =
-//                                      d − R − r − Gap = -0.0025 m"
+//   Gap = 0.009                     -> "bearing-face": "the radii R and r and the
+//                                      gap leave a tooth no bearing face:
+//                                      BearingWidth = d − R − r − Gap = -0.002 m"
 //   e2 = 0.012                      -> "tooth-taper" (and the angle of the tooth)
 //
 // With every condition held the nine stresses are not negative: every force
@@ -47,7 +47,7 @@ struct RootCondition {
   RootRequirement requirement;
   std::string_view unit;  // "m", "m²", "deg", "" for counts and pure numbers
   // What it means for the root when broken, completed by the quantity and
-  // its value: "the gap is wider than the bearing face of a tooth".
+  // its value: "the radii R and r and the gap leave a tooth no bearing face".
   std::string_view broken;
 };
 
@@ -74,10 +74,6 @@ std::vector<BrokenCondition> BrokenRootConditions(const RootInputs& inputs,
 void AppendBrokenRootConditions(const RootInputs& inputs, const CalculationRecord& record,
                                 std::vector<BrokenCondition>& broken);
 
-// True when no condition is broken (the same as BrokenRootConditions(...).empty(),
-// without building the list).
-bool IsRoot(const RootInputs& inputs, const CalculationRecord& record);
-
 // The broken conditions as a set: bit i for kRootConditions[i]; 0 for a root.
 using RootConditionSet = std::uint64_t;
 RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const CalculationRecord& record);
@@ -85,12 +81,10 @@ RootConditionSet BrokenRootConditionSet(const RootInputs& inputs, const Calculat
 // The set of the one condition named; 0 for an unknown name.
 RootConditionSet RootConditionBit(std::string_view name);
 
-// The conditions of a set, in table order.
-std::vector<const RootCondition*> RootConditionsIn(RootConditionSet set);
-
 // The sentence an engineer reads: the condition's meaning, then the
 // quantity, its formula and its value, with `mark` as the decimal mark:
-// "the gap is wider than the bearing face of a tooth: BearingWidth = d − R − r − Gap = -0.0025 m".
+// "the radii R and r and the gap leave a tooth no bearing face: BearingWidth = d − R − r − Gap
+// = -0.002 m".
 std::string BrokenConditionText(const BrokenCondition& broken, char mark = '.');
 
 // One design checked: the calculation (its stresses, or the step that failed)

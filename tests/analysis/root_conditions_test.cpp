@@ -37,7 +37,7 @@ TEST(RootConditions, TheWorkedExampleIsARoot) {
   const CheckedDesign checked = CheckDesign(DefaultRootInputs());
   EXPECT_TRUE(checked.calculated);
   EXPECT_TRUE(checked.IsRoot());
-  EXPECT_TRUE(IsRoot(DefaultRootInputs(), checked.record));
+  EXPECT_EQ(BrokenRootConditionSet(DefaultRootInputs(), checked.record), 0u);
 }
 
 // Every condition once just inside its boundary and once beyond it. `broken`
@@ -256,7 +256,7 @@ TEST(RootConditions, EachBoundaryFromBothSides) {
     const CheckedDesign outside = CheckDesign(Design(c.outside));
     EXPECT_EQ(BrokenNames(outside), c.broken) << "outside";
     EXPECT_FALSE(outside.IsRoot());
-    EXPECT_FALSE(IsRoot(Design(c.outside), outside.record));
+    EXPECT_NE(BrokenRootConditionSet(Design(c.outside), outside.record), 0u);
     for (const BrokenCondition& b : outside.broken) {
       if (b.condition == condition) {
         EXPECT_EQ(BrokenConditionText(b), c.message);
