@@ -57,8 +57,9 @@ DesignFigures FiguresInCurrentMode(const RootInputs& design, const OptimizeSetti
     if (!std::isfinite(stress)) figures.finite = false;
     if (!settings.allowable[s]) continue;
     const double allowable = *settings.allowable[s];
-    if (stress != 0)
-      figures.reserveFactor = std::min(figures.reserveFactor, allowable / std::fabs(stress));
+    if (const std::optional<double> factor = ReserveFactor(stress, allowable)) {
+      figures.reserveFactor = std::min(figures.reserveFactor, *factor);
+    }
     if (IsOver(stress, allowable)) figures.feasible = false;
   }
   switch (settings.objective) {
