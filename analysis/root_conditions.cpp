@@ -200,6 +200,15 @@ std::string BrokenConditionText(const BrokenCondition& broken, char mark) {
   return text;
 }
 
+std::string BrokenConditionsText(std::span<const BrokenCondition> broken, char mark) {
+  std::string text;
+  for (const BrokenCondition& b : broken) {
+    if (!text.empty()) text += "; ";
+    text += BrokenConditionText(b, mark);
+  }
+  return text;
+}
+
 CheckedDesign CheckInCurrentMode(const RootInputs& inputs) {
   CheckedDesign checked;
   // A failed calculation's record stops at the step that failed; the

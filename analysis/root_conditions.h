@@ -87,6 +87,9 @@ RootConditionSet RootConditionBit(std::string_view name);
 // = -0.002 m".
 std::string BrokenConditionText(const BrokenCondition& broken, char mark = '.');
 
+// The sentences of several, joined by "; ".
+std::string BrokenConditionsText(std::span<const BrokenCondition> broken, char mark = '.');
+
 // One design checked: the calculation (its stresses, or the step that failed)
 // and the conditions it breaks. The calculation itself is exactly
 // CalculateRootStresses'; this adds the verdict.

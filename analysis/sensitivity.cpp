@@ -139,14 +139,9 @@ std::string SensitivityRowNote(const SensitivityTable& table, std::size_t input,
     if (cell.kind == CellKind::kStepFails && cell.broken != 0) {
       RootInputs at = table.design;
       InputOf(at, input) = cell.failedAt;
-      std::string note = "the step to " + std::string(field.name) + " = " +
-                         FormatResultValue(cell.failedAt, mark) + " is no root";
-      const std::vector<BrokenCondition> broken = CheckDesign(at).broken;
-      for (std::size_t b = 0; b < broken.size(); ++b) {
-        note += b == 0 ? ": " : "; ";
-        note += BrokenConditionText(broken[b], mark);
-      }
-      return note;
+      return "the step to " + std::string(field.name) + " = " +
+             FormatResultValue(cell.failedAt, mark) +
+             " is no root: " + BrokenConditionsText(CheckDesign(at).broken, mark);
     }
     if (cell.kind == CellKind::kStepFails) {
       return "the step to " + std::string(field.name) + " = " +
@@ -188,13 +183,7 @@ std::string SensitivityCellNote(const SensitivityTable& table, std::size_t input
 
 std::string SensitivityDesignNote(const SensitivityTable& table, char mark) {
   if (table.nominalBroken != 0) {
-    std::string note = "the design is no root";
-    const std::vector<BrokenCondition> broken = CheckDesign(table.design).broken;
-    for (std::size_t b = 0; b < broken.size(); ++b) {
-      note += b == 0 ? ": " : "; ";
-      note += BrokenConditionText(broken[b], mark);
-    }
-    return note;
+    return "the design is no root: " + BrokenConditionsText(CheckDesign(table.design).broken, mark);
   }
   return "the design fails: " +
          CalculationFailureText(table.nominal.failure, table.nominal.failedStep);

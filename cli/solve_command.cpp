@@ -79,13 +79,10 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
       return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
     case LimitKind::kRoot: {
-      std::string sentence = "at " + at + (upper ? " the roots end" : " the roots begin") +
-                             " (at " + FormatResultValue(end.beyond, mark) +
-                             " the design is no root";
-      for (std::size_t i = 0; i < end.conditions.size(); ++i) {
-        sentence += i == 0 ? ": " : "; ";
-        sentence += analysis::BrokenConditionText(end.conditions[i], mark);
-      }
+      std::string sentence =
+          "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
+          FormatResultValue(end.beyond, mark) +
+          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }
