@@ -141,33 +141,22 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
   const double left = std::max(kLeft, std::ceil(kMargin + widest + 7));
   const double width = left + kPanelWidth + kRightRoom;
   // The title and the subtitle, each in as many lines as the width needs.
-  std::vector<std::string> title, subtitle;
-  for (const std::string& line : WrapText(
-           "Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " + objective,
-           17, true, width - left - kMargin)) {
-    title.push_back(formats::EscapeMarkup(line));
-  }
-  for (const std::string& line :
-       WrapText("The run that found the optimum: " +
-                    CountText(static_cast<long>(result.history.size()), "evaluation") +
-                    ". Filled: every allowable holds; hollow: one does not.",
-                12, false, width - left - kMargin)) {
-    subtitle.push_back(formats::EscapeMarkup(line));
-  }
+  const std::vector<std::string> title = WrapText(
+      "Optimisation: " + std::string(analysis::SenseName(settings.sense)) + " " + objective, 17,
+      true, width - left - kMargin);
+  const std::vector<std::string> subtitle =
+      WrapText("The run that found the optimum: " +
+                   CountText(static_cast<long>(result.history.size()), "evaluation") +
+                   ". Filled: every allowable holds; hollow: one does not.",
+               12, false, width - left - kMargin);
   const double extra = kLine * static_cast<double>(title.size() + subtitle.size() - 2);
   SvgWriter svg(out);
   svg.Open(width, kTop + extra + 2 * kPanelHeight + kRowGap + 48, kChartFonts, 12)
       .Raw("<title>Optimisation</title>\n")
       .Background();
-  double y = 30;
-  for (const std::string& line : title) {
-    svg.Text(left, y, " font-size=\"17\" font-weight=\"bold\"", line).Raw("\n");
-    y += kLine;
-  }
-  for (const std::string& line : subtitle) {
-    svg.Text(left, y, " fill=\"#444\"", line).Raw("\n");
-    y += kLine;
-  }
+  svg.TextLines(left, 30, kLine, " font-size=\"17\" font-weight=\"bold\"", title)
+      .TextLines(left, 30 + kLine * static_cast<double>(title.size()), kLine, " fill=\"#444\"",
+                 subtitle);
   const double last = result.history.empty()
                           ? 2.0
                           : std::max(2.0, static_cast<double>(result.history.back().evaluation));

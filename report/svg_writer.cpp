@@ -177,6 +177,14 @@ SvgWriter& SvgWriter::Text(double x, double y, std::string_view rest, std::strin
   return *this;
 }
 
+SvgWriter& SvgWriter::TextLines(double x, double y, double step, std::string_view rest,
+                                const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Text(x, y + step * static_cast<double>(i), rest, formats::EscapeMarkup(lines[i])).Raw("\n");
+  }
+  return *this;
+}
+
 SvgWriter& SvgWriter::UpText(double x, double y, std::string_view rest, std::string_view text) {
   out_ << "<text transform=\"translate(" << SvgNumber(x) << ' ' << SvgNumber(y) << ") rotate(-90)\""
        << rest << '>' << text << "</text>";

@@ -71,6 +71,10 @@ class SvgWriter {
   SvgWriter& Circle(double cx, double cy, double r, std::string_view rest);
   SvgWriter& Path(std::string_view d, std::string_view rest);
   SvgWriter& Text(double x, double y, std::string_view rest, std::string_view text);
+  // Lines of a wrapped text (WrapText, WrapItems; escaped here) at x, the
+  // first's baseline at y and each next one `step` lower.
+  SvgWriter& TextLines(double x, double y, double step, std::string_view rest,
+                       const std::vector<std::string>& lines);
   // A text turned by -90 degrees about (x, y).
   SvgWriter& UpText(double x, double y, std::string_view rest, std::string_view text);
   SvgWriter& Raw(std::string_view markup);

@@ -158,9 +158,9 @@ struct ChartFrame {
   std::vector<Ticks> yTicks;                    // of each panel
   double left;                                  // of the plots
   double width;                                 // of the canvas
-  std::vector<std::string> subtitle;            // its lines, escaped
+  std::vector<std::string> subtitle;            // its lines
   double top;                                   // of the first panel
-  std::vector<std::vector<std::string>> notes;  // each gap note's lines, escaped
+  std::vector<std::vector<std::string>> notes;  // each gap note's lines
 
   double legendX() const { return left + kPlotWidth + kLegendGap; }
   double panelTop(std::size_t p) const {
@@ -219,10 +219,7 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
                    {},
                    kTop,
                    {}};
-  for (const std::string& line :
-       WrapItems(Subtitle(chart), ", ", 12, false, width - left - kMargin)) {
-    frame.subtitle.push_back(formats::EscapeMarkup(line));
-  }
+  frame.subtitle = WrapItems(Subtitle(chart), ", ", 12, false, width - left - kMargin);
   frame.top = kTop + kLine * static_cast<double>(frame.subtitle.size() - 1);
   for (std::size_t g = 0; g < frame.gaps.size() && g < 6; ++g) {
     frame.notes.push_back(GapNote(frame, g));
@@ -282,11 +279,7 @@ void WriteStart(const ChartFrame& frame, SvgWriter& svg) {
       .Text(frame.left, 28, " font-size=\"17\" font-weight=\"bold\"",
             "Fir-tree root stresses against " + formats::EscapeMarkup(frame.name))
       .Raw("\n");
-  for (std::size_t i = 0; i < frame.subtitle.size(); ++i) {
-    svg.Text(frame.left, 48 + kLine * static_cast<double>(i), " font-size=\"12\" fill=\"#444\"",
-             frame.subtitle[i])
-        .Raw("\n");
-  }
+  svg.TextLines(frame.left, 48, kLine, " font-size=\"12\" fill=\"#444\"", frame.subtitle);
 }
 
 // One panel's place and y axis.
@@ -531,11 +524,7 @@ std::vector<std::string> GapNote(const ChartFrame& frame, std::size_t g) {
   note += ": " + first.outcome.failureMessage + " (" + first.outcome.failureClass + ")";
   if (g == 5 && gaps.size() > 6)
     note += "; " + CountText(static_cast<long>(gaps.size() - 6), "more gap", "more gaps");
-  std::vector<std::string> lines;
-  for (const std::string& line : WrapText(note, 11, false, frame.width - frame.left - kMargin)) {
-    lines.push_back(formats::EscapeMarkup(line));
-  }
-  return lines;
+  return WrapText(note, 11, false, frame.width - frame.left - kMargin);
 }
 
 // Notes under the panels: which designs failed and why (six gaps at most).
@@ -545,10 +534,8 @@ void WriteGapNotes(const ChartFrame& frame, SvgWriter& svg) {
   svg.Text(frame.left, ny, " font-size=\"12\" font-weight=\"bold\"", "Designs that failed")
       .Raw("\n");
   for (const std::vector<std::string>& note : frame.notes) {
-    for (const std::string& line : note) {
-      ny += kLine;
-      svg.Text(frame.left, ny, " font-size=\"11\"", line).Raw("\n");
-    }
+    svg.TextLines(frame.left, ny + kLine, kLine, " font-size=\"11\"", note);
+    ny += kLine * static_cast<double>(note.size());
   }
 }
 

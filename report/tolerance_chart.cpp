@@ -76,7 +76,7 @@ Ticks CountTicks(long most) {
 struct Layout {
   double axisRoom = 0;  // the count axis's title and labels, left of a panel
   double width = 0;
-  std::vector<std::string> inputs, samples;  // the heading's lines, escaped
+  std::vector<std::string> inputs, samples;  // the heading's lines
   double top = 0;                            // of the first row of panels
 
   double panelX(std::size_t s) const {
@@ -222,14 +222,8 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
         "red: the allowable.";
   }
   const double room = layout.width - kLeft - kMargin;
-  for (const std::string& line : WrapItems(inputs, ", ", 12, false, room)) {
-    layout.inputs.push_back(formats::EscapeMarkup(line));
-  }
-  if (!samples.empty()) {
-    for (const std::string& line : WrapText(samples, 12, false, room)) {
-      layout.samples.push_back(formats::EscapeMarkup(line));
-    }
-  }
+  layout.inputs = WrapItems(inputs, ", ", 12, false, room);
+  if (!samples.empty()) layout.samples = WrapText(samples, 12, false, room);
   // The heading's last line is 24 above the first panel.
   layout.top =
       50 + kLine * static_cast<double>(layout.inputs.size() + layout.samples.size() - 1) + 24;
@@ -240,13 +234,9 @@ void WriteHeading(const Layout& layout, SvgWriter& svg) {
   svg.Text(kLeft, 30, " font-size=\"17\" font-weight=\"bold\"",
            "Fir-tree root stresses under tolerances")
       .Raw("\n");
-  double y = 50;
-  for (const auto* lines : {&layout.inputs, &layout.samples}) {
-    for (const std::string& line : *lines) {
-      svg.Text(kLeft, y, " fill=\"#444\"", line).Raw("\n");
-      y += kLine;
-    }
-  }
+  svg.TextLines(kLeft, 50, kLine, " fill=\"#444\"", layout.inputs)
+      .TextLines(kLeft, 50 + kLine * static_cast<double>(layout.inputs.size()), kLine,
+                 " fill=\"#444\"", layout.samples);
 }
 
 }  // namespace

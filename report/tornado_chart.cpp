@@ -37,7 +37,7 @@ std::string Figure(double e, char mark) { return WithMinusSigns(Significant(e, 3
 // longest of each needs; below the title's lines.
 struct Layout {
   double labelWidth, right, top;
-  std::vector<std::string> title;  // escaped
+  std::vector<std::string> title;
 };
 
 // One input's row: its name, the bars of +1 % (above) and -1 % (below), and
@@ -81,11 +81,8 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
                        std::ostream& out) {
   const std::vector<std::size_t> rows = BarInputs(table, stress);
   const std::string name(kResultFields[stress].name);
-  Layout layout{kMinLabelWidth, 0, 0, {}};
-  for (const std::string& line :
-       WrapText(name + ": % change for a 1 % change of each input", 12, true, kWidth - 4)) {
-    layout.title.push_back(formats::EscapeMarkup(line));
-  }
+  Layout layout{kMinLabelWidth, 0, 0,
+                WrapText(name + ": % change for a 1 % change of each input", 12, true, kWidth - 4)};
   layout.top = 30 + kTitleLine * static_cast<double>(layout.title.size() - 1);
   double figures = TextWidth("0", kFigureSize);
   for (const std::size_t i : rows) {
@@ -99,11 +96,7 @@ void WriteTornadoChart(const analysis::SensitivityTable& table, std::size_t stre
            layout.top + kRow * static_cast<double>(std::max<std::size_t>(rows.size(), 1)) + 34,
            "DejaVu Sans, Liberation Sans, Arial, sans-serif", 11,
            " role=\"img\" aria-label=\"Tornado chart of " + formats::EscapeMarkup(name) + '"');
-  for (std::size_t i = 0; i < layout.title.size(); ++i) {
-    svg.Text(0, 14 + kTitleLine * static_cast<double>(i), " font-weight=\"bold\" font-size=\"12\"",
-             layout.title[i])
-        .Raw("\n");
-  }
+  svg.TextLines(0, 14, kTitleLine, " font-weight=\"bold\" font-size=\"12\"", layout.title);
   if (rows.empty()) {
     svg.Text(0, layout.top + 14, "", "No input moves this stress.").Raw("\n").Close();
     return;

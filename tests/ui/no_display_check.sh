@@ -61,18 +61,24 @@ refused "with -display naming an X server that does not answer" \
   "firtree: cannot open the display \":$absent\"; $advice" DISPLAY=:0 -- -display :$absent
 
 # Offscreen: the toolkit loads its platform, so the window got past the check;
-# it would run until closed, so it is ended once the platform is loaded.
+# it would run until closed, so it is ended as soon as its standard error
+# (read line by line through a pipe) says the platform is loaded, or when it
+# ends of itself.
+mkfifo "$work/offscreen.pipe"
+: >"$work/offscreen.err"
 (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen QT_DEBUG_PLUGINS=1 \
-  "$firtree" >"$work/offscreen.out" 2>"$work/offscreen.err") &
+  "$firtree" >"$work/offscreen.out" 2>"$work/offscreen.pipe") &
 pid=$!
-for ((i = 0; i < 600; ++i)); do
-  grep -q 'libqoffscreen' "$work/offscreen.err" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+exec 3<"$work/offscreen.pipe"
+while IFS= read -r line <&3 || [[ -n $line ]]; do
+  printf '%s\n' "$line" >>"$work/offscreen.err"
+  [[ $line == *libqoffscreen* ]] && break
 done
 kill "$pid" 2>/dev/null
 wait "$pid"
 status=$?
+cat <&3 >>"$work/offscreen.err"
+exec 3<&-
 if ! grep -q 'libqoffscreen' "$work/offscreen.err" || grep -q 'no display' "$work/offscreen.err"; then
   echo "firtree offscreen: status $status, the offscreen platform was not loaded; standard error:"
   cat "$work/offscreen.err"
