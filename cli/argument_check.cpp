@@ -1,6 +1,7 @@
 #include "cli/argument_check.h"
 
 #include <charconv>
+#include <cstddef>
 #include <utility>
 
 #include "formats/visible_text.h"
@@ -12,15 +13,6 @@ namespace {
 thread_local std::string refusedValue;
 
 }  // namespace
-
-std::string ShownText(std::string_view text) {
-  if (text.size() <= kShownBytes) return formats::VisibleText(text);
-  std::size_t end = kShownBytes;
-  // Back to the first byte of a UTF-8 character (continuation bytes are 10xxxxxx).
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return formats::VisibleText(text.substr(0, end)) + "\u2026 (" + std::to_string(text.size()) +
-         " bytes)";
-}
 
 CLI::Validator HouseCheck(std::string option, ValueCheck check) {
   return CLI::Validator(
@@ -48,7 +40,8 @@ CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned l
         value <= limit) {
       return {};
     }
-    return option + " takes a whole number " + range + ", got \"" + ShownText(text) + "\"";
+    return option + " takes a whole number " + range + ", got \"" + formats::VisibleText(text) +
+           "\"";
   });
 }
 
@@ -72,7 +65,7 @@ CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names) {
     for (const std::string& name : names) {
       if (text == name) return std::string();
     }
-    return option + " takes " + choices + ", got \"" + ShownText(text) + "\"";
+    return option + " takes " + choices + ", got \"" + formats::VisibleText(text) + "\"";
   });
 }
 

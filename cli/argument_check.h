@@ -5,26 +5,17 @@
 //   --format xml       ->  --format takes text, csv or json, got "xml"
 //   --jobs 0x10        ->  --jobs takes a whole number from 1 to 1024, got "0x10"
 //
-// A value quoted in a message is shown with its control characters escaped
-// and, when long, cut after its first kShownBytes bytes with its length said:
-//   "xxxxxxxx… (30000 bytes)"
+// A value quoted in a message is shown as formats::VisibleText shows it: its
+// control characters escaped and, when long, cut with the cut marked.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 namespace firtree::cli {
-
-inline constexpr std::size_t kShownBytes = 200;
-
-// text for a message: control characters escaped (formats::VisibleText), cut
-// at a character boundary after kShownBytes bytes, with "… (N bytes)".
-std::string ShownText(std::string_view text);
 
 // A check: the message of a refused value, or "" for a good one.
 using ValueCheck = std::function<std::string(const std::string&)>;

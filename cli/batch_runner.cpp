@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/text_rows.h"
@@ -103,21 +104,26 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
   return {};
 }
 
+// The separators a spreadsheet writes in place of ',' between the cells of a
+// header, in the order they are tried.
+constexpr char kHeaderSeparators[] = {';', '\t'};
+
+bool IsInputName(std::string_view cell) { return FindInputField(TrimBlanks(cell)) != nullptr; }
+
 // A header that a spreadsheet wrote with ';' or a tab between the input
-// names reads, with ',', as one cell that holds them all: the separator whose
-// every piece is an input name, or none.
-std::optional<char> SeparatorOfHeader(std::string_view cell) {
-  for (const char separator : {';', '\t'}) {
-    if (cell.find(separator) == std::string_view::npos) continue;
-    bool names = true;
-    for (std::size_t begin = 0; names && begin <= cell.size();) {
-      const std::size_t end = std::min(cell.find(separator, begin), cell.size());
-      names = FindInputField(TrimBlanks(cell.substr(begin, end - begin))) != nullptr;
-      begin = end + 1;
-    }
-    if (names) return separator;
+// names reads, with ',', as one cell that holds them all: the pieces of the
+// cell between separator when every one is an input name, or none (the
+// pieces up to the first that is not).
+std::vector<std::string_view> InputNamesBetween(std::string_view cell, char separator) {
+  std::vector<std::string_view> pieces;
+  if (cell.find(separator) == std::string_view::npos) return pieces;
+  for (std::size_t begin = 0; begin <= cell.size();) {
+    const std::size_t end = std::min(cell.find(separator, begin), cell.size());
+    pieces.push_back(cell.substr(begin, end - begin));
+    if (!IsInputName(pieces.back())) return {};
+    begin = end + 1;
   }
-  return std::nullopt;
+  return pieces;
 }
 
 // The bytes of the first line looked at to tell the kind of file, and to find
@@ -140,14 +146,9 @@ std::optional<char> SeparatorOfQuotedHeader(std::string_view line) {
     return cells;
   };
   if (line.size() >= kFirstLineBytes || cellsWith(',')) return std::nullopt;
-  for (const char separator : {';', '\t'}) {
+  for (const char separator : kHeaderSeparators) {
     const std::optional<std::vector<std::string>> cells = cellsWith(separator);
-    if (!cells) continue;
-    bool names = true;
-    for (const std::string& cell : *cells) {
-      names = names && FindInputField(TrimBlanks(cell)) != nullptr;
-    }
-    if (names) return separator;
+    if (cells && std::all_of(cells->begin(), cells->end(), IsInputName)) return separator;
   }
   return std::nullopt;
 }
@@ -198,19 +199,14 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
   }
   std::vector<std::string_view> cells;
   if (!reader.Next(cells)) return "no header line";
-  if (!options.separator && cells.size() == 1) {
-    if (const std::optional<char> separator = SeparatorOfHeader(cells[0])) {
-      options.separator = separator;
-      reader.SetSeparator(*separator);
-      const std::string_view cell = cells[0];
-      cells.clear();
-      for (std::size_t begin = 0; begin <= cell.size();) {
-        const std::size_t end = std::min(cell.find(*separator, begin), cell.size());
-        cells.push_back(cell.substr(begin, end - begin));
-        begin = end + 1;
-      }
-      noteSeparator(*separator);
-    }
+  for (const char separator : kHeaderSeparators) {
+    if (options.separator || cells.size() != 1) break;
+    std::vector<std::string_view> pieces = InputNamesBetween(cells[0], separator);
+    if (pieces.empty()) continue;
+    options.separator = separator;
+    reader.SetSeparator(separator);
+    cells = std::move(pieces);
+    noteSeparator(separator);
   }
   names.assign(cells.begin(), cells.end());
   std::vector<std::string_view> trimmed;

@@ -210,13 +210,14 @@ std::string CheckDecimalMark(const std::string& text) {
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
-    return "\"" + ShownText(text) +
+    return "\"" + formats::VisibleText(text) +
            "\" is neither an option nor an input NAME=TEXT (the options and input names are "
            "listed by --help)";
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + ShownText(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + formats::VisibleText(name) +
+           "\" (input names are listed by --help)";
   }
   return {};
 }
@@ -267,11 +268,12 @@ std::string CheckInputFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
     const int error = errno;
-    return "--csv " + ShownText(path) + ": " +
+    return "--csv " + formats::VisibleText(path) + ": " +
            (error == ENOENT || error == ENOTDIR ? std::string("no such file")
                                                 : std::string(std::strerror(error)));
   }
-  if (S_ISDIR(status.st_mode)) return "--csv " + ShownText(path) + ": a folder, not a file";
+  if (S_ISDIR(status.st_mode))
+    return "--csv " + formats::VisibleText(path) + ": a folder, not a file";
   return {};
 }
 
@@ -367,9 +369,10 @@ std::string UnknownOption(const CLI::App& app, int argc, const char* const* argv
     const std::size_t equals = argument.find('=');
     const std::string name(argument.substr(0, equals));
     const CLI::Option* option = app.get_option_no_throw(name);
-    if (option == nullptr) return "unknown option " + ShownText(name);
+    if (option == nullptr) return "unknown option " + formats::VisibleText(name);
     if (equals != std::string_view::npos && option->get_expected_max() == 0) {
-      return name + " takes no value, got \"" + ShownText(argument.substr(equals + 1)) + "\"";
+      return name + " takes no value, got \"" + formats::VisibleText(argument.substr(equals + 1)) +
+             "\"";
     }
   }
   return {};
@@ -475,8 +478,8 @@ std::string CheckFileKind(std::string_view option, std::string_view path,
     if (extension == known) return {};
   }
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return std::string(option) + " " + ShownText(path) + ": " + std::string(writtenAs) + ", not " +
-         ShownText(extension) + " (" + std::string(whatToDo) + ")";
+  return std::string(option) + " " + formats::VisibleText(path) + ": " + std::string(writtenAs) +
+         ", not " + formats::VisibleText(extension) + " (" + std::string(whatToDo) + ")";
 }
 
 // --separator, for every CSV that is read or written: --csv's input and

@@ -267,7 +267,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
           ->type_name("OBJECTIVE")
           ->check(HouseCheck("--optimize", [](const std::string& text) -> std::string {
             if (analysis::FindObjective(text)) return {};
-            return "unknown objective \"" + ShownText(text) +
+            return "unknown objective \"" + formats::VisibleText(text) +
                    "\": " + analysis::ObjectiveNamesText();
           }));
   CLI::Option* maximize =
@@ -303,7 +303,7 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
                                std::optional<std::uint64_t> seed,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
-  if (!objective) return "unknown objective \"" + ShownText(*request.objective) + "\"";
+  if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
   settings.objective = objective->kind;
   settings.objectiveInput = objective->input;
   settings.sense = request.maximize   ? analysis::Sense::kMaximize

@@ -19,7 +19,7 @@ analysis::TextDesign StudyDesign(const std::vector<analysis::InputAssignment>& a
 
 int ReportTextFailure(const analysis::InputFailure& failure, std::ostream& err) {
   WriteMessage(err, "input " + std::string(kInputFields[failure.input].name) + ": " +
-                        ShownText(failure.message));
+                        formats::VisibleText(failure.message));
   return kDesignFailed;
 }
 
@@ -27,12 +27,13 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
                                const InputField** field, std::string_view* rest) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
-    return "expected " + std::string(form) + ", got \"" + ShownText(argument) + "\"";
+    return "expected " + std::string(form) + ", got \"" + formats::VisibleText(argument) + "\"";
   }
   const std::string_view name = argument.substr(0, equals);
   *field = FindInputField(name);
   if (*field == nullptr) {
-    return "unknown input name \"" + ShownText(name) + "\" (input names are listed by --help)";
+    return "unknown input name \"" + formats::VisibleText(name) +
+           "\" (input names are listed by --help)";
   }
   *rest = argument.substr(equals + 1);
   return {};
@@ -47,7 +48,7 @@ std::string CheckRangeArgument(std::string_view argument) {
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return "expected NAME=FROM:TO, got \"" + ShownText(argument) + "\"";
+    return "expected NAME=FROM:TO, got \"" + formats::VisibleText(argument) + "\"";
   }
   return {};
 }
@@ -61,7 +62,8 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
   }
   const std::size_t colon = rest.find(':');
   if (colon == std::string_view::npos || rest.find(':', colon + 1) != std::string_view::npos) {
-    return std::string(option) + " takes NAME=FROM:TO, got \"" + ShownText(argument) + "\"";
+    return std::string(option) + " takes NAME=FROM:TO, got \"" + formats::VisibleText(argument) +
+           "\"";
   }
   range.fromText = std::string(rest.substr(0, colon));
   range.toText = std::string(rest.substr(colon + 1));
@@ -73,8 +75,8 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
       AssignInputValue(scratch, *range.field, *texts[k], mark);
       *bounds[k] = scratch.*range.field->member;
     } catch (const Exception& failure) {
-      return std::string(option) + " " + ShownText(argument) + ": " + (k == 0 ? "FROM" : "TO") +
-             ": " + ShownText(failure.Message());
+      return std::string(option) + " " + formats::VisibleText(argument) + ": " +
+             (k == 0 ? "FROM" : "TO") + ": " + formats::VisibleText(failure.Message());
     }
   }
   return {};
@@ -91,7 +93,7 @@ std::string ReadSeed(std::string_view text, std::uint64_t& seed) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
   if (error == std::errc() && end == text.data() + text.size()) return {};
   return "--seed takes a whole number from 0 to " + analysis::WholeNumberText(analysis::kMaxSeed) +
-         ", got \"" + ShownText(text) + "\"";
+         ", got \"" + formats::VisibleText(text) + "\"";
 }
 
 std::string UsageProblem(std::string_view option, const analysis::SettingsError& error) {

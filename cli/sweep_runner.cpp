@@ -45,10 +45,11 @@ std::optional<SweepParts> Split(std::string_view argument) {
 std::string CheckSweepSyntax(std::string_view argument) {
   const std::optional<SweepParts> parts = Split(argument);
   if (!parts) {
-    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + ShownText(argument) + "\"";
+    return "expected NAME=FROM:TO:COUNT for --sweep, got \"" + formats::VisibleText(argument) +
+           "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
-    return "unknown input name \"" + ShownText(parts->name) +
+    return "unknown input name \"" + formats::VisibleText(parts->name) +
            "\" (input names are listed by --help)";
   }
   return {};
@@ -68,11 +69,12 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
       *FindInputField(parts.name), parts.from, parts.to, countRead ? count : 1, mark, range);
   if (failure) {
     return std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of " +
-           std::string(parts.name) + ": " + ShownText(failure->message);
+           std::string(parts.name) + ": " + formats::VisibleText(failure->message);
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +
-           std::to_string(analysis::kMaxSweepCount) + ", got \"" + ShownText(parts.count) + "\"";
+           std::to_string(analysis::kMaxSweepCount) + ", got \"" +
+           formats::VisibleText(parts.count) + "\"";
   }
   return {};
 }

@@ -17,6 +17,7 @@
 #include "cli/study_json.h"
 #include "cli/whole_file.h"
 #include "formats/csv_writer.h"
+#include "formats/visible_text.h"
 #include "report/tolerance_chart.h"
 
 namespace firtree::cli {
@@ -319,8 +320,8 @@ std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings&
   if (error != std::errc() || end != samples.data() + samples.size()) {
     return "--samples takes a whole number from " +
            analysis::WholeNumberText(analysis::kMinSamples) + " to " +
-           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" + ShownText(samples) +
-           "\"";
+           analysis::WholeNumberText(analysis::kMaxSamples) + ", got \"" +
+           formats::VisibleText(samples) + "\"";
   }
   settings.samples = static_cast<long>(count);
   return {};
@@ -332,7 +333,7 @@ std::string OptionOf(const analysis::SettingsError& error, const std::vector<std
   switch (error.setting()) {
     case Setting::kTolerances:
       return error.item() && *error.item() < given.size()
-                 ? "--tolerance " + ShownText(given[*error.item()]) + ":"
+                 ? "--tolerance " + formats::VisibleText(given[*error.item()]) + ":"
                  : "--tolerance";
     case Setting::kSamples: return "--samples";
     case Setting::kSeed: return "--seed";
@@ -417,9 +418,10 @@ std::string ToleranceCommand::ReadTolerances(char mark) {
       run_.settings.tolerances.push_back(analysis::ToleranceOf(
           IndexOf(*field), {std::nullopt, std::string(text)}, run_.design, mark));
     } catch (const Exception& failure) {
-      return "--tolerance " + ShownText(argument) + ": " + ShownText(failure.Message());
+      return "--tolerance " + formats::VisibleText(argument) + ": " +
+             formats::VisibleText(failure.Message());
     } catch (const analysis::SettingsError& error) {
-      return UsageProblem("--tolerance " + ShownText(argument) + ":", error);
+      return UsageProblem("--tolerance " + formats::VisibleText(argument) + ":", error);
     }
   }
   return {};

@@ -23,19 +23,6 @@ namespace fs = std::filesystem;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes all of text to fd; errno tells why not.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // The permissions of a new file: 0666 less the umask (which can only be read
 // by setting it).
 mode_t NewFileMode() {
@@ -156,6 +143,18 @@ std::string PutText(std::string_view text, const fs::path& folder, const fs::pat
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 std::string WriteWholeFile(const std::string& path, const std::function<void(std::ostream&)>& write,
                            WholeFileTemporary temporary) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace firtree::cli {
 
@@ -26,6 +27,10 @@ enum class WholeFileTemporary {
   // A named one (".firtree-XXXXXX" beside the target) from the start.
   kNamed,
 };
+
+// Writes all of text to the file descriptor fd, going on after a write that a
+// signal cut short; false when it cannot (errno tells why).
+bool WriteAll(int fd, std::string_view text);
 
 // Writes what `write` puts out into the file at path, whole. Returns "" when
 // the file is in place, else the reason (the system's text, e.g. "No space

@@ -306,10 +306,9 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
 // a cell must follow a separator, a line feed or a quote (the closing half of
 // a doubled one); a line feed outside quotes ends a record. A record runs
 // past the limit when a byte of it lies MaxRecordBytes or more after its
-// start. stopAt is where the block ends (kCut, kBadQuote) or the record
-// starts (kTooLong), counted from position_.
-CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes,
-                                          std::size_t& stopAt) const {
+// start. At kCut and kBadQuote the block ends at scan.i, at kTooLong the
+// record starts at scan.recordStart (both counted from position_).
+CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes) const {
   const char* const data = data_ + position_;
   const std::size_t available = size_ - position_;
   const std::size_t limit = maxRecordBytes_;
@@ -347,27 +346,19 @@ CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes,
     const std::size_t cutFrom = bytes > i ? std::min<std::size_t>(bytes - i, 16) : 0;
     for (unsigned ends = lineFeeds & ~quoted & beforeBad; ends != 0; ends &= ends - 1) {
       const auto at = static_cast<unsigned>(std::countr_zero(ends));
-      if (i + at - scan.recordStart >= limit) {
-        stopAt = scan.recordStart;
-        return BlockStop::kTooLong;
-      }
+      if (i + at - scan.recordStart >= limit) return BlockStop::kTooLong;
       scan.recordStart = i + at + 1;
       scan.recordLines = scan.lines + std::popcount(lineFeeds & ((2u << at) - 1));
       if (at >= cutFrom) {
-        stopAt = scan.recordStart;
-        scan.i = stopAt;
+        scan.i = scan.recordStart;
         scan.lines = scan.recordLines;
         return BlockStop::kCut;
       }
     }
     const std::size_t last = firstBad < 16 ? i + firstBad : i + count - 1;
-    if (last >= scan.recordStart && last - scan.recordStart >= limit) {
-      stopAt = scan.recordStart;
-      return BlockStop::kTooLong;
-    }
+    if (last >= scan.recordStart && last - scan.recordStart >= limit) return BlockStop::kTooLong;
     if (firstBad < 16) {
-      stopAt = i + firstBad + 1;
-      scan.i = stopAt;
+      scan.i = i + firstBad + 1;
       scan.lines += std::popcount(lineFeeds & ((2u << firstBad) - 1));
       return BlockStop::kBadQuote;
     }
@@ -385,8 +376,7 @@ CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes,
 bool CsvReader::RecordRunsPastLimit() {
   BlockScan scan;
   for (;;) {
-    std::size_t stopAt = 0;
-    const BlockStop stop = ScanBlock(scan, 0, stopAt);
+    const BlockStop stop = ScanBlock(scan, 0);
     if (stop != BlockStop::kNone) return stop == BlockStop::kTooLong;
     if (!Fill()) return false;  // the scan counts from position_, wherever Fill moves it
   }
@@ -396,10 +386,10 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   if (blocksEnded_) return false;
   if (!started_) Fill();
   BlockScan scan;
-  std::size_t stopAt = 0;
-  long lines = 0;
+  std::size_t stopAt = 0;  // the block's bytes, from position_
+  long lines = 0;          // and its line feeds
   for (bool scanning = true; scanning;) {
-    switch (ScanBlock(scan, bytes, stopAt)) {
+    switch (ScanBlock(scan, bytes)) {
       case BlockStop::kNone:
         // ReadAsItComes, and reading on would wait: the whole records looked
         // at so far make a block, or, once before each wait, none.
@@ -420,14 +410,15 @@ bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
         stopAt = size_ - position_;  // the rest of the input is the last block
         lines = scan.lines;
         break;
-      case BlockStop::kCut: lines = scan.lines; break;
-      case BlockStop::kBadQuote:
-        blocksEnded_ = true;
+      case BlockStop::kBadQuote: blocksEnded_ = true; [[fallthrough]];
+      case BlockStop::kCut:
+        stopAt = scan.i;
         lines = scan.lines;
         break;
       case BlockStop::kTooLong:
-        if (stopAt == 0) FailTooLong(line_);
-        lines = scan.recordLines;  // the records before it first
+        if (scan.recordStart == 0) FailTooLong(line_);
+        stopAt = scan.recordStart;  // the records before it first
+        lines = scan.recordLines;
         break;
     }
     scanning = false;

@@ -163,7 +163,7 @@ class CsvReader {
   };
 
   bool Fill();
-  BlockStop ScanBlock(BlockScan& scan, std::size_t bytes, std::size_t& stopAt) const;
+  BlockStop ScanBlock(BlockScan& scan, std::size_t bytes) const;
   bool RecordRunsPastLimit();
   bool SkipBlankLines();
   bool TakePlainRecord(std::vector<std::string_view>& cells);

@@ -2,41 +2,16 @@
 // the ones they refuse, as the command line writes them.
 #include "cli/argument_check.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "formats/visible_text.h"
+
 namespace firtree::cli {
 namespace {
-
-TEST(ShownTextTest, QuotesAtMostItsFirstBytesAndSaysTheLength) {
-  const std::string x200(200, 'x');
-  const struct {
-    const char* name;
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"short", "B2=0.15", "B2=0.15"},
-      {"control characters", "a\x1b[2Jb", "a\\x1b[2Jb"},
-      {"exactly the limit", x200, x200},
-      {"one byte over", x200 + "y", x200 + "\u2026 (201 bytes)"},
-      // The cut never splits a character: the two bytes of "é" at 199 and
-      // 200 stay out together.
-      {"a character across the limit", std::string(199, 'x') + "\u00e9" + std::string(10, 'y'),
-       std::string(199, 'x') + "\u2026 (211 bytes)"},
-      {"control characters cut", std::string(300, '\x01'),
-       [] {
-         std::string escaped;
-         for (int i = 0; i < 200; ++i) escaped += "\\x01";
-         return escaped + "\u2026 (300 bytes)";
-       }()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShownText(c.text), c.shown);
-  }
-}
 
 // Runs one option with the check through CLI11; returns the message of the
 // refusal, or "" when the value was taken.
@@ -106,6 +81,39 @@ TEST(HouseCheckTest, NamesTheOptionUnlessTheMessageDoes) {
   EXPECT_EQ(Refusal(ChoiceCheck("--count", {"text", "csv", "json"}), "csv"), "");
   EXPECT_EQ(Refusal(ChoiceCheck("--count", {"text", "csv", "json"}), "xml"),
             "--count takes text, csv or json, got \"xml\"");
+}
+
+// A refused value is quoted as formats::VisibleText shows it: its control
+// characters escaped and, when long, cut between its first and last bytes
+// with the cut marked, so that a message stays one short line.
+TEST(ChoiceCheckTest, QuotesTheRefusedValueVisiblyAndCutWhenLong) {
+  using formats::kQuotedHead;
+  using formats::kQuotedMost;
+  using formats::kQuotedTail;
+  const std::string refused = "--count takes text, csv or json, got ";
+  const struct {
+    const char* name;
+    std::string value;
+    std::string quoted;
+  } cases[] = {
+      {"control characters", "a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"as long as a whole one", std::string(kQuotedMost, 'x'), std::string(kQuotedMost, 'x')},
+      {"one byte over", std::string(kQuotedMost + 1, 'x'),
+       std::string(kQuotedHead, 'x') + "\u2026[21 bytes cut]\u2026" +
+           std::string(kQuotedTail, 'x')},
+      {"control characters cut", std::string(30000, '\x01'),
+       [] {
+         std::string head, tail;
+         for (std::size_t i = 0; i < kQuotedHead; ++i) head += "\\x01";
+         for (std::size_t i = 0; i < kQuotedTail; ++i) tail += "\\x01";
+         return head + "\u2026[29700 bytes cut]\u2026" + tail;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Refusal(ChoiceCheck("--count", {"text", "csv", "json"}), c.value),
+              refused + "\"" + c.quoted + "\"");
+  }
 }
 
 }  // namespace

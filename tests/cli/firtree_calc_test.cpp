@@ -447,7 +447,8 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
 }
 
 // An argument of tens of kilobytes in a usage error is refused with one
-// message of a few hundred bytes that quotes its start and says its length.
+// message of a few hundred bytes that quotes its first 240 and last 60 bytes
+// and says how many it leaves out between them.
 TEST_F(FirtreeCalcTest, ALongArgumentIsQuotedCutInItsMessage) {
   const std::string xs(30000, 'x');
   const std::string digits(60000, '1');
@@ -455,7 +456,7 @@ TEST_F(FirtreeCalcTest, ALongArgumentIsQuotedCutInItsMessage) {
   const struct {
     std::vector<std::string> args;
     std::string start;  // the message up to the quoted value
-    std::size_t bytes;  // the length the message gives
+    std::size_t bytes;  // the length of the quoted text
   } cases[] = {
       {{"--format", xs}, "--format takes text, csv or json, got \"xxx", xs.size()},
       {{"--csv", "-", "--jobs", digits},
@@ -481,8 +482,11 @@ TEST_F(FirtreeCalcTest, ALongArgumentIsQuotedCutInItsMessage) {
     const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, ::testing::StartsWith("firtree-calc: " + c.start));
-    EXPECT_THAT(run.err, HasSubstr("\u2026 (" + std::to_string(c.bytes) + " bytes)"));
-    EXPECT_LT(run.err.size(), 600u);
+    EXPECT_THAT(run.err,
+                HasSubstr("\u2026[" + std::to_string(c.bytes - 300) + " bytes cut]\u2026"));
+    // At most two quoted texts (the argument and a message that quotes it), each
+    // of at most 320 bytes and its mark, and the words around them.
+    EXPECT_LT(run.err.size(), 800u);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
   }
 }

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/whole_file.h"
 #include "firtree_calc_fixture.h"
 
 namespace firtree::cli {
@@ -115,17 +116,7 @@ class LiveRun {
   pid_t Pid() const { return pid_; }
 
   // Writes text to its standard input; false once it reads no more.
-  bool Write(std::string_view text) {
-    while (!text.empty()) {
-      const ssize_t written = ::write(input_, text.data(), text.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-  }
+  bool Write(std::string_view text) { return WriteAll(input_, text); }
   // The end of the input: a closed pipe, or Ctrl-D at the start of a line
   // of the terminal (closed only once the program has ended: a terminal
   // whose other side is gone cannot be read).
