@@ -200,6 +200,15 @@ std::string BrokenConditionText(const BrokenCondition& broken, char mark) {
   return text;
 }
 
+std::string BrokenConditionNames(std::span<const BrokenCondition> broken) {
+  std::string names;
+  for (const BrokenCondition& b : broken) {
+    if (!names.empty()) names += ' ';
+    names += b.condition->name;
+  }
+  return names;
+}
+
 std::string BrokenConditionsText(std::span<const BrokenCondition> broken, char mark) {
   std::string text;
   for (const BrokenCondition& b : broken) {

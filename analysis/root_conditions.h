@@ -87,6 +87,9 @@ RootConditionSet RootConditionBit(std::string_view name);
 // = -0.002 m".
 std::string BrokenConditionText(const BrokenCondition& broken, char mark = '.');
 
+// The names of several, joined by blanks: "bearing-face tooth-taper".
+std::string BrokenConditionNames(std::span<const BrokenCondition> broken);
+
 // The sentences of several, joined by "; ".
 std::string BrokenConditionsText(std::span<const BrokenCondition> broken, char mark = '.');
 

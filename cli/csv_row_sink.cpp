@@ -101,14 +101,7 @@ void CsvRowSink::AppendRow(const DesignRow& row, std::string& out) const {
     record.Cell(row.message);
     AppendAllowableCells(record, nullptr, false, options_);
   }
-  if (options_.checks) {
-    std::string names;
-    for (const analysis::BrokenCondition& broken : row.checks) {
-      if (!names.empty()) names += ' ';
-      names += broken.condition->name;
-    }
-    record.Cell(names);
-  }
+  if (options_.checks) record.Cell(analysis::BrokenConditionNames(row.checks));
   record.End();
 }
 

@@ -51,14 +51,7 @@ std::string LimitCode(const IntervalEnd& end) {
     case LimitKind::kFailure:
       return "failure " + std::string(analysis::FailureClassName(end.failure)) + " step " +
              std::to_string(end.failedStep);
-    case LimitKind::kRoot: {
-      std::string code = "root";
-      for (const analysis::BrokenCondition& broken : end.conditions) {
-        code += ' ';
-        code += broken.condition->name;
-      }
-      return code;
-    }
+    case LimitKind::kRoot: return "root " + analysis::BrokenConditionNames(end.conditions);
   }
   return {};
 }

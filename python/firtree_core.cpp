@@ -420,12 +420,7 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
       analysis::CalculateColumns(
           columns, decimalMark, threads, stresses, recordFailure,
           [&](std::size_t row, std::span<const analysis::BrokenCondition> conditions) {
-            std::string names;
-            for (const analysis::BrokenCondition& b : conditions) {
-              if (!names.empty()) names += ' ';
-              names += b.condition->name;
-            }
-            broken.emplace_back(row, std::move(names));
+            broken.emplace_back(row, analysis::BrokenConditionNames(conditions));
           });
     } else {
       analysis::CalculateColumns(columns, decimalMark, threads, stresses, recordFailure);
