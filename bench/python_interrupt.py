@@ -4,7 +4,8 @@ SIGINT, for a column of numbers and for a column of texts.
     PYTHONPATH=build/release/python /usr/bin/python3 bench/python_interrupt.py [ROWS] [RUNS] [UP_TO]
 
 ROWS designs (default 60,000,000) in one column of B2, given as a float64
-array, as a list of str or as a numpy array of str; the call runs in a child process, which is sent
+array, as a list of str, as a numpy array of str or as a numpy array of
+str objects (a pandas column of texts gives one); the call runs in a child process, which is sent
 SIGINT at a random moment between 0.05 and UP_TO seconds (default 2) after
 the call began (the column is made before). Prints, per kind of column, how
 many calls ended before the signal and the delays from the signal to the
@@ -34,7 +35,7 @@ import firtree
 rows = int(sys.argv[2])
 kind = sys.argv[1]
 column = (np.full(rows, 0.15) if kind == "numbers" else np.full(rows, "0.15") if kind == "numpy texts"
-          else ["0.15"] * rows)
+          else np.full(rows, "0.15", dtype=object) if kind == "object texts" else ["0.15"] * rows)
 began = []
 if hasattr(firtree._core, "_stop_hook"):
     # The run's first stop check: the columns are read, the designs begin.
@@ -89,7 +90,7 @@ def main() -> None:
     wait_up_to = float(sys.argv[3]) if len(sys.argv) > 3 else 2.0
     waits = random.Random(1)
     print(f"{rows:,} rows, {runs} runs, {os.cpu_count()} processors")
-    for kind in ("numbers", "texts", "numpy texts"):
+    for kind in ("numbers", "texts", "numpy texts", "object texts"):
         outcomes = [delay(kind, rows, waits.uniform(0.05, wait_up_to)) for _ in range(runs)]
         met = [outcome for outcome in outcomes if outcome is not None]
         print(f"{kind}: {len(outcomes) - len(met)} of {runs} calls ended before the signal")

@@ -231,20 +231,21 @@ struct TextColumn {
   std::string_view* cells = nullptr;  // the views, in memory
 };
 
+// Where a cell is, as a message about it begins: "input 'B2', row 3".
+std::string CellPlace(std::size_t input, std::size_t row) {
+  return "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row);
+}
+
 [[noreturn]] void RaiseUnencodable(std::size_t input, std::size_t row, py::handle text) {
   // The words are those of a single design's text.
   const py::object problem =
-      py::module_::import("firtree._columns")
-          .attr("unencodable")(
-              "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row),
-              text);
+      py::module_::import("firtree._columns").attr("unencodable")(CellPlace(input, row), text);
   throw py::value_error(problem.cast<std::string>());
 }
 
 std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   if (!PyUnicode_Check(text)) {
-    throw py::type_error("input '" + std::string(kInputFields[input].name) + "', row " +
-                         std::to_string(row) + ": expected str, got " + Py_TYPE(text)->tp_name +
+    throw py::type_error(CellPlace(input, row) + ": expected str, got " + Py_TYPE(text)->tp_name +
                          " (a column holds texts or numbers, not both)");
   }
   Py_ssize_t size = 0;
@@ -299,8 +300,7 @@ void Ucs4ToUtf8(const char* cell, std::size_t width, std::size_t input, std::siz
     } else {
       std::array<char, 16> code{};
       std::snprintf(code.data(), code.size(), "U+%lX", static_cast<unsigned long>(c));
-      throw py::value_error("input '" + std::string(kInputFields[input].name) + "', row " +
-                            std::to_string(row) + ": the text holds " + code.data() +
+      throw py::value_error(CellPlace(input, row) + ": the text holds " + code.data() +
                             ", which is no character (the last is U+10FFFF)");
     }
   }

@@ -177,18 +177,19 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
-    errors = np.empty(rows, dtype=object)
-    errors.fill("")  # many times quicker than np.full for objects
-    for row, message in failures:
-        errors[row] = message
-    out["error"] = errors
+    out["error"] = _texts_by_row(rows, failures)
     if checks:
-        names = np.empty(rows, dtype=object)
-        names.fill("")
-        for row, text in broken:
-            names[row] = text
-        out["checks"] = names
+        out["checks"] = _texts_by_row(rows, broken)
     return out
+
+
+def _texts_by_row(rows: int, given: list[tuple[int, str]]) -> npt.NDArray[Any]:
+    """An object array of rows texts: those of the (row, text) pairs given, "" elsewhere."""
+    texts = np.empty(rows, dtype=object)
+    texts.fill("")  # many times quicker than np.full for objects
+    for row, text in given:
+        texts[row] = text
+    return texts
 
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,

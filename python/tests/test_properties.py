@@ -11,6 +11,7 @@ from __future__ import annotations
 
 import json
 import math
+import re
 import subprocess
 
 import numpy as np
@@ -165,9 +166,17 @@ def assert_same_as_firtree_calc(firtree_calc: str, inputs: dict[str, object], ma
     assert error, f"firtree-calc calculated {expected} where the module raised {got!r}"
     assert type(got).__name__ == error["class"]
     # The module quotes the text it names as firtree-calc does on standard
-    # error; a batch's error cell keeps the text as it was.
+    # error, but whole: there a long text is cut, its middle bytes counted
+    # (escaped in the module's message, so at least as many); a batch's
+    # error cell keeps the text as it was.
     if "visible_message" in error:
-        assert got.message == error["visible_message"]
+        cut = re.fullmatch(r"(.*?)\u2026\[(\d+) bytes cut\]\u2026(.*)", error["visible_message"], re.S)
+        if cut is None:
+            assert got.message == error["visible_message"]
+        else:
+            head, count, tail = cut.group(1), int(cut.group(2)), cut.group(3)
+            assert got.message.startswith(head) and got.message.endswith(tail), (got.message, cut)
+            assert len(got.message[len(head):len(got.message) - len(tail)].encode()) >= count > 0
     else:
         assert got.message == visible(error["message"])
     assert (got.input, got.step) == (error.get("input"), error.get("step"))
@@ -178,6 +187,7 @@ def assert_same_as_firtree_calc(firtree_calc: str, inputs: dict[str, object], ma
 @example(({"B2": "\x00"}, "."))
 @example(({"Rho": np.float16(-0.0), "e1": "0,01"}, ","))
 @example(({"Pu": 1.7976931348623157e308}, "."))
+@example(({"Rho": "\t" + "1" * 400 + "x"}, "."))  # a text firtree-calc cuts on standard error
 def test_calculate_equals_firtree_calc_one_design(firtree_calc, design):
     inputs, mark = design
     assert_same_as_firtree_calc(firtree_calc, inputs, mark)
