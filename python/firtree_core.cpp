@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "analysis/allowables.h"
+#include "analysis/calculation_mode.h"
 #include "analysis/design_batch.h"
 #include "analysis/optimize.h"
 #include "analysis/root_conditions.h"
@@ -159,14 +160,19 @@ py::list ChecksOf(std::span<const analysis::BrokenCondition> broken, char mark) 
 py::tuple Calculate(const Numbers& numbers, const Texts& texts, py::handle mark) {
   const char decimalMark = MarkArgument(mark);
   const RootInputs inputs = Design(numbers, texts, decimalMark);
-  const analysis::CheckedDesign checked = analysis::CheckDesign(inputs);
-  // The failure as the many-design road names it.
-  if (!checked.calculated) throw FromOutcome(analysis::CalculateDesign(inputs));
+  CalculationRecord record;
+  analysis::DesignOutcome outcome;
+  {
+    const CalculationMode mode;
+    outcome = analysis::CalculateInCurrentMode(inputs, record);
+  }
+  if (!outcome.Succeeded()) throw FromOutcome(outcome);
   py::tuple values(kResultFields.size());
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    values[i] = py::float_(checked.record.stresses.*kResultFields[i].member);
+    values[i] = py::float_(outcome.stresses.*kResultFields[i].member);
   }
-  return py::make_tuple(std::move(values), ChecksOf(checked.broken, decimalMark));
+  return py::make_tuple(std::move(values),
+                        ChecksOf(analysis::BrokenRootConditions(inputs, record), decimalMark));
 }
 
 using NumberColumns = std::vector<std::pair<std::size_t, py::array_t<double, py::array::c_style>>>;
