@@ -12,10 +12,11 @@ TextDesign DesignOfTexts(std::span<const InputText> texts, char mark, const Root
   design.inputs = base;
   const CalculationMode mode;
   const DesignOutcome read = ReadDesignTexts(
-      design.inputs, [&](std::size_t i) { return textOf[i]; }, mark, mode);
+      design.inputs, [&](std::size_t i) { return textOf[i]; }, mark, mode, UnitReading::kAccepted);
   if (!read.Succeeded()) {
     const auto input = static_cast<std::size_t>(read.failedInput);
-    design.failure = InputFailure{input, read.failure, FailureMessage(read, *textOf[input])};
+    design.failure = InputFailure{
+        input, read.failure, FailureMessage(read, *textOf[input], UnitReading::kAccepted, mark)};
   }
   return design;
 }

@@ -47,18 +47,19 @@ DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, 
                                          RootInputs& inputs, const CalculationMode& mode,
                                          std::string* message) const {
   const DesignOutcome outcome =
-      given == 0
-          ? ReadDesignTexts(
-                inputs, [&](std::size_t input) { return ColumnText(row, input); }, mark_, mode)
-          : ReadDesignTexts(
-                inputs,
-                [&](std::size_t input) {
-                  return (given >> input & 1U) != 0 ? nullptr : ColumnText(row, input);
-                },
-                mark_, mode);
+      given == 0 ? ReadDesignTexts(
+                       inputs, [&](std::size_t input) { return ColumnText(row, input); }, mark_,
+                       mode, UnitReading::kAccepted)
+                 : ReadDesignTexts(
+                       inputs,
+                       [&](std::size_t input) {
+                         return (given >> input & 1U) != 0 ? nullptr : ColumnText(row, input);
+                       },
+                       mark_, mode, UnitReading::kAccepted);
   if (!outcome.Succeeded() && message != nullptr) {
     *message =
-        FailureMessage(outcome, row[columnOf_[static_cast<std::size_t>(outcome.failedInput)]]);
+        FailureMessage(outcome, row[columnOf_[static_cast<std::size_t>(outcome.failedInput)]],
+                       UnitReading::kAccepted, mark_);
   }
   return outcome;
 }

@@ -11,7 +11,7 @@
 
 namespace firtree::detail {
 
-bool ReadGeneralNumber(std::string_view text, char mark, Extended& value) {
+bool ReadGeneralNumber(std::string_view text, char mark, Extended& value, int powerOfTen) {
   const char* p = text.data();
   const char* const end = p + text.size();
 
@@ -42,7 +42,7 @@ bool ReadGeneralNumber(std::string_view text, char mark, Extended& value) {
   const Extended accumulator = digits.Value();
   if (std::isinf(accumulator)) return false;
 
-  const std::int64_t decimalExponent = exponent - fractionDigits;
+  const std::int64_t decimalExponent = exponent - fractionDigits + powerOfTen;
   Extended magnitude;
   if (decimalExponent == 0) {
     magnitude = accumulator;

@@ -19,9 +19,11 @@ std::string InvalidNumberMessage(std::string_view text) {
   return message;
 }
 
-Extended ReadInputValue(std::string_view text, char mark, const CalculationMode& /*mode*/) {
+Extended ReadInputValue(std::string_view text, char mark, const CalculationMode& /*mode*/,
+                        int powerOfTen) {
   Extended value;
-  if (detail::ReadPlainDecimal(text, mark, value) || detail::ReadGeneralNumber(text, mark, value)) {
+  if (detail::ReadPlainDecimal(text, mark, value, powerOfTen) ||
+      detail::ReadGeneralNumber(text, mark, value, powerOfTen)) {
     return value;
   }
   return std::numeric_limits<Extended>::quiet_NaN();

@@ -46,15 +46,20 @@ Extended ParseInputValue(std::string_view text, char mark);
 // mode the caller holds (a batch worker holds one for its whole life; a
 // single reading passes CalculationMode()): a quiet NaN (which no number text
 // reads as) where ParseInputValue fails. InvalidNumberMessage(text) is then
-// the message of that failure.
-Extended ReadInputValue(std::string_view text, char mark, const CalculationMode& mode);
+// the message of that failure. powerOfTen is added to the text's exponent: a
+// unit's (calc/units.h), so that ("150", mm's -3) reads as "150E-3" does.
+Extended ReadInputValue(std::string_view text, char mark, const CalculationMode& mode,
+                        int powerOfTen = 0);
 
 // "'text' is not a valid floating point value": the message of a text that
 // ParseInputValue does not take.
 std::string InvalidNumberMessage(std::string_view text);
 
-// Converts a result to its display text. Never fails.
-std::string FormatResultValue(double value, char mark);
+// Converts a result to its display text. Never fails. With powerOfTen, the
+// text of the value in a unit of 10^powerOfTen: the same 15 digits with the
+// mark moved (61515612.5870101 Pa, 6 -> "61.5156125870101"), never rounded
+// again.
+std::string FormatResultValue(double value, char mark, int powerOfTen = 0);
 
 // The longest display text: sign, 15 digits, mark, "E-", three exponent
 // digits ("-1.23456789012345E-308" is 22 bytes).
@@ -62,7 +67,8 @@ inline constexpr std::size_t kResultTextCapacity = 32;
 
 // The same text written into out, without allocating; returns its length.
 // For writers that format many results into a buffer of their own.
-std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out);
+std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out,
+                              int powerOfTen = 0);
 
 // Scales x by 10^n in extended (n > 0 multiplies, n < 0 divides) by the
 // method both conversions share: 10^a, then 10^(32b), then 10^(512c).

@@ -11,7 +11,7 @@ namespace firtree::detail {
 // The digits are an exact integer and 10^|e| an exact extended value
 // (kSmallPowersOfTen up to 10^27), so one rounded multiplication or division
 // gives the correctly rounded value.
-bool ReadPlainDecimal(std::string_view text, char mark, Extended& value) {
+bool ReadPlainDecimal(std::string_view text, char mark, Extended& value, int powerOfTen) {
   if (mark == ' ') return false;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -34,6 +34,7 @@ bool ReadPlainDecimal(std::string_view text, char mark, Extended& value) {
   }
   if (count == 0 || count > 19) return false;
   if (p != end && !TakeShortExponent(p, end, exponent)) return false;
+  exponent += powerOfTen;
   if (p != end || exponent < -27 || exponent > 27) return false;
 
   const Extended exact = static_cast<Extended>(digits);

@@ -138,9 +138,10 @@ std::uint64_t EighteenDigitsInExtended(double value, int& k) {
   }
 }
 
-// The display text of a finite non-zero value from its N and k.
+// The display text of a finite non-zero value from its N and k, in a unit of
+// 10^powerOfTen: the digits are cut from N alone, then the mark is moved.
 inline std::size_t LayOutEighteenDigits(bool negative, std::uint64_t n, int k, char mark,
-                                        std::span<char, kResultTextCapacity> out) {
+                                        std::span<char, kResultTextCapacity> out, int powerOfTen) {
   if (n == kEighteenDigits) {
     n /= 10;
     ++k;
@@ -155,7 +156,7 @@ inline std::size_t LayOutEighteenDigits(bool negative, std::uint64_t n, int k, c
   }
   char digit_text[32];
   const int m = WriteFifteenDigits(digits, digit_text);
-  return LayOut(negative, digit_text + 1, m, k, mark, out);
+  return LayOut(negative, digit_text + 1, m, k - powerOfTen, mark, out);
 }
 
 // The texts that are no digits; false for a finite non-zero value.
@@ -174,17 +175,18 @@ bool SpecialText(double value, std::span<char, kResultTextCapacity> out, std::si
 
 }  // namespace
 
-std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out) {
+std::size_t FormatResultValue(double value, char mark, std::span<char, kResultTextCapacity> out,
+                              int powerOfTen) {
   std::size_t size;
   if (SpecialText(value, out, size)) return size;
   int k = EstimateDecimalExponent(value);
   const std::uint64_t n = EighteenDigitsInExtended(value, k);
-  return LayOutEighteenDigits(std::signbit(value), n, k, mark, out);
+  return LayOutEighteenDigits(std::signbit(value), n, k, mark, out, powerOfTen);
 }
 
-std::string FormatResultValue(double value, char mark) {
+std::string FormatResultValue(double value, char mark, int powerOfTen) {
   std::array<char, kResultTextCapacity> text;
-  return std::string(text.data(), FormatResultValue(value, mark, text));
+  return std::string(text.data(), FormatResultValue(value, mark, text, powerOfTen));
 }
 
 }  // namespace firtree

@@ -75,10 +75,11 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
     const std::string_view text = *texts[k];
     const DesignOutcome read = ReadDesignTexts(
         scratch, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark,
-        CalculationMode());
+        CalculationMode(), UnitReading::kAccepted);
     if (!read.Succeeded()) {
       return std::string(option) + " " + formats::VisibleText(argument) + ": " +
-             (k == 0 ? "FROM" : "TO") + ": " + formats::VisibleText(FailureMessage(read, text));
+             (k == 0 ? "FROM" : "TO") + ": " +
+             formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
     }
     *bounds[k] = scratch.*range.field->member;
   }

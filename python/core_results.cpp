@@ -13,10 +13,10 @@ PythonFailure FromException(const Exception& e, std::optional<std::string> input
   return {std::string(e.ClassName()), Visible(e.Message()), std::move(input), std::nullopt, {}};
 }
 
-PythonFailure FromOutcome(const DesignOutcome& outcome, std::string_view failedText) {
+PythonFailure FromOutcome(const DesignOutcome& outcome, std::string_view failedText, char mark) {
   PythonFailure failure{std::string(FailureClassName(outcome.failure)),
-                        Visible(FailureMessage(outcome, failedText)), std::nullopt, std::nullopt,
-                        std::nullopt};
+                        Visible(FailureMessage(outcome, failedText, UnitReading::kAccepted, mark)),
+                        std::nullopt, std::nullopt, std::nullopt};
   const analysis::FailurePlace place = analysis::PlaceOf(outcome);
   if (place.input) failure.input = std::string(*place.input);
   if (place.step) {

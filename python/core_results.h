@@ -30,7 +30,8 @@ struct PythonFailure {
 PythonFailure FromException(const Exception& e, std::optional<std::string> input);
 // The failure of a design's outcome; for a reading failure, failedText is
 // the text of the input that failed.
-PythonFailure FromOutcome(const DesignOutcome& outcome, std::string_view failedText = {});
+PythonFailure FromOutcome(const DesignOutcome& outcome, std::string_view failedText = {},
+                          char mark = '.');
 PythonFailure FromInputFailure(const analysis::InputFailure& failure);
 
 // Registers the translation of PythonFailure into firtree._errors' classes.

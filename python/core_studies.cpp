@@ -132,9 +132,9 @@ double RangeEnd(py::handle end, std::size_t input, char mark) {
   const std::string_view view = text;
   RootInputs scratch{};
   const DesignOutcome read = ReadDesignTexts(
-      scratch, [&](std::size_t i) { return i == input ? &view : nullptr; }, mark,
-      CalculationMode());
-  if (!read.Succeeded()) throw FromOutcome(read, view);
+      scratch, [&](std::size_t i) { return i == input ? &view : nullptr; }, mark, CalculationMode(),
+      UnitReading::kAccepted);
+  if (!read.Succeeded()) throw FromOutcome(read, view, mark);
   return scratch.*kInputFields[input].member;
 }
 

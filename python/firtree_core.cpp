@@ -304,13 +304,15 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
 // once for all the rows that fail with it.
 class RowFailures {
  public:
-  explicit RowFailures(const analysis::DesignColumns& columns) : columns_(columns) {}
+  RowFailures(const analysis::DesignColumns& columns, char mark) : columns_(columns), mark_(mark) {}
 
   // The message and the dict of a failed row.
   std::pair<py::str, py::dict> Of(const analysis::ColumnSink::Failed& failed) {
     const DesignOutcome& outcome = failed.outcome;
-    py::str message = outcome.failedInput >= 0 ? py::str(FailureMessage(outcome, TextOf(failed)))
-                                               : StepMessage(outcome.failure);
+    py::str message =
+        outcome.failedInput >= 0
+            ? py::str(FailureMessage(outcome, TextOf(failed), UnitReading::kAccepted, mark_))
+            : StepMessage(outcome.failure);
     py::dict failure;
     failure["class"] = py::str(FailureClassName(outcome.failure));
     failure["message"] = message;
@@ -338,6 +340,7 @@ class RowFailures {
   }
 
   const analysis::DesignColumns& columns_;
+  char mark_;
   std::array<py::object, kFailureKinds.size()> stepMessages_;  // by FailureKind
 };
 
@@ -403,7 +406,7 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   const py::str none("");
   py::array messages = ObjectColumn(rows, none);
   py::array failures = ObjectColumn(rows, py::none());
-  RowFailures failuresOf(columns);
+  RowFailures failuresOf(columns, decimalMark);
   for (const analysis::ColumnSink::Failed& failed : sink.Failures()) {
     const auto [message, failure] = failuresOf.Of(failed);
     SetCell(messages, failed.row, message);
@@ -431,11 +434,12 @@ double ParseValue(const std::string& text, py::handle mark) {
   RootInputs inputs{};
   const DesignOutcome read = ReadDesignTexts(
       inputs, [&](std::size_t i) { return i == 0 ? &view : nullptr; }, MarkArgument(mark),
-      CalculationMode());
+      CalculationMode(), UnitReading::kAccepted);
   if (!read.Succeeded()) {
-    throw PythonFailure{std::string(FailureClassName(read.failure)),
-                        Visible(FailureMessage(read, view)), std::nullopt, std::nullopt,
-                        std::nullopt};
+    throw PythonFailure{
+        std::string(FailureClassName(read.failure)),
+        Visible(FailureMessage(read, view, UnitReading::kAccepted, MarkArgument(mark))),
+        std::nullopt, std::nullopt, std::nullopt};
   }
   return inputs.*kInputFields[0].member;
 }

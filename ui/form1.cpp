@@ -295,7 +295,7 @@ void TForm1::Calculate() {
   {
     const CalculationMode mode;
     read = ReadDesignTexts(
-        inputs, [&](std::size_t i) { return &views[i]; }, DecimalMark, mode);
+        inputs, [&](std::size_t i) { return &views[i]; }, DecimalMark, mode, UnitReading::kNone);
   }
   if (!read.Succeeded()) ThrowIfFailed(read, views[static_cast<std::size_t>(read.failedInput)]);
   const RootStresses stresses = CalculateRootStresses(inputs);

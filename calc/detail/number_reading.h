@@ -15,11 +15,12 @@ namespace firtree::detail {
 // the value of the digits times 10^e for |e| <= 27: one rounded operation
 // gives the value, the one the general reading ends with for such a text.
 // False for any other text, and for a mark that is a space (which the general
-// reading skips first).
-bool ReadPlainDecimal(std::string_view text, char mark, Extended& value);
+// reading skips first). powerOfTen is added to the text's exponent (a unit's).
+bool ReadPlainDecimal(std::string_view text, char mark, Extended& value, int powerOfTen = 0);
 
 // Blanks, a sign, digits with at most one mark, an exponent, blanks: false
 // for a text that is no number, or whose value overflows the extended range.
-bool ReadGeneralNumber(std::string_view text, char mark, Extended& value);
+// powerOfTen is added to the text's exponent (a unit's).
+bool ReadGeneralNumber(std::string_view text, char mark, Extended& value, int powerOfTen = 0);
 
 }  // namespace firtree::detail

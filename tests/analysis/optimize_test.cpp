@@ -47,7 +47,8 @@ RootInputs FromTexts(const RootInputs& design) {
   }
   RootInputs typed{};
   EXPECT_TRUE(ReadDesignTexts(
-                  typed, [&](std::size_t i) { return &views[i]; }, '.', CalculationMode())
+                  typed, [&](std::size_t i) { return &views[i]; }, '.', CalculationMode(),
+                  UnitReading::kAccepted)
                   .Succeeded());
   return typed;
 }

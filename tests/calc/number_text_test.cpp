@@ -474,7 +474,8 @@ void ExpectSameWithoutExceptions(const std::string& text, char mark) {
   const std::size_t b2 = IndexOf(*FindInputField("B2"));
   const std::string_view view = text;
   const DesignOutcome outcome = ReadDesignTexts(
-      assigned, [&](std::size_t i) { return i == b2 ? &view : nullptr; }, mark, CalculationMode());
+      assigned, [&](std::size_t i) { return i == b2 ? &view : nullptr; }, mark, CalculationMode(),
+      UnitReading::kNone);
   std::string message = "(none)";
   try {
     const Extended value = ParseInputValue(text, mark);
