@@ -15,6 +15,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   # the optimisation study's local method (NLopt, with its C++ header)
   libnlopt-dev libnlopt-cxx-dev
+  # design files (TOML), read and written by firtree-calc and the Python module
+  libtomlplusplus-dev
   # locale sources, compiled by the decimal-mark tests with localedef
   locales
   # fonts with Cyrillic glyphs for the window's fallbacks: DejaVu Sans Condensed
@@ -52,6 +54,8 @@ packages=(
   python3-dask python3-distributed python3-matplotlib
   # the module's property tests and the type check of its examples
   python3-hypothesis mypy
+  # the module's progress bars (progress=True) and its pint quantities as inputs
+  python3-tqdm python3-pint
   # the sine and cosine: reference values in the accuracy test (mpmath) and the
   # fit of the kernels' coefficients (scripts/fit_sine_cosine.sh)
   python3-mpmath sollya
