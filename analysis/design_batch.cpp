@@ -72,6 +72,9 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
     const std::size_t begin = group * firtree::detail::kCalculationLanes;
     const std::size_t count = std::min(firtree::detail::kCalculationLanes, designs.size() - begin);
     CalculateAll(designs.subspan(begin, count), outcomes.subspan(begin, count), mode);
+  }, [&](std::size_t begin, std::size_t end) {
+    return std::min(end * firtree::detail::kCalculationLanes, designs.size()) -
+           begin * firtree::detail::kCalculationLanes;
   });
 }
 
@@ -83,7 +86,7 @@ void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> ou
   constexpr std::size_t kPerChunk = 4096;
   ForEachIndex(jobs, designs.size(), kPerChunk, [&](std::size_t i, const CalculationMode& mode) {
     outcomes[i] = CheckOutcome(designs[i], mode);
-  });
+  }, [](std::size_t begin, std::size_t end) { return end - begin; });
 }
 
 }  // namespace firtree::analysis
