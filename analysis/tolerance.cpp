@@ -376,9 +376,8 @@ ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSett
   {
     // Every corner (or the ends of each input and two corners a stress) and sample.
     const std::size_t inputs = settings.tolerances.size();
-    const std::uint64_t corners = inputs <= kMaxCornerInputs
-                                      ? std::uint64_t{1} << inputs
-                                      : 2 * inputs + 2 * kStressCount;
+    const std::uint64_t corners =
+        inputs <= kMaxCornerInputs ? std::uint64_t{1} << inputs : 2 * inputs + 2 * kStressCount;
     SetProgressTotal(corners + static_cast<std::uint64_t>(std::max(0L, settings.samples)),
                      ProgressMeasure::kDesigns);
   }

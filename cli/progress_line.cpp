@@ -27,7 +27,8 @@ std::chrono::milliseconds ProgressDelay() {
   if (text == nullptr) return kProgressAfter;
   const std::string_view given(text);
   unsigned long milliseconds = 0;
-  const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), milliseconds);
+  const auto [end, error] =
+      std::from_chars(given.data(), given.data() + given.size(), milliseconds);
   if (error != std::errc() || end != given.data() + given.size() || given.empty()) {
     return kProgressAfter;
   }

@@ -105,8 +105,9 @@ TEST(Progress, CountsOnlyWhatTheWorkSaysAndNothingWithoutAScope) {
     const ProgressScope scope(progress);
     ForEachIndex(2, 1000, 10, [](std::size_t) {});
     EXPECT_EQ(progress.Read().designs, 0u);
-    ForEachIndex(2, 1000, 10, [](std::size_t) {},
-                 [](std::size_t begin, std::size_t end) { return 2 * (end - begin); });
+    ForEachIndex(
+        2, 1000, 10, [](std::size_t) {},
+        [](std::size_t begin, std::size_t end) { return 2 * (end - begin); });
     EXPECT_EQ(progress.Read().designs, 2000u);
     SetProgressTotal(100, ProgressMeasure::kParts);
     CountProgressDone(40);
