@@ -8,6 +8,7 @@ calling thread, at most ten times a second and once at the end.
 from __future__ import annotations
 
 import contextlib
+import importlib
 import threading
 from collections.abc import Iterator, Mapping
 from typing import Any, Callable
@@ -46,8 +47,8 @@ def shown(progress: Any, total: int | None = None, unit: str = "design") -> Iter
     if options is None:
         yield
         return
-    from tqdm.auto import tqdm
-
+    # tqdm.auto: a widget in a notebook, a line on a terminal (tqdm ships no types).
+    tqdm: Any = importlib.import_module("tqdm.auto").tqdm
     bar = tqdm(**{"total": total, "unit": unit, **options})
 
     def update(designs: int, done: int, whole: int) -> None:
