@@ -8,10 +8,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -236,6 +238,65 @@ TEST_F(ProgressRunTest, APipeGivesNoTotalAndMessagesFollowAnErasedLine) {
   const std::size_t hint = hinted.err.find("firtree-calc: standard input: every row fails");
   ASSERT_NE(hint, std::string::npos) << hinted.err;
   EXPECT_EQ(hinted.err.substr(hint - 4, 4), "\r\x1b[K");
+}
+
+// Ctrl-C with the line on the terminal: the run ends with status 130,
+// standard output at a whole row, and the line erased. The test meets the run
+// by its output, never by time.
+TEST_F(ProgressRunTest, CtrlCLeavesNoHalfLineAndAWholeRow) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addclose(&actions, master);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> all{FIRTREE_CALC_EXE, "--sweep", "B2=0.1:0.2:1000000", "--jobs", "2"};
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::string env[] = {"LC_ALL=C", "FIRTREE_PROGRESS_AFTER_MS=0"};
+  char* envp[] = {env[0].data(), env[1].data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, FIRTREE_CALC_EXE, &actions, &attributes, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(slave);
+  close(out[1]);
+  std::string rows;
+  char buffer[65536];
+  while (rows.size() < 64 * 1024) {  // the run is under way
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 0) << "the sweep ended before it was stopped";
+    rows.append(buffer, static_cast<std::size_t>(got));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+    rows.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(out[0]);
+  const std::string err = ReadAll(master);
+  close(master);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(rows.back(), '\n');
+  EXPECT_LT(std::count(rows.begin(), rows.end(), '\n'), 1000001);
+  EXPECT_EQ(err.substr(0, 15), "\rfirtree-calc: ");
+  EXPECT_EQ(err.substr(err.size() - 4), "\r\x1b[K");
 }
 
 // Conflicting choices are refused as other options are.
