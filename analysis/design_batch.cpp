@@ -68,11 +68,18 @@ void CalculateMany(std::span<const RootInputs> designs, std::span<DesignOutcome>
   constexpr std::size_t kGroupsPerChunk = 4096 / firtree::detail::kCalculationLanes;
   const std::size_t groups = (designs.size() + firtree::detail::kCalculationLanes - 1) /
                              firtree::detail::kCalculationLanes;
-  ForEachIndex(jobs, groups, kGroupsPerChunk, [&](std::size_t group, const CalculationMode& mode) {
-    const std::size_t begin = group * firtree::detail::kCalculationLanes;
-    const std::size_t count = std::min(firtree::detail::kCalculationLanes, designs.size() - begin);
-    CalculateAll(designs.subspan(begin, count), outcomes.subspan(begin, count), mode);
-  });
+  ForEachIndex(
+      jobs, groups, kGroupsPerChunk,
+      [&](std::size_t group, const CalculationMode& mode) {
+        const std::size_t begin = group * firtree::detail::kCalculationLanes;
+        const std::size_t count =
+            std::min(firtree::detail::kCalculationLanes, designs.size() - begin);
+        CalculateAll(designs.subspan(begin, count), outcomes.subspan(begin, count), mode);
+      },
+      [&](std::size_t begin, std::size_t end) {
+        return std::min(end * firtree::detail::kCalculationLanes, designs.size()) -
+               begin * firtree::detail::kCalculationLanes;
+      });
 }
 
 void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> outcomes,
@@ -81,9 +88,12 @@ void CheckMany(std::span<const RootInputs> designs, std::span<CheckedOutcome> ou
     throw std::invalid_argument("CheckMany: designs and outcomes differ in size");
   }
   constexpr std::size_t kPerChunk = 4096;
-  ForEachIndex(jobs, designs.size(), kPerChunk, [&](std::size_t i, const CalculationMode& mode) {
-    outcomes[i] = CheckOutcome(designs[i], mode);
-  });
+  ForEachIndex(
+      jobs, designs.size(), kPerChunk,
+      [&](std::size_t i, const CalculationMode& mode) {
+        outcomes[i] = CheckOutcome(designs[i], mode);
+      },
+      [](std::size_t begin, std::size_t end) { return end - begin; });
 }
 
 }  // namespace firtree::analysis

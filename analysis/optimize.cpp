@@ -8,6 +8,7 @@
 
 #include "analysis/local_search.h"
 #include "analysis/ordered_pipeline.h"
+#include "analysis/progress.h"
 #include "analysis/sample_random.h"
 #include "analysis/settings_error.h"
 #include "analysis/solve.h"
@@ -325,10 +326,21 @@ RunPlan PlanRuns(const RootInputs& design, const OptimizeSettings& settings) {
 // so the outcome does not depend on the number of threads.
 std::vector<RunOutcome> RunAll(const OptimizeSettings& settings, const RunPlan& plan) {
   std::vector<RunOutcome> outcomes(plan.Runs());
-  ForEachIndex(settings.jobs, outcomes.size(), 1, [&](std::size_t i) {
-    outcomes[i] = RunLocalSearch(settings, plan.boxes[i / plan.perBox],
-                                 plan.starts[i % plan.perBox], nullptr);
-  });
+  SetProgressTotal(outcomes.size(), ProgressMeasure::kParts);  // the local runs
+  ForEachIndex(
+      settings.jobs, outcomes.size(), 1,
+      [&](std::size_t i) {
+        outcomes[i] = RunLocalSearch(settings, plan.boxes[i / plan.perBox],
+                                     plan.starts[i % plan.perBox], nullptr);
+      },
+      [&](std::size_t begin, std::size_t end) {
+        CountProgressDone(end - begin);
+        std::size_t designs = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+          designs += static_cast<std::size_t>(std::max(0L, static_cast<long>(outcomes[i].designs)));
+        }
+        return designs;
+      });
   return outcomes;
 }
 

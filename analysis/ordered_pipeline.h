@@ -20,6 +20,10 @@
 // each work call. An exception from work is thrown on the calling thread when
 // its chunk's turn to drain comes; an exception from fill or drain stops the
 // workers and propagates. Memory is that of 2 x jobs + 2 chunks.
+//
+// The progress installed on the calling thread (analysis/progress.h) is shown
+// before each fill and while the caller waits for a worker, and paused when
+// the run ends; what a drain counts into it is up to the drain.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "analysis/design_batch.h"
+#include "analysis/progress.h"
 #include "analysis/stop_check.h"
 #include "calc/floating_point_mode.h"
 
@@ -45,6 +50,7 @@ void RunInOrderAlone(Fill& fill, Work& work, Drain& drain) {
   Chunk chunk;
   for (bool more = true; more;) {
     CheckForStop();
+    ShowProgress();
     more = fill(chunk);
     {
       const CalculationMode mode;
@@ -103,6 +109,7 @@ class WorkerCrew {
          !finished_.wait_for(lock, kStopCheckInterval, [&] { return slot.done; });) {
       lock.unlock();
       CheckForStop();
+      ShowProgress();
       lock.lock();
     }
     if (slot.error) std::rethrow_exception(slot.error);
@@ -158,6 +165,7 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain,
     while (more && !crew.Full()) {
       if (crew.InFlight() > 0 && !ready()) break;  // drain what is in flight before the wait
       CheckForStop();
+      ShowProgress();
       more = fill(crew.NextToFill());
       crew.Queue();
     }
@@ -172,6 +180,7 @@ void RunInOrderOnWorkers(unsigned threads, Fill& fill, Work& work, Drain& drain,
 template <class Chunk, class Fill, class Work, class Drain, class Ready>
 void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain, Ready&& ready) {
   const unsigned threads = ResolveJobs(jobs);
+  const ProgressRun progress;
   if (threads == 1) {
     detail::RunInOrderAlone<Chunk>(fill, work, drain);  // nothing is in flight at a fill
   } else {
@@ -184,12 +193,20 @@ void RunInOrder(unsigned jobs, Fill&& fill, Work&& work, Drain&& drain) {
   RunInOrder<Chunk>(jobs, fill, work, drain, [] { return true; });
 }
 
+// What ForEachIndex counts as designs done by default: nothing.
+struct NoDesignsCounted {
+  std::size_t operator()(std::size_t /*begin*/, std::size_t /*end*/) const { return 0; }
+};
+
 // Calls each(i) for every i in [0, count), or each(i, mode) for work that
 // calculates (mode: the worker's CalculationMode), in ranges of `perChunk` indices
 // through the worker threads: for work whose results go to places of their
-// own, so nothing is left to drain.
-template <class Each>
-void ForEachIndex(unsigned jobs, std::size_t count, std::size_t perChunk, Each&& each) {
+// own, so nothing is left to drain. designsIn(begin, end), on the calling
+// thread once a range is worked, gives the designs it calculated, which are
+// counted into the progress.
+template <class Each, class Designs = NoDesignsCounted>
+void ForEachIndex(unsigned jobs, std::size_t count, std::size_t perChunk, Each&& each,
+                  Designs&& designsIn = {}) {
   struct Range {
     std::size_t begin = 0, end = 0;
   };
@@ -212,7 +229,11 @@ void ForEachIndex(unsigned jobs, std::size_t count, std::size_t perChunk, Each&&
           }
         }
       },
-      [](Range&) {});
+      [&](Range& range) {
+        if (const std::size_t designs = designsIn(range.begin, range.end); designs != 0) {
+          CountProgressDesigns(designs);
+        }
+      });
 }
 
 }  // namespace firtree::analysis

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "analysis/ordered_pipeline.h"
+#include "analysis/progress.h"
 #include "analysis/stop_check.h"
 #include "calc/calculation_steps.h"
 
@@ -159,6 +160,7 @@ void RunRows(RowSource& source, const RowSink& sink, const RowRun& run) {
       },
       [&](RowChunk& chunk, const CalculationMode& mode) { work(chunk, mode); },
       [&](RowChunk& chunk) {
+        CountProgressDesigns(chunk.Rows());
         if (run.drained) run.drained(chunk);
         source.Drained(chunk);
       },

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "analysis/optimize.h"
+#include "analysis/progress.h"
 #include "analysis/settings_error.h"
 #include "calc/errors.h"
 #include "calc/number_text.h"
@@ -210,6 +211,7 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
   std::vector<RootInputs> designs(count, design);
   for (std::size_t j = 0; j < count; ++j) InputOf(designs[j], settings.input) = xs[j];
   std::vector<CheckedOutcome> outcomes(count);
+  SetProgressTotal(count, ProgressMeasure::kDesigns);
   CheckMany(designs, outcomes, settings.jobs);
   result.designs = static_cast<long>(count);
 

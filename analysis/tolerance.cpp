@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/ordered_pipeline.h"
+#include "analysis/progress.h"
 #include "analysis/sample_random.h"
 #include "analysis/sensitivity.h"
 #include "analysis/settings_error.h"
@@ -191,7 +192,10 @@ MonteCarloResult RunMonteCarlo(const RootInputs& design, const ToleranceSettings
       [&](SampleRange& range, const CalculationMode& mode) {
         range.Work(design, settings, columns, mode);
       },
-      [&](const SampleRange& range) { range.Drain(columns, kept, result); });
+      [&](const SampleRange& range) {
+        range.Drain(columns, kept, result);
+        CountProgressDesigns(range.count);
+      });
   for (std::vector<double>& values : result.values) values.resize(kept);
   const long succeeded = result.samples - result.failed - result.nonRoots.designs;
   if (succeeded == 0) return result;
@@ -369,6 +373,14 @@ ToleranceResult CalculateTolerance(const RootInputs& design, const ToleranceSett
   const CheckedOutcome nominal = CheckOutcome(design, CalculationMode());
   result.nominal = nominal.outcome;
   result.nominalBroken = nominal.broken;
+  {
+    // Every corner (or the ends of each input and two corners a stress) and sample.
+    const std::size_t inputs = settings.tolerances.size();
+    const std::uint64_t corners =
+        inputs <= kMaxCornerInputs ? std::uint64_t{1} << inputs : 2 * inputs + 2 * kStressCount;
+    SetProgressTotal(corners + static_cast<std::uint64_t>(std::max(0L, settings.samples)),
+                     ProgressMeasure::kDesigns);
+  }
   result.corners = RunCorners(design, settings);
   if (settings.samples > 0) result.monteCarlo = RunMonteCarlo(design, settings);
   return result;

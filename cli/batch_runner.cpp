@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/progress.h"
 #include "analysis/text_rows.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
@@ -85,7 +86,9 @@ class CsvBlockSource : public analysis::RowSource {
     block.reader.SetSeparator(reader_.Separator());
     block.problem = {};
     block.lines = 0;
-    return reader_.TakeBlock(chunk.Text(), kBlockBytes);
+    const bool more = reader_.TakeBlock(chunk.Text(), kBlockBytes);
+    analysis::CountProgressDone(chunk.Text().size());  // of a file's bytes
+    return more;
   }
 
   void Split(analysis::RowChunk& chunk, std::size_t columns) const override;

@@ -29,6 +29,7 @@
 #include "cli/exit_status.h"
 #include "cli/input_stream.h"
 #include "cli/message.h"
+#include "cli/progress_line.h"
 #include "cli/single_runner.h"
 #include "cli/study.h"
 #include "cli/study_common.h"
@@ -234,6 +235,7 @@ struct Arguments {
   std::optional<std::string> separatorText;
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
   std::optional<std::string> seedText;
+  ProgressChoice progress = ProgressChoice::kAuto;
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
   StudyCommand* ChosenStudy() const {
@@ -345,6 +347,17 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
       ->allow_extra_args(false)
       ->check(HouseCheck("--allow",
                          [](const std::string& text) { return CheckAllowableSyntax(text); }));
+  // The progress line of long work on standard error (cli/progress_line.h).
+  CLI::Option* progressOn =
+      app.add_flag_callback(
+             "--progress", [&arguments] { arguments.progress = ProgressChoice::kOn; },
+             "Show the progress of long work on standard error, even where it is no terminal")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.add_flag_callback(
+         "--no-progress", [&arguments] { arguments.progress = ProgressChoice::kOff; },
+         "Never show the progress line (by default it is shown on a terminal after about a "
+         "second)")
+      ->excludes(progressOn);
   app.add_option(std::string(kAssignments), arguments.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(HouseCheck("", CheckAssignment))
@@ -685,7 +698,16 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     WriteMessage(err, problem);
     return kUsageError;
   }
-  return OutputStatus(Dispatch(arguments, run, in, out, err), out, written, err);
+  int status = 0;
+  {
+    const StudyCommand* study = arguments.ChosenStudy();
+    const ProgressDisplay progress(
+        WantProgress(arguments.progress,
+                     arguments.csvPath.has_value() || (study != nullptr && study->WritesRows())),
+        arguments.csvPath);
+    status = Dispatch(arguments, run, in, out, err);
+  }
+  return OutputStatus(status, out, written, err);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "analysis/progress.h"
 #include "analysis/sweep.h"
 #include "analysis/text_rows.h"
 #include "cli/design_rows.h"
@@ -171,6 +172,7 @@ int RunSweep(const analysis::SweepRange& range,
   if (plotPath) {
     collect = [&](const analysis::RowChunk& chunk) { CollectPoints(chunk, rows, points); };
   }
+  analysis::SetProgressTotal(range.count, analysis::ProgressMeasure::kDesigns);
   RunDesignRows(rows, map, *sink, options.mark, options.jobs, out, collect, plotPath.has_value());
   if (!plotPath) return kSuccess;
   return WriteChart(range, assignments, options, *plotPath, std::move(points), out, err);

@@ -154,19 +154,48 @@ class RunThread {
 
 }  // namespace
 
+ProgressShown::ProgressShown()
+    : update_(py::module_::import("firtree._progress").attr("current")()) {}
+
+void ProgressShown::Show(const analysis::Progress::Figures& figures) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!Wanted() || (shown_ && now - *shown_ < kShowEvery)) return;
+  shown_ = now;
+  const py::gil_scoped_acquire acquired;
+  update_(figures.designs, figures.done, figures.total);
+}
+
+void ProgressShown::Finish() {
+  if (!Wanted()) return;
+  const analysis::Progress::Figures figures = progress_.Read();
+  update_(figures.designs, figures.done, figures.total);
+}
+
 void RunWatchingSignals(const std::function<void()>& work) {
   const bool onMain = OnMainThread();
   const std::optional<StopHook> hook = CurrentStopHook();
+  ProgressShown progress;
   bool interrupted = false;
   std::exception_ptr error;
   {
     const py::gil_scoped_release released;
-    if (!onMain && !hook) {
+    if (!onMain && !hook && !progress.Wanted()) {
       work();
       return;
     }
-    RunThread run(work, hook);
+    // The engine counts on the run's thread; this thread shows the count.
+    const std::function<void()> counted = [&] {
+      const analysis::ProgressScope scope(progress.Count());
+      work();
+    };
+    RunThread run(counted, hook);
     while (!run.WaitFor(analysis::kStopCheckInterval)) {
+      try {
+        progress.Show(progress.Count().Read());
+      } catch (...) {
+        error = std::current_exception();
+        break;
+      }
       if (!onMain) continue;
       const py::gil_scoped_acquire acquired;
       // A handler's exception stays set on this thread until it is raised below.
@@ -176,10 +205,11 @@ void RunWatchingSignals(const std::function<void()>& work) {
       }
     }
     run.Stop();
-    error = run.Error();
+    if (!error) error = run.Error();
   }
   if (interrupted) throw py::error_already_set();
   if (error) std::rethrow_exception(error);
+  progress.Finish();
 }
 
 }  // namespace firtree::python

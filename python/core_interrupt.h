@@ -1,11 +1,18 @@
 // The stop check of firtree._core's long calls.
 #pragma once
 
-#include <functional>
+#include <pybind11/pybind11.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "analysis/progress.h"
 #include "analysis/stop_check.h"
 
 namespace firtree::python {
+
+namespace py = pybind11;
 
 // Ctrl-C while a long call runs without the interpreter: the engine calls
 // this check between chunks on the calling thread. On the main thread, the
@@ -28,6 +35,34 @@ namespace firtree::python {
 // Installed on the calling thread, with the interpreter held, before the
 // interpreter is released.
 analysis::StopCheck PendingSignalsStop();
+
+// The progress bar of a long call, when the caller asked for one:
+// firtree._progress.current() of the calling thread, a function of
+// (designs, done, total) that updates it (None when no bar is wanted). Show
+// takes the interpreter for the update only, at most every kShowEvery; the
+// figures come from the engine's count (analysis/progress.h), which the run
+// installs on the thread that calls the engine. Made and destroyed with the
+// interpreter held.
+class ProgressShown : public analysis::ProgressPresenter {
+ public:
+  static constexpr std::chrono::milliseconds kShowEvery{100};
+
+  ProgressShown();
+  ProgressShown(const ProgressShown&) = delete;
+  ProgressShown& operator=(const ProgressShown&) = delete;
+
+  bool Wanted() const { return !update_.is_none(); }
+  analysis::Progress& Count() { return progress_; }
+  // Without the interpreter; what the update raises is thrown here.
+  void Show(const analysis::Progress::Figures& figures) override;
+  // With the interpreter, once the work is done: its last figures.
+  void Finish();
+
+ private:
+  py::object update_;
+  analysis::Progress progress_;
+  std::optional<std::chrono::steady_clock::time_point> shown_;
+};
 
 // Runs work without the interpreter on a thread of its own, which calls the
 // engine there, while the calling thread watches for Ctrl-C on its own

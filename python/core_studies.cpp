@@ -32,12 +32,20 @@ namespace firtree::python {
 namespace {
 
 // Runs a study without the interpreter lock, stoppable by Ctrl-C
-// (KeyboardInterrupt once the lock is back).
+// (KeyboardInterrupt once the lock is back), with its progress bar when the
+// caller asked for one (shown between the engine's chunks).
 template <class Study>
 auto Unlocked(Study&& study) {
   const analysis::StopCheck stop = PendingSignalsStop();
-  py::gil_scoped_release released;
-  return study();
+  ProgressShown progress;
+  std::optional<analysis::ProgressScope> counted;
+  if (progress.Wanted()) counted.emplace(progress.Count(), &progress);
+  auto result = [&] {
+    const py::gil_scoped_release released;
+    return study();
+  }();
+  progress.Finish();
+  return result;
 }
 
 // Checks the settings by the study's one validation; a problem is raised as

@@ -27,7 +27,7 @@ from collections.abc import Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
-from . import _columns, _core, _studies
+from . import _columns, _core, _progress, _studies
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -135,7 +135,8 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None, checks: bool = False) -> dict[str, npt.NDArray[Any]]:
+                   jobs: int | None = None, checks: bool = False,
+                   progress: bool | Mapping[str, Any] = False) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -150,6 +151,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         checks: also judge each design's root conditions (as
             ``calculate(...).checks``), at about the cost of one more
             calculation a design.
+        progress: show a progress bar (tqdm's ``tqdm.auto``: a line on a
+            terminal, a widget in a notebook) while the designs are
+            calculated; a mapping gives tqdm's own arguments as well, e.g.
+            ``{"file": sys.stdout}``. The results are the same either way.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -175,8 +180,9 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     """
     rows, numbers, texts = _columns.columns_of(columns)
     try:
-        results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark, jobs,
-                                                                 bool(checks))
+        with _progress.shown(progress, rows):
+            results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark,
+                                                                     jobs, bool(checks))
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
     out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
@@ -188,7 +194,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
 
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
-                    checks: bool = False) -> pandas.DataFrame:
+                    checks: bool = False,
+                    progress: bool | Mapping[str, Any] = False) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
     results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
     of ``columns`` when it is a DataFrame.
@@ -199,7 +206,7 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks)
+    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, progress=progress)
     return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
 
 
@@ -236,7 +243,7 @@ def format_result_value(value: float, mark: str = ".") -> str:
 
 def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
                 step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
-                **named: str | float) -> dict[str, Any]:
+                progress: bool | Mapping[str, Any] = False, **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
     The design is given as to ``calculate``. Each input x is moved to
@@ -250,6 +257,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
         step: the relative step, above 0 and below 0.5.
         jobs: worker threads (one by default: the 47 designs take about 50 us);
             None for one per processor.
+        progress: a progress bar, as for ``calculate_many``.
 
     Returns:
         A dict: ``"elasticities"``: input name -> result name -> float, or None
@@ -268,14 +276,16 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     """
     values = _studies.design_values("sensitivity", inputs, named)
     numbers_, texts = _columns.split_values(values)
-    return _core.sensitivity(numbers_, texts, mark, step, jobs)
+    with _progress.shown(progress):
+        return _core.sensitivity(numbers_, texts, mark, step, jobs)
 
 
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
               *, samples: int = _core.DEFAULT_SAMPLES, seed: int = _core.DEFAULT_SEED,
               distribution: str = "uniform",
               allowables: Mapping[str, float] | None = None, mark: str = ".",
-              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+              jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+              **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
 
     Args:
@@ -292,6 +302,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
             ``"tooth-bending"``) -> allowable stress in Pa, for the share of
             samples over it.
         jobs: worker threads, 1 to 1,024; None for one per processor.
+        progress: a progress bar, as for ``calculate_many``.
 
     Returns:
         A dict: ``"tolerances"`` (input, nominal, half_width each);
@@ -323,13 +334,15 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     _columns.name_text("the distribution", distribution)
     numbers_, texts = _columns.split_values(values)
     given = _studies.tolerances_of(tolerances)
-    return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
-                           _studies.allowables_of(allowables), jobs)
+    with _progress.shown(progress):
+        return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
+                               _studies.allowables_of(allowables), jobs)
 
 
 def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-          jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+          jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+          **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
 
@@ -346,6 +359,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
             ``"section"``) -> allowable stress in Pa; at least one.
         inputs, named, mark: the other inputs, as for ``calculate``.
         jobs: worker threads, 1 to 1,024; None for one per processor.
+        progress: a progress bar, as for ``calculate_many``.
 
     Returns:
         A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and
@@ -368,15 +382,17 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     bounds: list[str | float] = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
               else _columns.number(name, bound)
               for bound in (lo, hi)]
-    return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
-                       _studies.allowables_of(allowables), jobs)
+    with _progress.shown(progress):
+        return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
+                           _studies.allowables_of(allowables), jobs)
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
              allowables: Mapping[str, float], maximize: bool | None = None,
              starts: int = 8, seed: int = _core.DEFAULT_SEED,
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-             jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+             jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+             **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
 
@@ -399,6 +415,8 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         starts, seed: the Latin-hypercube starts (0 to 1000) and their seed.
         inputs, named, mark: the design, the first start, as for ``calculate``.
         jobs: worker threads; None for one per processor.
+        progress: a progress bar, as for ``calculate_many``: it counts the
+            local runs, with the designs calculated beside them.
 
     Returns:
         The dict firtree-calc ``--optimize --format json`` writes (ranges as
@@ -417,8 +435,9 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     numbers_, texts = _columns.split_values(values)
     ranges = _vary_ranges(vary, mark)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
-    return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
-                          _studies.allowables_of(allowables), starts, seed, jobs)
+    with _progress.shown(progress, unit="run"):
+        return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
+                              _studies.allowables_of(allowables), starts, seed, jobs)
 
 
 def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
