@@ -27,7 +27,7 @@ from collections.abc import Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
-from . import _columns, _core, _studies
+from . import _columns, _core, _studies, _units
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -97,7 +97,7 @@ _RESULT_NAMES = tuple(RESULTS)
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-              **named: str | float) -> Stresses:
+              input_units: Mapping[str, str] | None = None, **named: str | float) -> Stresses:
     """Calculates one design.
 
     Args:
@@ -127,7 +127,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     as in the window.
     """
     values = _studies.design_values("calculate", inputs, named)
-    numbers, texts = _columns.split_values(values)
+    numbers, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     stresses, checks = _core.calculate(numbers, texts, mark)
     return Stresses(zip(_RESULT_NAMES, stresses),
                     [{"name": name, "quantity": quantity, "value": value, "message": message}
@@ -135,7 +135,8 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None, checks: bool = False) -> dict[str, npt.NDArray[Any]]:
+                   jobs: int | None = None, checks: bool = False,
+                   input_units: Mapping[str, str] | None = None) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -173,7 +174,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     entries of a masked array, texts with a lone surrogate; MemoryError names
     a column too long for memory.
     """
-    rows, numbers, texts = _columns.columns_of(columns)
+    rows, numbers, texts = _columns.columns_of(columns, _units.units_of(input_units), mark)
     try:
         results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark, jobs,
                                                                  bool(checks))
@@ -188,7 +189,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
 
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
-                    checks: bool = False) -> pandas.DataFrame:
+                    checks: bool = False,
+                    input_units: Mapping[str, str] | None = None) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
     results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
     of ``columns`` when it is a DataFrame.
@@ -199,7 +201,7 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks)
+    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, input_units=input_units)
     return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
 
 
@@ -236,6 +238,7 @@ def format_result_value(value: float, mark: str = ".") -> str:
 
 def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
                 step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
+                input_units: Mapping[str, str] | None = None,
                 **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
@@ -267,15 +270,16 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
         TypeError, ValueError for bad arguments.
     """
     values = _studies.design_values("sensitivity", inputs, named)
-    numbers_, texts = _columns.split_values(values)
+    numbers_, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     return _core.sensitivity(numbers_, texts, mark, step, jobs)
 
 
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
               *, samples: int = _core.DEFAULT_SAMPLES, seed: int = _core.DEFAULT_SEED,
               distribution: str = "uniform",
-              allowables: Mapping[str, float] | None = None, mark: str = ".",
-              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+              allowables: Mapping[str, float | str] | None = None, mark: str = ".",
+              jobs: int | None = None, input_units: Mapping[str, str] | None = None,
+              **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
 
     Args:
@@ -321,15 +325,21 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     """
     values = _studies.design_values("tolerance", inputs, named)
     _columns.name_text("the distribution", distribution)
-    numbers_, texts = _columns.split_values(values)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    if isinstance(tolerances, Mapping):
+        tolerances = {name: _units.input_in_si(name, width, units, mark)
+                      for name, width in tolerances.items()}
     given = _studies.tolerances_of(tolerances)
     return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
                            _studies.allowables_of(allowables), jobs)
 
 
-def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
+def solve(name: str, lo: str | float, hi: str | float, /, *,
+          allowables: Mapping[str, float | str],
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-          jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+          jobs: int | None = None, input_units: Mapping[str, str] | None = None,
+          **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
 
@@ -364,7 +374,9 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     """
     values = _studies.design_values("solve", inputs, named)
     _columns.name_text("the input solved for", name)
-    numbers_, texts = _columns.split_values(values)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    lo, hi = (_units.input_in_si(name, bound, units, mark) for bound in (lo, hi))
     bounds: list[str | float] = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
               else _columns.number(name, bound)
               for bound in (lo, hi)]
@@ -373,10 +385,11 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
-             allowables: Mapping[str, float], maximize: bool | None = None,
+             allowables: Mapping[str, float | str], maximize: bool | None = None,
              starts: int = 8, seed: int = _core.DEFAULT_SEED,
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-             jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+             jobs: int | None = None, input_units: Mapping[str, str] | None = None,
+             **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
 
@@ -414,16 +427,18 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     """
     values = _studies.design_values("optimize", inputs, named)
     _columns.name_text("the objective", objective)
-    numbers_, texts = _columns.split_values(values)
-    ranges = _vary_ranges(vary, mark)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    ranges = _vary_ranges(vary, mark, units)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
                           _studies.allowables_of(allowables), starts, seed, jobs)
 
 
-def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
-                 mark: str) -> list[tuple[int, float, float]]:
-    """optimize's vary as (input index, lo, hi), texts read with mark."""
+def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]], mark: str,
+                 units: Mapping[str, str]) -> list[tuple[int, float, float]]:
+    """optimize's vary as (input index, lo, hi), texts read with mark and
+    the input's units."""
     if not isinstance(vary, Mapping) or not vary:
         raise ValueError("vary needs at least one input, e.g. vary={'B2': (0.1, 0.2)}")
     ranges = []
@@ -433,9 +448,11 @@ def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
             raise TypeError(f"the range of {name!r} must be a pair (lo, hi), not {bounds!r}")
         pair = []
         for bound in bounds:
+            bound = _units.input_in_si(name, bound, units, mark)
             if isinstance(bound, str):
                 try:
-                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound), mark)
+                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound),
+                                                    mark, index)
                 except Error as failure:
                     failure.input = name
                     raise
