@@ -104,11 +104,17 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
         inputs: input names mapped to values; the same may be given as keyword
             arguments (but not both ways at once).
         mark: the decimal mark of the texts.
+        input_units: input name -> the unit its numbers are given in, e.g.
+            ``{"B2": "mm"}`` (docs/units.md): a number x becomes x / 1000.0,
+            one correctly rounded operation; a text without a unit of its own
+            is read in that unit.
         named: input values by name.
 
     A value is a ``str``, read exactly as the window reads its field with
-    ``mark``, or an ``int``/``float``, used as the double it is. Inputs not
-    given keep their default values (``INPUTS[name].value``).
+    ``mark`` and with a unit after the number if it has one (``"150mm"`` as
+    ``"150E-3"``), an ``int``/``float``, used as the double it is (in its
+    ``input_units`` unit), or a pint quantity, taken in its own unit. Inputs
+    not given keep their default values (``INPUTS[name].value``).
 
     Returns:
         The nine stresses in pascals, by name in display order: a dict whose
@@ -148,6 +154,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         mark: the decimal mark of the texts.
         jobs: worker threads, 1 to ``MAX_JOBS`` (1024, as firtree-calc's
             ``--jobs``); None for one per processor.
+        input_units: input name -> the unit of its column, as for
+            ``calculate``: a number column scaled in one numpy operation, a
+            text without a unit read in it. A column may also be a pint
+            quantity (its own unit).
         checks: also judge each design's root conditions (as
             ``calculate(...).checks``), at about the cost of one more
             calculation a design.
@@ -249,7 +259,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     near 1e-10.
 
     Args:
-        inputs, named, mark: the design, as for ``calculate``.
+        inputs, named, mark, input_units: the design, as for ``calculate``.
         step: the relative step, above 0 and below 0.5.
         jobs: worker threads (one by default: the 47 designs take about 50 us);
             None for one per processor.
@@ -284,17 +294,18 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
 
     Args:
         tolerances: input name -> half-width without sign: a number in the
-            input's unit (``{"e1": 0.00002}``), or a text read with ``mark``,
-            ``"20%"`` meaning 20 % of the input's value.
-        inputs, named, mark: the nominal design, as for ``calculate``.
+            input's unit (``{"e1": 0.00002}``, or in its ``input_units``
+            unit), a text read with ``mark`` and the input's units
+            (``"0.02mm"``), ``"20%"`` meaning 20 % of the input's value.
+        inputs, named, mark, input_units: the nominal design, as for ``calculate``.
         samples: Monte Carlo samples, 0 (no Monte Carlo) to 1,000,000.
         seed: the same seed gives the same samples on any machine and any
             number of threads.
         distribution: ``"uniform"`` within +-half-width, or ``"normal"`` with
             the half-width as 3 standard deviations, cut there.
         allowables: stress name (or firtree-calc's group name, e.g.
-            ``"tooth-bending"``) -> allowable stress in Pa, for the share of
-            samples over it.
+            ``"tooth-bending"``) -> allowable stress in Pa, or a text with a
+            unit of a stress (``"96.5MPa"``), for the share of samples over it.
         jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
@@ -351,10 +362,12 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
 
     Args:
         name: the input solved for; it is not given among the other inputs.
-        lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
+        lo, hi: the range, numbers (in ``input_units[name]`` where given) or
+            texts read with ``mark`` and units; lo < hi.
         allowables: stress name (or firtree-calc's group name, e.g.
-            ``"section"``) -> allowable stress in Pa; at least one.
-        inputs, named, mark: the other inputs, as for ``calculate``.
+            ``"section"``) -> allowable stress in Pa, or a text with a unit
+            of a stress (``"100MPa"``); at least one.
+        inputs, named, mark, input_units: the other inputs, as for ``calculate``.
         jobs: worker threads, 1 to 1,024; None for one per processor.
 
     Returns:
@@ -406,11 +419,14 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         objective: ``"root-force"`` (minimized), ``"reserve-factor"`` (the
             smallest allowable / stress, maximized) or an input's name (minimized; it
             must be varied).
-        vary: input name -> (lo, hi), numbers or texts read with ``mark``.
-        allowables: result name -> allowable stress in Pa; at least one.
+        vary: input name -> (lo, hi), numbers (in ``input_units`` where
+            given) or texts read with ``mark`` and units.
+        allowables: result name -> allowable stress in Pa, or a text with a
+            unit of a stress; at least one.
         maximize: True or False to say the sense; None for the objective's own.
         starts, seed: the Latin-hypercube starts (0 to 1000) and their seed.
-        inputs, named, mark: the design, the first start, as for ``calculate``.
+        inputs, named, mark, input_units: the design, the first start, as for
+            ``calculate``.
         jobs: worker threads; None for one per processor.
 
     Returns:
