@@ -430,21 +430,24 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
                         std::move(brokenNames));
 }
 
-// text read as the input of read-order index input reads it (its units).
-double ParseValue(const std::string& text, py::handle mark, std::size_t input) {
-  if (input >= kInputFields.size()) throw py::index_error("input index out of range");
+// text read as the window reads a field (input None), or as the input of
+// read-order index input reads it, with a unit of its quantity.
+double ParseValue(const std::string& text, py::handle mark, std::optional<std::size_t> input) {
+  if (input && *input >= kInputFields.size()) throw py::index_error("input index out of range");
+  const std::size_t at = input.value_or(0);
+  const UnitReading units = input ? UnitReading::kAccepted : UnitReading::kNone;
+  const char decimalMark = MarkArgument(mark);
   const std::string_view view = text;
   RootInputs inputs{};
   const DesignOutcome read = ReadDesignTexts(
-      inputs, [&](std::size_t i) { return i == input ? &view : nullptr; }, MarkArgument(mark),
-      CalculationMode(), UnitReading::kAccepted);
+      inputs, [&](std::size_t i) { return i == at ? &view : nullptr; }, decimalMark,
+      CalculationMode(), units);
   if (!read.Succeeded()) {
-    throw PythonFailure{
-        std::string(FailureClassName(read.failure)),
-        Visible(FailureMessage(read, view, UnitReading::kAccepted, MarkArgument(mark))),
-        std::nullopt, std::nullopt, std::nullopt};
+    throw PythonFailure{std::string(FailureClassName(read.failure)),
+                        Visible(FailureMessage(read, view, units, decimalMark)), std::nullopt,
+                        std::nullopt, std::nullopt};
   }
-  return inputs.*kInputFields[input].member;
+  return inputs.*kInputFields[at].member;
 }
 
 std::string FormatValue(double value, py::handle mark) {
@@ -508,7 +511,8 @@ PYBIND11_MODULE(_core, m) {
         "Many designs: the nine result columns, the rows' messages (\"\" where calculated), their "
         "failures as dicts (None where calculated) and, with checks, the names of the root "
         "conditions each row breaks (None without).");
-  m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"), py::arg("input") = 0);
+  m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"),
+        py::arg("input") = py::none());
   // Numbers and texts given in a unit (input_units=).
   m.def("input_unit_power", &InputUnitPower, py::arg("input"), py::arg("unit"));
   m.def(

@@ -215,19 +215,23 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
 
 
-def parse_input_value(text: str, mark: str = ".") -> float:
+def parse_input_value(text: str, mark: str = ".", input: str | None = None) -> float:
     """The value an input field holds for ``text``: the text read in extended
-    precision with ``mark`` and rounded to double.
+    precision with ``mark`` and rounded to double. With ``input`` (a name),
+    the value that input takes for it, a unit of its quantity included.
 
     >>> firtree.parse_input_value("  0,15 ", ",")
     0.15
+    >>> firtree.parse_input_value("150mm", input="B2")
+    0.15
 
-    Raises EConvertError for a text that is no number, EOverflow for a number
-    beyond the double range.
+    Raises EConvertError for a text that is no number (or whose unit is not
+    one of the input's), EOverflow for a number beyond the double range.
     """
     if not isinstance(text, str):
         raise TypeError(f"text must be a str, not {type(text).__name__}")
-    return _core.parse_input_value(_columns.text("text", text), mark)
+    index = None if input is None else _columns.input_index(input)
+    return _core.parse_input_value(_columns.text("text", text), mark, index)
 
 
 def format_result_value(value: float, mark: str = ".") -> str:

@@ -186,3 +186,26 @@ def test_importing_firtree_does_not_import_pint():
                            "assert 'pint' not in sys.modules"],
                           capture_output=True, check=False, timeout=60)
     assert done.returncode == 0, done.stderr
+
+
+def test_parse_input_value_reads_a_unit_only_for_a_named_input():
+    assert firtree.parse_input_value("150mm", input="B2") == 0.15
+    assert firtree.parse_input_value("7,85 g/cm3", ",", input="Rho") == 7850.0
+    assert firtree.parse_input_value("0.15") == 0.15
+    for text, input_, message in [
+            ("150mm", None, "'150mm' is not a valid floating point value"),  # as a field reads it
+            ("150mm", "Pu", 'Pu: "mm" is no unit of a force (N, kN, MN)')]:
+        with pytest.raises(firtree.EConvertError) as raised:
+            firtree.parse_input_value(text, input=input_)
+        assert str(raised.value) == message
+    with pytest.raises(ValueError, match="unknown input 'b2'"):
+        firtree.parse_input_value("1", input="b2")
+
+
+def test_calculate_frame_takes_input_units():
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame({"B2": [140.0, 150.0]})
+    got = firtree.calculate_frame(frame, input_units={"B2": "mm"})
+    expected = firtree.calculate_frame(pandas.DataFrame({"B2": [0.14, 0.15]}))
+    assert got["SectionTotal"].tolist() == expected["SectionTotal"].tolist()
+    assert got["B2"].tolist() == [140.0, 150.0]  # the frame's own column, as given
