@@ -366,12 +366,9 @@ TEST(ToleranceOf, AbsoluteWidthsTakeTheInputsUnits) {
     const char* plain;
     char mark;
   } same[] = {
-      {"e1", "0.02mm", "0.02E-3", '.'},
-      {"e1", "0,002 cm", "0,002E-2", ','},
-      {"Pu", "1.5kN", "1.5E3", '.'},
-      {"Rho", "0.05 g/cm³", "0.05E3", '.'},
-      {"n", "30rpm", "30", '.'},
-      {"Gap", "20%", "20%", '.'},
+      {"e1", "0.02mm", "0.02E-3", '.'}, {"e1", "0,002 cm", "0,002E-2", ','},
+      {"Pu", "1.5kN", "1.5E3", '.'},    {"Rho", "0.05 g/cm³", "0.05E3", '.'},
+      {"n", "30rpm", "30", '.'},        {"Gap", "20%", "20%", '.'},
   };
   for (const auto& c : same) {
     SCOPED_TRACE(std::string(c.input) + "=" + c.text);
