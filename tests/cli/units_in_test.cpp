@@ -135,40 +135,33 @@ TEST_F(FirtreeCalcTest, AUnitGivesTheBytesOfItsExponentMovedOnEveryFace) {
 TEST_F(FirtreeCalcTest, AUnitOfAnotherQuantityNamesTheNumbersOwnerAndTheUnit) {
   const struct {
     std::vector<std::string> args;
-    std::string input;
     int status;
     const char* message;
   } cases[] = {
       {{"--allow", "ToothShear=120mm"},
-       "",
        2,
        "firtree-calc: ToothShear: \"mm\" is no unit of a stress (Pa, kPa, MPa, GPa, N/mm2, "
        "N/mm\u00b2)\n"},
       {{"--allow", "section=12 furlong"},
-       "",
        2,
        "firtree-calc: allowable \"section\": '12 furlong' is not a valid floating point value\n"},
       {{"--sweep", "B2=140MPa:0.16:3"},
-       "",
        2,
        "firtree-calc: --sweep FROM of B2: B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
       {{"--tolerance", "Pu=1mm"},
-       "",
        2,
        "firtree-calc: --tolerance Pu=1mm: Pu: \"mm\" is no unit of a force (N, kN, MN)\n"},
       {{"--solve", "Nz=4:6mm", "--allow", "section=1E8"},
-       "",
        2,
        "TO: Nz: \"mm\" is no unit of a count, which takes none\n"},
       {{"--optimize", "B2", "--vary", "B2=1kN:2", "--allow", "section=1E8"},
-       "",
        2,
        "B2: \"kN\" is no unit of a length (m, cm, mm)\n"},
-      {{"B2=150MPa"}, "", 1, "B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
+      {{"B2=150MPa"}, 1, "B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const RunResult run = Run(c.args, c.input);
+    const RunResult run = Run(c.args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_EQ(run.out, "");
