@@ -1,10 +1,12 @@
 #include "analysis/sweep.h"
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "calc/errors.h"
 #include "calc/extended.h"
+#include "calc/units.h"
 
 namespace firtree::analysis {
 
@@ -20,8 +22,8 @@ std::optional<SweepEndFailure> MakeSweepRange(const InputField& field, std::stri
   range.count = count;
   for (const bool from : {true, false}) {
     try {
-      (from ? range.from : range.to) =
-          StoreAsDouble(ParseInputValue(from ? fromText : toText, mark));
+      (from ? range.from : range.to) = StoreAsDouble(
+          ParseValueWithUnit(field.name, field.quantity, from ? fromText : toText, mark));
     } catch (const Exception& failure) {
       return SweepEndFailure{from, failure.Message()};
     }
@@ -46,9 +48,16 @@ std::string SweepValueText(const SweepRange& range, long i, char mark) {
   return std::string(SweepValueText(range, i, mark, buffer));
 }
 
-std::optional<double> SweepValue(std::string_view text, char mark) {
+std::optional<double> SweepValue(std::string_view text, char mark, Quantity quantity) {
+  const CalculationMode mode;
+  Extended value = ReadInputValue(text, mark, mode);
+  // Only an end given with a unit reads as no plain number.
+  if (std::isnan(value)) [[unlikely]] {
+    value = ReadValueWithUnit(text, quantity, mark, mode);
+  }
+  if (std::isnan(value)) return std::nullopt;
   try {
-    return StoreAsDouble(ParseInputValue(text, mark));
+    return StoreAsDouble(value);
   } catch (const Exception&) {
     return std::nullopt;
   }

@@ -20,6 +20,7 @@
 
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 
 namespace firtree::analysis {
 
@@ -41,7 +42,8 @@ struct SweepEndFailure {
 };
 
 // The range of field from fromText to toText in count designs, both ends read
-// with mark as typed texts; the failure of the first end that is no number
+// with mark as typed texts, with a unit of the field's quantity where they
+// carry one ("140mm" as "140E-3"); the failure of the first end that is no number
 // (or beyond the double range) instead. count must be 1..kMaxSweepCount
 // (std::invalid_argument otherwise).
 std::optional<SweepEndFailure> MakeSweepRange(const InputField& field, std::string_view fromText,
@@ -54,9 +56,11 @@ std::string_view SweepValueText(const SweepRange& range, long i, char mark,
                                 std::span<char, kResultTextCapacity> buffer);
 std::string SweepValueText(const SweepRange& range, long i, char mark);
 
-// The value a design of the sweep runs with: its text read as typed (the
-// ends' values for FROM and TO). Empty only for a text that is no number,
-// which a value of a range never is.
-std::optional<double> SweepValue(std::string_view text, char mark);
+// The value a design of the sweep runs with: its text read as typed, with a
+// unit of quantity where an end was given with one (the ends' values for FROM
+// and TO). Empty only for a text that is no number, which a value of a range
+// never is.
+std::optional<double> SweepValue(std::string_view text, char mark,
+                                 Quantity quantity = Quantity::kCount);
 
 }  // namespace firtree::analysis

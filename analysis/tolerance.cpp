@@ -11,6 +11,7 @@
 #include "analysis/settings_error.h"
 #include "analysis/stop_check.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 
 namespace firtree::analysis {
 
@@ -323,8 +324,14 @@ InputTolerance ToleranceOf(std::size_t input, const GivenWidth& given, const Roo
   } else {
     std::string_view text = given.text;
     percent = text.ends_with('%');
-    if (percent) text.remove_suffix(1);
-    value = ParseInputValue(text, mark);
+    if (percent) {
+      text.remove_suffix(1);
+      value = ParseInputValue(text, mark);
+    } else {
+      // An absolute half-width is a value of the input: its units.
+      const InputField& field = kInputFields[input];
+      value = ParseValueWithUnit(field.name, field.quantity, text, mark);
+    }
   }
   if (!(value >= 0)) {
     throw SettingsError(Setting::kTolerances,

@@ -4,6 +4,7 @@
 #include "calc/errors.h"
 #include "calc/extended.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 
 namespace firtree::cli {
 
@@ -26,9 +27,15 @@ std::string AddAllowable(std::string_view argument, char mark, analysis::Allowab
   const std::size_t equals = argument.find('=');
   const std::string_view name = argument.substr(0, equals);
   const std::string_view text = argument.substr(equals + 1);
+  // A unit of another quantity names the allowable itself ("ToothShear:
+  // \"mm\" is no unit of a stress (...)"); a text that is no number keeps its
+  // words.
+  if (std::string problem = UnitProblem(name, Quantity::kStress, text, mark); !problem.empty()) {
+    return problem;
+  }
   double value = 0;
   try {
-    value = StoreAsDouble(ParseInputValue(text, mark));
+    value = StoreAsDouble(ParseValueWithUnit(name, Quantity::kStress, text, mark));
   } catch (const Exception& failure) {
     return "allowable \"" + std::string(name) + "\": " + failure.Message();
   }

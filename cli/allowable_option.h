@@ -1,8 +1,9 @@
 // --allow NAME=TEXT: an allowable stress as firtree-calc takes it, NAME a
-// stress's name or its group name, TEXT read like a typed input. The rules of
+// stress's name or its group name, TEXT read like a typed input, with a unit
+// of a stress when it has one (Pa, kPa, MPa, GPa, N/mm2). The rules of
 // allowables are analysis/allowables.h's.
 //
-//   --allow tooth-bending=1E8, or --allow ToothBending=1E8
+//   --allow tooth-bending=1E8, or --allow ToothBending=100MPa
 //       with ToothBending 95682507.5104416 -> reserve factor 1.045, not over
 #pragma once
 

@@ -5,6 +5,8 @@
 #include "analysis/sample_random.h"
 #include "calc/errors.h"
 #include "calc/fields.h"
+#include "calc/number_text.h"
+#include "calc/units.h"
 #include "cli/argument_check.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
@@ -67,7 +69,7 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
   }
   range.fromText = std::string(rest.substr(0, colon));
   range.toText = std::string(rest.substr(colon + 1));
-  const std::string* texts[2] = {&range.fromText, &range.toText};
+  std::string* texts[2] = {&range.fromText, &range.toText};
   double* bounds[2] = {&range.from, &range.to};
   for (int k = 0; k < 2; ++k) {
     RootInputs scratch{};
@@ -82,6 +84,11 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
              formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
     }
     *bounds[k] = scratch.*range.field->member;
+    // An end given in a unit is shown in the input's own, as every value of
+    // the study is ("to 0.5 m", not "to 500mm m").
+    if (SplitUnit(text).unit != nullptr) {
+      *texts[k] = FormatResultValue(*bounds[k], mark);
+    }
   }
   return {};
 }

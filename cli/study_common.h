@@ -44,7 +44,9 @@ std::string ReadSeed(std::string_view text, std::uint64_t& seed);
 // NAME=FROM:TO of --solve and --vary, read with the decimal mark.
 struct RangeArgument {
   const InputField* field = nullptr;
-  std::string fromText;  // FROM and TO as given
+  // FROM and TO as given; one given with a unit as its value's text in the
+  // input's own unit ("500mm" as "0.5").
+  std::string fromText;
   std::string toText;
   double from = 0;
   double to = 0;

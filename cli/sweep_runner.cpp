@@ -66,7 +66,7 @@ class SweepRowSource : public analysis::RowSource {
     auto& values = static_cast<SweptValues&>(*chunk.part).values;
     values.clear();
     for (std::size_t row = 0; row < chunk.Rows(); ++row) {
-      values.push_back(analysis::SweepValue(chunk.Row(row)[0], mark_));
+      values.push_back(analysis::SweepValue(chunk.Row(row)[0], mark_, range_.field->quantity));
     }
   }
 

@@ -1,11 +1,13 @@
 #include "python/core_arguments.h"
 
+#include <cmath>
 #include <iterator>
 #include <limits>
 
 #include "analysis/design_batch.h"
 #include "analysis/tolerance.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 #include "formats/visible_text.h"
 
 namespace firtree::python {
@@ -113,13 +115,28 @@ std::size_t InputArgument(py::handle value, std::string_view name) {
   return IndexOf(*field);
 }
 
-analysis::Allowables AllowablesArgument(py::handle pairs) {
+analysis::Allowables AllowablesArgument(py::handle pairs, char mark) {
   analysis::Allowables allowables{};
   for (py::handle pair : pairs) {
     const py::tuple item = py::reinterpret_borrow<py::tuple>(pair);
     if (!py::isinstance<py::str>(item[0])) RaiseType("an allowable's name", "a str", item[0]);
     const std::string name = py::str(item[0]);
-    const double value = RealArgument(item[1], "the allowable of " + name);
+    // A text is read as --allow reads it, with a unit of a stress.
+    double value = 0;
+    if (py::isinstance<py::str>(item[1])) {
+      const std::string text = py::str(item[1]);
+      if (std::string problem = UnitProblem(name, Quantity::kStress, text, mark);
+          !problem.empty()) {
+        RaiseValue(problem);
+      }
+      try {
+        value = StoreAsDouble(ParseValueWithUnit(name, Quantity::kStress, text, mark));
+      } catch (const Exception& failure) {
+        RaiseValue("the allowable of " + name + ": " + failure.Message());
+      }
+    } else {
+      value = RealArgument(item[1], "the allowable of " + name);
+    }
     try {
       analysis::SetAllowable(allowables, name, value, "'", std::string(py::repr(item[1])));
     } catch (const analysis::SettingsError& error) {
@@ -135,6 +152,44 @@ analysis::TextDesign DesignArgument(const Numbers& numbers, const Texts& texts, 
   std::vector<analysis::InputText> given;
   for (const auto& [index, text] : texts) given.push_back({index, text});
   return analysis::DesignOfTexts(given, mark, base);
+}
+
+int InputUnitPower(std::size_t input, py::handle unit) {
+  const InputField& field = kInputFields.at(input);
+  if (!py::isinstance<py::str>(unit)) {
+    RaiseType("the unit of '" + std::string(field.name) + "'", "a str", unit);
+  }
+  const std::string text = py::str(unit);
+  if (const Unit* found = FindUnit(field.quantity, text)) return found->powerOfTen;
+  const QuantityField& quantity = QuantityOf(field.quantity);
+  RaiseValue(std::string(field.name) + ": \"" + text + "\" is no unit of " +
+             std::string(quantity.name) +
+             (quantity.unitList.empty() ? ", which takes none"
+                                        : " (" + std::string(quantity.unitList) + ")"));
+}
+
+py::list TextsInUnit(py::handle cells, std::size_t input, py::handle unit, char mark) {
+  InputUnitPower(input, unit);
+  const std::string suffix = " " + std::string(py::str(unit));
+  const CalculationMode mode;
+  py::list out;
+  for (py::handle cell : cells) {
+    if (PyUnicode_Check(cell.ptr()) != 0) {
+      Py_ssize_t size = 0;
+      const char* data = PyUnicode_AsUTF8AndSize(cell.ptr(), &size);
+      if (data == nullptr) {
+        PyErr_Clear();  // no UTF-8: kept, for the column's check to name
+      } else {
+        const std::string_view text(data, static_cast<std::size_t>(size));
+        if (SplitUnit(text).unit == nullptr && !std::isnan(ReadInputValue(text, mark, mode))) {
+          out.append(py::str(std::string(text) + suffix));
+          continue;
+        }
+      }
+    }
+    out.append(cell);
+  }
+  return out;
 }
 
 namespace {

@@ -42,14 +42,26 @@ char MarkArgument(py::handle value);
 std::size_t InputArgument(py::handle value, std::string_view name);
 
 // Allowable stresses by name (a stress's name or its group name) from
-// (name, value) pairs.
-analysis::Allowables AllowablesArgument(py::handle pairs);
+// (name, value) pairs: a number in Pa, or a text read with mark and a unit of
+// a stress ("89MPa").
+analysis::Allowables AllowablesArgument(py::handle pairs, char mark = '.');
 
 // A design: numbers by input index, then texts by input index converted in
 // read order with mark over the default values.
 using Numbers = std::vector<std::pair<std::size_t, double>>;
 using Texts = std::vector<std::pair<std::size_t, std::string>>;
 analysis::TextDesign DesignArgument(const Numbers& numbers, const Texts& texts, char mark);
+
+// The power of ten of the unit named for input's numbers (input_units={"B2":
+// "mm"} gives -3): ValueError naming both when it is no unit of the input's
+// quantity ('B2: "MPa" is no unit of a length (m, cm, mm)').
+int InputUnitPower(std::size_t input, py::handle unit);
+
+// cells (a sequence) with unit after every str that reads with mark as a
+// number without a unit of its own: "150" in a column in mm is "150 mm".
+// Texts with their own unit, texts that are no number and cells of other
+// types are kept as they are (their own checks name them).
+py::list TextsInUnit(py::handle cells, std::size_t input, py::handle unit, char mark);
 
 // A study's settings problem as Python's ValueError, the setting named as
 // the function's argument: `function` names the study ("solve()"), entries

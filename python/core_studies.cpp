@@ -114,7 +114,7 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
   settings.samples = static_cast<long>(
       WholeArgument(samples, "samples", analysis::kMinSamples, analysis::kMaxSamples));
   settings.seed = SeedArgument(seed);
-  settings.allowable = AllowablesArgument(allowables);
+  settings.allowable = AllowablesArgument(allowables, decimalMark);
   settings.jobs = JobsArgument(jobs);
   try {
     if (!py::isinstance<py::str>(distribution)) {
@@ -163,7 +163,7 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   const RootInputs design = Design(numbers, texts, decimalMark);
   settings.from = RangeEnd(lo, settings.input, decimalMark);
   settings.to = RangeEnd(hi, settings.input, decimalMark);
-  settings.allowable = AllowablesArgument(allowables);
+  settings.allowable = AllowablesArgument(allowables, decimalMark);
   settings.jobs = JobsArgument(jobs);
   CheckSettings(analysis::ValidateSolveSettings, settings, "solve()");
   const analysis::SolveResult result =
@@ -192,7 +192,7 @@ py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
     if (input >= kInputFields.size()) throw py::index_error("input index out of range");
     settings.vary.push_back({input, from, to});
   }
-  settings.allowable = AllowablesArgument(allowables);
+  settings.allowable = AllowablesArgument(allowables, decimalMark);
   settings.starts = WholeArgument(starts, "starts", 0, analysis::kMaxOptimizeStarts);
   settings.seed = SeedArgument(seed);
   settings.jobs = JobsArgument(jobs);

@@ -42,6 +42,7 @@
 #include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 #include "python/core_arguments.h"
 #include "python/core_interrupt.h"
 #include "python/core_results.h"
@@ -429,19 +430,24 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
                         std::move(brokenNames));
 }
 
-double ParseValue(const std::string& text, py::handle mark) {
+// text read as the window reads a field (input None), or as the input of
+// read-order index input reads it, with a unit of its quantity.
+double ParseValue(const std::string& text, py::handle mark, std::optional<std::size_t> input) {
+  if (input && *input >= kInputFields.size()) throw py::index_error("input index out of range");
+  const std::size_t at = input.value_or(0);
+  const UnitReading units = input ? UnitReading::kAccepted : UnitReading::kNone;
+  const char decimalMark = MarkArgument(mark);
   const std::string_view view = text;
   RootInputs inputs{};
   const DesignOutcome read = ReadDesignTexts(
-      inputs, [&](std::size_t i) { return i == 0 ? &view : nullptr; }, MarkArgument(mark),
-      CalculationMode(), UnitReading::kAccepted);
+      inputs, [&](std::size_t i) { return i == at ? &view : nullptr; }, decimalMark,
+      CalculationMode(), units);
   if (!read.Succeeded()) {
-    throw PythonFailure{
-        std::string(FailureClassName(read.failure)),
-        Visible(FailureMessage(read, view, UnitReading::kAccepted, MarkArgument(mark))),
-        std::nullopt, std::nullopt, std::nullopt};
+    throw PythonFailure{std::string(FailureClassName(read.failure)),
+                        Visible(FailureMessage(read, view, units, decimalMark)), std::nullopt,
+                        std::nullopt, std::nullopt};
   }
-  return inputs.*kInputFields[0].member;
+  return inputs.*kInputFields[at].member;
 }
 
 std::string FormatValue(double value, py::handle mark) {
@@ -505,7 +511,24 @@ PYBIND11_MODULE(_core, m) {
         "Many designs: the nine result columns, the rows' messages (\"\" where calculated), their "
         "failures as dicts (None where calculated) and, with checks, the names of the root "
         "conditions each row breaks (None without).");
-  m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"));
+  m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"),
+        py::arg("input") = py::none());
+  // Numbers and texts given in a unit (input_units=).
+  m.def("input_unit_power", &InputUnitPower, py::arg("input"), py::arg("unit"));
+  m.def(
+      "texts_in_unit",
+      [](py::handle cells, std::size_t input, py::handle unit, py::handle mark) {
+        return TextsInUnit(cells, input, unit, MarkArgument(mark));
+      },
+      py::arg("cells"), py::arg("input"), py::arg("unit"), py::arg("mark"));
+  py::list units;
+  for (const Unit& unit : kUnits) {
+    const QuantityField& quantity = QuantityOf(unit.quantity);
+    units.append(py::make_tuple(std::string(unit.text), std::string(quantity.siUnit),
+                                unit.powerOfTen, std::string(quantity.name),
+                                std::string(quantity.unitList)));
+  }
+  m.attr("UNITS") = py::tuple(units);
   m.def("format_result_value", &FormatValue, py::arg("value"), py::arg("mark"));
   DefineStudies(m);
 }

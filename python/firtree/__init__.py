@@ -27,7 +27,7 @@ from collections.abc import Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
-from . import _columns, _core, _progress, _studies
+from . import _columns, _core, _progress, _studies, _units
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -97,18 +97,24 @@ _RESULT_NAMES = tuple(RESULTS)
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-              **named: str | float) -> Stresses:
+              input_units: Mapping[str, str] | None = None, **named: str | float) -> Stresses:
     """Calculates one design.
 
     Args:
         inputs: input names mapped to values; the same may be given as keyword
             arguments (but not both ways at once).
         mark: the decimal mark of the texts.
+        input_units: input name -> the unit its numbers are given in, e.g.
+            ``{"B2": "mm"}`` (docs/units.md): a number x becomes x / 1000.0,
+            one correctly rounded operation; a text without a unit of its own
+            is read in that unit.
         named: input values by name.
 
     A value is a ``str``, read exactly as the window reads its field with
-    ``mark``, or an ``int``/``float``, used as the double it is. Inputs not
-    given keep their default values (``INPUTS[name].value``).
+    ``mark`` and with a unit after the number if it has one (``"150mm"`` as
+    ``"150E-3"``), an ``int``/``float``, used as the double it is (in its
+    ``input_units`` unit), or a pint quantity, taken in its own unit. Inputs
+    not given keep their default values (``INPUTS[name].value``).
 
     Returns:
         The nine stresses in pascals, by name in display order: a dict whose
@@ -127,7 +133,7 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     as in the window.
     """
     values = _studies.design_values("calculate", inputs, named)
-    numbers, texts = _columns.split_values(values)
+    numbers, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     stresses, checks = _core.calculate(numbers, texts, mark)
     return Stresses(zip(_RESULT_NAMES, stresses),
                     [{"name": name, "quantity": quantity, "value": value, "message": message}
@@ -136,7 +142,8 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
                    jobs: int | None = None, checks: bool = False,
-                   progress: bool | Mapping[str, Any] = False) -> dict[str, npt.NDArray[Any]]:
+                   progress: bool | Mapping[str, Any] = False,
+                   input_units: Mapping[str, str] | None = None) -> dict[str, npt.NDArray[Any]]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -148,6 +155,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         mark: the decimal mark of the texts.
         jobs: worker threads, 1 to ``MAX_JOBS`` (1024, as firtree-calc's
             ``--jobs``); None for one per processor.
+        input_units: input name -> the unit of its column, as for
+            ``calculate``: a number column scaled in one numpy operation, a
+            text without a unit read in it. A column may also be a pint
+            quantity (its own unit).
         checks: also judge each design's root conditions (as
             ``calculate(...).checks``), at about the cost of one more
             calculation a design.
@@ -178,7 +189,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     entries of a masked array, texts with a lone surrogate; MemoryError names
     a column too long for memory.
     """
-    rows, numbers, texts = _columns.columns_of(columns)
+    rows, numbers, texts = _columns.columns_of(columns, _units.units_of(input_units), mark)
     try:
         with _progress.shown(progress, rows):
             results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark,
@@ -195,7 +206,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
                     checks: bool = False,
-                    progress: bool | Mapping[str, Any] = False) -> pandas.DataFrame:
+                    progress: bool | Mapping[str, Any] = False,
+                    input_units: Mapping[str, str] | None = None) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
     results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
     of ``columns`` when it is a DataFrame.
@@ -206,23 +218,28 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, progress=progress)
+    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, progress=progress,
+                             input_units=input_units)
     return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
 
 
-def parse_input_value(text: str, mark: str = ".") -> float:
+def parse_input_value(text: str, mark: str = ".", input: str | None = None) -> float:
     """The value an input field holds for ``text``: the text read in extended
-    precision with ``mark`` and rounded to double.
+    precision with ``mark`` and rounded to double. With ``input`` (a name),
+    the value that input takes for it, a unit of its quantity included.
 
     >>> firtree.parse_input_value("  0,15 ", ",")
     0.15
+    >>> firtree.parse_input_value("150mm", input="B2")
+    0.15
 
-    Raises EConvertError for a text that is no number, EOverflow for a number
-    beyond the double range.
+    Raises EConvertError for a text that is no number (or whose unit is not
+    one of the input's), EOverflow for a number beyond the double range.
     """
     if not isinstance(text, str):
         raise TypeError(f"text must be a str, not {type(text).__name__}")
-    return _core.parse_input_value(_columns.text("text", text), mark)
+    index = None if input is None else _columns.input_index(input)
+    return _core.parse_input_value(_columns.text("text", text), mark, index)
 
 
 def format_result_value(value: float, mark: str = ".") -> str:
@@ -243,7 +260,9 @@ def format_result_value(value: float, mark: str = ".") -> str:
 
 def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
                 step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
-                progress: bool | Mapping[str, Any] = False, **named: str | float) -> dict[str, Any]:
+                progress: bool | Mapping[str, Any] = False,
+                input_units: Mapping[str, str] | None = None,
+                **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
     The design is given as to ``calculate``. Each input x is moved to
@@ -253,7 +272,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     near 1e-10.
 
     Args:
-        inputs, named, mark: the design, as for ``calculate``.
+        inputs, named, mark, input_units: the design, as for ``calculate``.
         step: the relative step, above 0 and below 0.5.
         jobs: worker threads (one by default: the 47 designs take about 50 us);
             None for one per processor.
@@ -275,7 +294,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
         TypeError, ValueError for bad arguments.
     """
     values = _studies.design_values("sensitivity", inputs, named)
-    numbers_, texts = _columns.split_values(values)
+    numbers_, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     with _progress.shown(progress):
         return _core.sensitivity(numbers_, texts, mark, step, jobs)
 
@@ -283,24 +302,26 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
               *, samples: int = _core.DEFAULT_SAMPLES, seed: int = _core.DEFAULT_SEED,
               distribution: str = "uniform",
-              allowables: Mapping[str, float] | None = None, mark: str = ".",
+              allowables: Mapping[str, float | str] | None = None, mark: str = ".",
               jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+              input_units: Mapping[str, str] | None = None,
               **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
 
     Args:
         tolerances: input name -> half-width without sign: a number in the
-            input's unit (``{"e1": 0.00002}``), or a text read with ``mark``,
-            ``"20%"`` meaning 20 % of the input's value.
-        inputs, named, mark: the nominal design, as for ``calculate``.
+            input's unit (``{"e1": 0.00002}``, or in its ``input_units``
+            unit), a text read with ``mark`` and the input's units
+            (``"0.02mm"``), ``"20%"`` meaning 20 % of the input's value.
+        inputs, named, mark, input_units: the nominal design, as for ``calculate``.
         samples: Monte Carlo samples, 0 (no Monte Carlo) to 1,000,000.
         seed: the same seed gives the same samples on any machine and any
             number of threads.
         distribution: ``"uniform"`` within +-half-width, or ``"normal"`` with
             the half-width as 3 standard deviations, cut there.
         allowables: stress name (or firtree-calc's group name, e.g.
-            ``"tooth-bending"``) -> allowable stress in Pa, for the share of
-            samples over it.
+            ``"tooth-bending"``) -> allowable stress in Pa, or a text with a
+            unit of a stress (``"96.5MPa"``), for the share of samples over it.
         jobs: worker threads, 1 to 1,024; None for one per processor.
         progress: a progress bar, as for ``calculate_many``.
 
@@ -332,16 +353,22 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     """
     values = _studies.design_values("tolerance", inputs, named)
     _columns.name_text("the distribution", distribution)
-    numbers_, texts = _columns.split_values(values)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    if isinstance(tolerances, Mapping):
+        tolerances = {name: _units.input_in_si(name, width, units, mark)
+                      for name, width in tolerances.items()}
     given = _studies.tolerances_of(tolerances)
     with _progress.shown(progress):
         return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
                                _studies.allowables_of(allowables), jobs)
 
 
-def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
+def solve(name: str, lo: str | float, hi: str | float, /, *,
+          allowables: Mapping[str, float | str],
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
           jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+          input_units: Mapping[str, str] | None = None,
           **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
@@ -354,10 +381,12 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
 
     Args:
         name: the input solved for; it is not given among the other inputs.
-        lo, hi: the range, numbers or texts read with ``mark``; lo < hi.
+        lo, hi: the range, numbers (in ``input_units[name]`` where given) or
+            texts read with ``mark`` and units; lo < hi.
         allowables: stress name (or firtree-calc's group name, e.g.
-            ``"section"``) -> allowable stress in Pa; at least one.
-        inputs, named, mark: the other inputs, as for ``calculate``.
+            ``"section"``) -> allowable stress in Pa, or a text with a unit
+            of a stress (``"100MPa"``); at least one.
+        inputs, named, mark, input_units: the other inputs, as for ``calculate``.
         jobs: worker threads, 1 to 1,024; None for one per processor.
         progress: a progress bar, as for ``calculate_many``.
 
@@ -378,7 +407,9 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
     """
     values = _studies.design_values("solve", inputs, named)
     _columns.name_text("the input solved for", name)
-    numbers_, texts = _columns.split_values(values)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    lo, hi = (_units.input_in_si(name, bound, units, mark) for bound in (lo, hi))
     bounds: list[str | float] = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
               else _columns.number(name, bound)
               for bound in (lo, hi)]
@@ -388,10 +419,11 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
-             allowables: Mapping[str, float], maximize: bool | None = None,
+             allowables: Mapping[str, float | str], maximize: bool | None = None,
              starts: int = 8, seed: int = _core.DEFAULT_SEED,
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
              jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
+             input_units: Mapping[str, str] | None = None,
              **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
@@ -409,11 +441,14 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         objective: ``"root-force"`` (minimized), ``"reserve-factor"`` (the
             smallest allowable / stress, maximized) or an input's name (minimized; it
             must be varied).
-        vary: input name -> (lo, hi), numbers or texts read with ``mark``.
-        allowables: result name -> allowable stress in Pa; at least one.
+        vary: input name -> (lo, hi), numbers (in ``input_units`` where
+            given) or texts read with ``mark`` and units.
+        allowables: result name -> allowable stress in Pa, or a text with a
+            unit of a stress; at least one.
         maximize: True or False to say the sense; None for the objective's own.
         starts, seed: the Latin-hypercube starts (0 to 1000) and their seed.
-        inputs, named, mark: the design, the first start, as for ``calculate``.
+        inputs, named, mark, input_units: the design, the first start, as for
+            ``calculate``.
         jobs: worker threads; None for one per processor.
         progress: a progress bar, as for ``calculate_many``: it counts the
             local runs, with the designs calculated beside them.
@@ -432,17 +467,19 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     """
     values = _studies.design_values("optimize", inputs, named)
     _columns.name_text("the objective", objective)
-    numbers_, texts = _columns.split_values(values)
-    ranges = _vary_ranges(vary, mark)
+    units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, units, mark)
+    ranges = _vary_ranges(vary, mark, units)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     with _progress.shown(progress, unit="run"):
         return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
                               _studies.allowables_of(allowables), starts, seed, jobs)
 
 
-def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
-                 mark: str) -> list[tuple[int, float, float]]:
-    """optimize's vary as (input index, lo, hi), texts read with mark."""
+def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]], mark: str,
+                 units: Mapping[str, str]) -> list[tuple[int, float, float]]:
+    """optimize's vary as (input index, lo, hi), texts read with mark and
+    the input's units."""
     if not isinstance(vary, Mapping) or not vary:
         raise ValueError("vary needs at least one input, e.g. vary={'B2': (0.1, 0.2)}")
     ranges = []
@@ -452,9 +489,11 @@ def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
             raise TypeError(f"the range of {name!r} must be a pair (lo, hi), not {bounds!r}")
         pair = []
         for bound in bounds:
+            bound = _units.input_in_si(name, bound, units, mark)
             if isinstance(bound, str):
                 try:
-                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound), mark)
+                    bound = _core.parse_input_value(_columns.text(f"the range of {name!r}", bound),
+                                                    mark, index)
                 except Error as failure:
                     failure.input = name
                     raise

@@ -17,7 +17,7 @@ import sys
 from collections.abc import Callable, Mapping, Set
 from typing import TYPE_CHECKING, Any
 
-from . import _core
+from . import _core, _units
 
 if TYPE_CHECKING:
     import numpy as np
@@ -91,12 +91,15 @@ def number(name: str, value: Any, row: int | None = None) -> float:
     return result
 
 
-def split_values(values: Mapping[str, Any]) -> tuple[list[tuple[int, float]], list[tuple[int, str]]]:
-    """One design's values, by read-order index: (numbers, texts)."""
+def split_values(values: Mapping[str, Any], units: Mapping[str, str] | None = None,
+                 mark: str = ".") -> tuple[list[tuple[int, float]], list[tuple[int, str]]]:
+    """One design's values, by read-order index: (numbers, texts); values in
+    a unit (units, pint quantities) in the inputs' own units."""
     numbers_: list[tuple[int, float]] = []
     texts: list[tuple[int, str]] = []
     for name, value in values.items():
         index = input_index(name)
+        value = _units.input_in_si(name, value, units or {}, mark)
         if isinstance(value, str):
             texts.append((index, text(_where(name, None), str(value))))
         else:
@@ -180,8 +183,10 @@ def out_of_memory(what: str, rows: int) -> MemoryError:
     return MemoryError(f"{what}: {rows:,} rows do not fit in memory")
 
 
-def columns_of(columns: Any) -> tuple[int, list[tuple[int, Any]], list[tuple[int, Any]]]:
-    """The columns of many designs, by read-order index: (rows, numbers, texts)."""
+def columns_of(columns: Any, units: Mapping[str, str] | None = None,
+               mark: str = ".") -> tuple[int, list[tuple[int, Any]], list[tuple[int, Any]]]:
+    """The columns of many designs, by read-order index: (rows, numbers, texts);
+    columns in a unit (units, pint quantities) in the inputs' own units."""
     if not hasattr(columns, "keys") or not hasattr(columns, "__getitem__"):
         raise TypeError(f"expected a mapping of input names to columns (a dict or a pandas "
                         f"DataFrame), got {type(columns).__name__}")
@@ -197,7 +202,7 @@ def columns_of(columns: Any) -> tuple[int, list[tuple[int, Any]], list[tuple[int
         index = input_index(name)
         given = columns[name]
         try:
-            cells = column(name, given)
+            cells = _units.column_in_si(name, given, units or {}, mark, column)
         except MemoryError:
             raise out_of_memory(f"input {name!r}", len(given)) from None
         lengths[name] = len(cells)

@@ -13,7 +13,7 @@ import numbers
 from collections.abc import Mapping
 from typing import Any
 
-from . import _columns
+from . import _columns, _units
 
 def design_values(function: str, inputs: Any, named: Mapping[str, Any]) -> dict[str, Any]:
     """The design's values from the positional mapping and the keywords."""
@@ -34,8 +34,9 @@ def design_values(function: str, inputs: Any, named: Mapping[str, Any]) -> dict[
 
 
 def allowables_of(allowables: Any) -> list[tuple[Any, Any]]:
-    """Allowable stresses in Pa by name (``{"SectionTotal": 100e6}``), as
-    (name, value) pairs; the names and values are checked by the studies."""
+    """Allowable stresses by name, in Pa (``{"SectionTotal": 100e6}``), as
+    texts with a unit (``"100MPa"``) or pint quantities, as (name, value)
+    pairs; the names and values are checked by the studies."""
     if allowables is None:
         return []
     if not isinstance(allowables, Mapping):
@@ -43,7 +44,7 @@ def allowables_of(allowables: Any) -> list[tuple[Any, Any]]:
                         f"not {type(allowables).__name__}")
     for name in allowables:
         _columns.name_text("an allowable's name", name)
-    return list(allowables.items())
+    return [(name, _units.allowable_in_pa(name, value)) for name, value in allowables.items()]
 
 
 def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]:

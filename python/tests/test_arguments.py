@@ -72,7 +72,7 @@ CASES = [
      "allowable 'SectionTotal' must be a positive number of pascals, got -100000000.0"),
     (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"section": float("inf")}), ValueError,
      "allowable 'section' must be a positive number of pascals, got inf"),
-    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"section": "1e8"}), TypeError,
+    (lambda: firtree.solve("B2", 0.05, 0.5, allowables={"section": [1e8]}), TypeError,
      "the allowable of section must be a real number"),
     (lambda: firtree.solve("B2", 0.05, 0.5, allowables={1: 1e8}), TypeError,
      "an allowable's name must be a str"),

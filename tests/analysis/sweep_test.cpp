@@ -75,6 +75,66 @@ TEST(Sweep, AnEndThatIsNoNumberIsNamedWithItsMessage) {
   EXPECT_EQ(SweepValue("0,01", '.'), std::nullopt);
 }
 
+// An end with a unit of its input's quantity is the same double as the end
+// written with the exponent moved; the values between are the same texts.
+TEST(Sweep, EndsWithAUnitReadAsTheExponentMoved) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* plainFrom;
+    const char* plainTo;
+    char mark;
+  } cases[] = {
+      {"B2", "140mm", "160 mm", "140E-3", "160E-3", '.'},
+      {"e1", "0,9cm", "1,1 cm", "0,9E-2", "1,1E-2", ','},
+      {"Pu", "1kN", "0.0012MN", "1E3", "0.0012E6", '.'},
+      {"Rho", "7.85 g/cm3", "8000 kg/m³", "7.85E3", "8000", '.'},
+      {"n", "3000rpm", "3600 1/min", "3000", "3600", '.'},
+      {"Nz", "4", "6", "4", "6", '.'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.from + ":" + c.to);
+    const InputField& field = *FindInputField(c.name);
+    SweepRange withUnits;
+    SweepRange plain;
+    ASSERT_FALSE(MakeSweepRange(field, c.from, c.to, 5, c.mark, withUnits));
+    ASSERT_FALSE(MakeSweepRange(field, c.plainFrom, c.plainTo, 5, c.mark, plain));
+    EXPECT_EQ(withUnits.from, plain.from);
+    EXPECT_EQ(withUnits.to, plain.to);
+    for (long i = 1; i + 1 < 5; ++i) {
+      EXPECT_EQ(SweepValueText(withUnits, i, c.mark), SweepValueText(plain, i, c.mark));
+    }
+    // The ends run with their own texts, units and all.
+    EXPECT_EQ(SweepValue(c.from, c.mark, field.quantity), plain.from);
+    EXPECT_EQ(SweepValue(c.to, c.mark, field.quantity), plain.to);
+  }
+  EXPECT_EQ(SweepValue("140mm", '.', Quantity::kStress), std::nullopt);
+}
+
+TEST(Sweep, AUnitOfAnotherQuantityNamesTheInputAndTheUnit) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool fromFails;
+    const char* message;
+  } cases[] = {
+      {"B2", "140MPa", "0.16", true, "B2: \"MPa\" is no unit of a length (m, cm, mm)"},
+      {"Pu", "1", "2 mm", false, "Pu: \"mm\" is no unit of a force (N, kN, MN)"},
+      {"Nz", "4mm", "6", true, "Nz: \"mm\" is no unit of a count, which takes none"},
+      {"B2", "140 furlong", "0.16", true, "'140 furlong' is not a valid floating point value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.from + ":" + c.to);
+    SweepRange range;
+    const auto failure = MakeSweepRange(*FindInputField(c.name), c.from, c.to, 3, '.', range);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->from, c.fromFails);
+    EXPECT_EQ(failure->message, c.message);
+  }
+}
+
 TEST(Sweep, CountOutsideItsRangeIsRefused) {
   SweepRange range;
   const InputField& e1 = *FindInputField("e1");

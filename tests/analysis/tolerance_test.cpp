@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "analysis/optimize.h"
 #include "analysis/sample_random.h"
+#include "calc/errors.h"
 #include "calc/fields.h"
 
 namespace firtree::analysis {
@@ -351,6 +353,47 @@ TEST(Tolerance, RejectsSettingsThatMakeNoSense) {
   };
   for (const ToleranceSettings& settings : cases) {
     EXPECT_THROW(CalculateTolerance(design, settings), std::invalid_argument);
+  }
+}
+
+// An absolute half-width takes its input's units (the exponent moved); one in
+// percent is a share of the input's value, whatever its unit.
+TEST(ToleranceOf, AbsoluteWidthsTakeTheInputsUnits) {
+  const RootInputs design = DefaultRootInputs();
+  const struct {
+    const char* input;
+    const char* text;
+    const char* plain;
+    char mark;
+  } same[] = {
+      {"e1", "0.02mm", "0.02E-3", '.'}, {"e1", "0,002 cm", "0,002E-2", ','},
+      {"Pu", "1.5kN", "1.5E3", '.'},    {"Rho", "0.05 g/cm³", "0.05E3", '.'},
+      {"n", "30rpm", "30", '.'},        {"Gap", "20%", "20%", '.'},
+  };
+  for (const auto& c : same) {
+    SCOPED_TRACE(std::string(c.input) + "=" + c.text);
+    const InputTolerance withUnit = ToleranceOf(Input(c.input), {{}, c.text}, design, c.mark);
+    const InputTolerance plain = ToleranceOf(Input(c.input), {{}, c.plain}, design, c.mark);
+    EXPECT_EQ(withUnit.halfWidth, plain.halfWidth);
+    EXPECT_GT(withUnit.halfWidth, 0);
+  }
+  const struct {
+    const char* input;
+    const char* text;
+    const char* message;
+  } wrong[] = {
+      {"e1", "0.02MPa", "e1: \"MPa\" is no unit of a length (m, cm, mm)"},
+      {"Pu", "1 mm", "Pu: \"mm\" is no unit of a force (N, kN, MN)"},
+      {"e1", "2mm%", "'2mm' is not a valid floating point value"},
+  };
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(std::string(c.input) + "=" + c.text);
+    try {
+      ToleranceOf(Input(c.input), {{}, c.text}, design, '.');
+      ADD_FAILURE() << "accepted";
+    } catch (const EConvertError& failure) {
+      EXPECT_EQ(failure.Message(), c.message);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // --allow NAME=TEXT read into the allowables: the number read like a typed
-// input with the decimal mark, the name a stress's group, each given once.
+// input with the decimal mark (and a unit of a stress), the name a stress's
+// group, each given once.
 #include "cli/allowable_option.h"
 
 #include <cstddef>
@@ -39,6 +40,18 @@ TEST(AddAllowable, ReadsPositivePascalsLikeATypedInput) {
       {"bending=1e8", '.', "unknown allowable group \"bending\" (groups: section, tooth-bending", 0,
        0},
       {"section", '.', "expected GROUP=TEXT for --allow", 0, 0},
+      // A unit of a stress is a power of ten on the exponent: "89MPa" is "89E6".
+      {"section=89MPa", '.', "", 2, 89e6},
+      {"ToothShear=120 N/mm2", '.', "", 4, 120e6},
+      {"tooth-bending=0,15GPa", ',', "", 3, 0.15e9},
+      {"pair-crushing=150000kPa", '.', "", 8, 150e6},
+      {"section=8e7 Pa", '.', "", 2, 8e7},
+      {"ToothShear=120mm", '.',
+       "ToothShear: \"mm\" is no unit of a stress (Pa, kPa, MPa, GPa, N/mm2, N/mm²)", 0, 0},
+      {"section=1 kN", '.', "section: \"kN\" is no unit of a stress", 0, 0},
+      {"section=MPa", '.', "allowable \"section\": 'MPa' is not a valid floating point value", 0,
+       0},
+      {"section=1e400MPa", '.', "allowable \"section\": Floating point overflow", 0, 0},
   };
   for (const AddCase& c : cases) {
     SCOPED_TRACE(c.argument);
