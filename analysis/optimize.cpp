@@ -110,6 +110,122 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
   return std::pair{design, figures};
 }
 
+// The varied range of an input.
+const VariableRange* RangeOf(const OptimizeSettings& settings, std::size_t input) {
+  for (const VariableRange& range : settings.vary) {
+    if (range.input == input) return &range;
+  }
+  return nullptr;
+}
+
+// The grid points within a gridded input's range: kFrom..kTo.
+struct GridSpan {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+GridSpan SpanOf(const GridStep& grid, const VariableRange& range) {
+  return {GridCeil(grid, range.from), GridFloor(grid, range.to)};
+}
+
+// The grid point of x nearest to it within the span.
+std::int64_t NearestGridPoint(const GridStep& grid, const GridSpan& span, double x) {
+  if (!std::isfinite(x)) return span.from;
+  const std::int64_t below = std::clamp(GridFloor(grid, x), span.from, span.to);
+  const std::int64_t above = std::clamp(below + 1, span.from, span.to);
+  return std::fabs(GridValue(grid, above) - x) < std::fabs(GridValue(grid, below) - x) ? above
+                                                                                       : below;
+}
+
+// The optimum on the grid: the non-gridded continuous inputs at their display
+// values; of each gridded input's points around its value (up to four,
+// fewer where the combinations would exceed kMaxGridCombinations), every
+// combination calculated and the best that holds taken; where none holds,
+// single steps (a grid step, or a display step for an input without a grid)
+// from the nearest one, as ToDisplayValues takes them. Empty when no design
+// on the grid that holds is found so.
+std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(RootInputs design,
+                                                                 const OptimizeSettings& settings,
+                                                                 long& designs, int& steps) {
+  for (const VariableRange& range : settings.vary) {
+    if (IsCountInput(range.input) || FindGrid(settings.grid, range.input)) continue;
+    InputOf(design, range.input) =
+        DisplayWithin(InputOf(design, range.input), range.from, range.to);
+  }
+  const std::size_t gridded = settings.grid.size();
+  std::size_t perInput = 4;
+  while (perInput > 1 && std::pow(static_cast<double>(perInput), static_cast<double>(gridded)) >
+                             static_cast<double>(kMaxGridCombinations)) {
+    perInput /= 2;
+  }
+  std::vector<GridSpan> spans;
+  std::vector<std::vector<std::int64_t>> points;
+  for (const GridStep& grid : settings.grid) {
+    const GridSpan span = SpanOf(grid, *RangeOf(settings, grid.input));
+    spans.push_back(span);
+    const double x = InputOf(design, grid.input);
+    std::vector<std::int64_t> near;
+    if (perInput == 1) {
+      near.push_back(NearestGridPoint(grid, span, x));
+    } else {
+      const std::int64_t below = std::isfinite(x) ? GridFloor(grid, x) : span.from;
+      const std::int64_t first = below - static_cast<std::int64_t>(perInput / 2) + 1;
+      for (std::int64_t k = first; k < first + static_cast<std::int64_t>(perInput); ++k) {
+        const std::int64_t inside = std::clamp(k, span.from, span.to);
+        if (near.empty() || near.back() != inside) near.push_back(inside);
+      }
+    }
+    points.push_back(std::move(near));
+  }
+  std::optional<std::pair<RootInputs, DesignFigures>> choice;
+  std::vector<std::size_t> at(gridded, 0);
+  while (true) {
+    RootInputs next = design;
+    for (std::size_t g = 0; g < gridded; ++g) {
+      InputOf(next, settings.grid[g].input) = GridValue(settings.grid[g], points[g][at[g]]);
+    }
+    const DesignFigures figures = FiguresInCurrentMode(next, settings);
+    ++designs;
+    if (!choice || Better(figures, choice->second, settings.sense) ||
+        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
+      choice = std::pair{next, figures};
+    }
+    std::size_t g = 0;
+    while (g < gridded && ++at[g] == points[g].size()) at[g++] = 0;
+    if (g == gridded) break;
+  }
+  // Single steps from the nearest design while none holds.
+  for (steps = 0; !choice->second.feasible && steps < kMaxDisplaySteps; ++steps) {
+    std::optional<std::pair<RootInputs, DesignFigures>> step;
+    for (const VariableRange& range : settings.vary) {
+      if (IsCountInput(range.input)) continue;
+      const GridStep* grid = FindGrid(settings.grid, range.input);
+      for (int direction : {-1, +1}) {
+        RootInputs next = choice->first;
+        double& x = InputOf(next, range.input);
+        if (grid != nullptr) {
+          const std::int64_t k = *GridPointOf(*grid, x) + direction;
+          const GridSpan span = SpanOf(*grid, range);
+          if (k < span.from || k > span.to) continue;
+          x = GridValue(*grid, k);
+        } else {
+          x = NextDisplayValue(x, direction);
+          if (x < range.from || x > range.to) continue;
+        }
+        const DesignFigures figures = FiguresInCurrentMode(next, settings);
+        ++designs;
+        if (!step || Better(figures, step->second, settings.sense) ||
+            (!figures.feasible && !step->second.feasible && Nearer(figures, step->second))) {
+          step = std::pair{next, figures};
+        }
+      }
+    }
+    if (!step) break;
+    choice = std::move(step);
+  }
+  if (!choice->second.feasible) return std::nullopt;
+  return choice;
+}
+
 // Every combination of the counts' whole numbers, the first count varying
 // slowest, each as the given design with those counts.
 std::vector<RootInputs> CountCombinations(const RootInputs& design,
@@ -229,7 +345,11 @@ std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
 std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
                                        const OptimizeResult& result) {
   std::vector<std::string> notes;
-  if (!result.found && result.rootSeen) {
+  if (result.gridMissed) {
+    notes.push_back(
+        "no grid point near the designs found holds every allowable: there is no optimum on "
+        "the grid, and the design shown is the best design found on its nearest grid points");
+  } else if (!result.found && result.rootSeen) {
     notes.push_back(
         "no root within the ranges holds every allowable: there is no optimum, and the root "
         "shown has the largest reserve factor found");
@@ -278,6 +398,16 @@ std::vector<double> CountValues(const VariableRange& range) {
 
 void ValidateOptimizeSettings(const OptimizeSettings& settings) {
   const std::array<bool, kInputCount> varied = CheckVary(settings.vary);
+  for (std::size_t i = 0; i < settings.grid.size(); ++i) {
+    const VariableRange* range = RangeOf(settings, settings.grid[i].input);
+    CheckGridEntry(settings.grid, i,
+                   range ? std::optional<GridRange>({range->from, range->to}) : std::nullopt);
+    if (GridCeil(settings.grid[i], range->from) > GridFloor(settings.grid[i], range->to)) {
+      throw SettingsError(Setting::kGrid,
+                          "the range of " + InputName(range->input) + " holds no point of its grid",
+                          i);
+    }
+  }
   CheckStudyAllowables(settings.allowable, true);
   CheckObjective(settings, varied);
   if (settings.starts < 0 || settings.starts > kMaxOptimizeStarts) {
@@ -396,8 +526,10 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const RunPlan& plan,
         return;
       }
       Tried& one = tried[k];
-      one.held =
-          ToDisplayValues(outcomes[order[first + k]].design, settings, one.designs, one.steps);
+      one.held = settings.grid.empty() ? ToDisplayValues(outcomes[order[first + k]].design,
+                                                         settings, one.designs, one.steps)
+                                       : ToGridPoints(outcomes[order[first + k]].design, settings,
+                                                      one.designs, one.steps);
     });
     for (std::size_t k = 0; k < count; ++k) {
       result.designs += tried[k].designs;
@@ -422,9 +554,14 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const RunPlan& plan,
     if (!outcomes[widest].seen && !(x >= range.from && x <= range.to)) {
       x = std::isfinite(x) ? std::clamp(x, range.from, range.to) : range.from;
     }
-    if (!IsCountInput(range.input)) x = DisplayWithin(x, range.from, range.to);
+    if (const GridStep* grid = FindGrid(settings.grid, range.input)) {
+      x = GridValue(*grid, NearestGridPoint(*grid, SpanOf(*grid, range), x));
+    } else if (!IsCountInput(range.input)) {
+      x = DisplayWithin(x, range.from, range.to);
+    }
   }
   result.figures = FiguresInCurrentMode(result.optimum, settings);
+  result.gridMissed = !settings.grid.empty() && feasible > 0;
   return widest;
 }
 
@@ -508,7 +645,8 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   Output out = Output::Object();
   Output& texts = out.Add("inputs", Output::Object());
   for (const InputField& field : kInputFields) {
-    texts.Add(field.name, FormatResultValue(inputs.*field.member, mark));
+    texts.Add(field.name,
+              GridOrDisplayText(settings.grid, IndexOf(field), inputs.*field.member, mark));
   }
   const bool calculated = figures.outcome.Succeeded();
   // The figures of a root alone: those of any other design describe nothing.
@@ -563,6 +701,10 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
     one.Add("start", InputOf(result.start, range.input));
     one.Add("optimum", InputOf(result.optimum, range.input));
     one.Add("position", PositionName(result.position[v]));
+  }
+  if (!settings.grid.empty()) {
+    Output& grid = out.Add("grid", Output::Object());
+    for (const GridStep& one : settings.grid) grid.Add(kInputFields[one.input].name, one.step);
   }
   Output& active = out.Add("active_allowables", Output::List());
   for (std::size_t s = 0; s < kStressCount; ++s) {
