@@ -78,8 +78,12 @@ double DisplayWithin(double x, double from, double to) {
 // found within kMaxDisplaySteps steps.
 std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
     RootInputs design, const OptimizeSettings& settings, long& designs, int& steps) {
+  // Inputs on a grid keep their grid points (ToGridPoints).
+  auto displayed = [&](const VariableRange& range) {
+    return !IsCountInput(range.input) && FindGrid(settings.grid, range.input) == nullptr;
+  };
   for (const VariableRange& range : settings.vary) {
-    if (IsCountInput(range.input)) continue;
+    if (!displayed(range)) continue;
     InputOf(design, range.input) =
         DisplayWithin(InputOf(design, range.input), range.from, range.to);
   }
@@ -88,7 +92,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
   for (steps = 0; !figures.feasible && steps < kMaxDisplaySteps; ++steps) {
     std::optional<std::pair<RootInputs, DesignFigures>> choice;
     for (const VariableRange& range : settings.vary) {
-      if (IsCountInput(range.input)) continue;
+      if (!displayed(range)) continue;
       for (int direction : {-1, +1}) {
         RootInputs next = design;
         double& x = InputOf(next, range.input);
@@ -136,33 +140,34 @@ std::int64_t NearestGridPoint(const GridStep& grid, const GridSpan& span, double
                                                                                        : below;
 }
 
-// The optimum on the grid: the non-gridded continuous inputs at their display
-// values; of each gridded input's points around its value (up to four,
-// fewer where the combinations would exceed kMaxGridCombinations), every
-// combination calculated and the best that holds taken; where none holds,
-// single steps (a grid step, or a display step for an input without a grid)
-// from the nearest one, as ToDisplayValues takes them. Empty when no design
-// on the grid that holds is found so.
-std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(RootInputs design,
+// The optimum on the grid. Around the run's end, up to four grid points of
+// each gridded input (the two on either side of its value), and every
+// combination of them: where no other continuous input is varied, each
+// combination is calculated and the best that holds taken, and while none
+// holds, single grid steps of one input at a time from the nearest one;
+// where others are, they are optimised again for each combination with the
+// gridded inputs held (a local run from the end's values, then
+// ToDisplayValues), so that they make up for the grid, and the best that
+// holds is taken. Empty when no design on the grid that holds is found so.
+std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInputs& end,
                                                                  const OptimizeSettings& settings,
                                                                  long& designs, int& steps) {
-  for (const VariableRange& range : settings.vary) {
-    if (IsCountInput(range.input) || FindGrid(settings.grid, range.input)) continue;
-    InputOf(design, range.input) =
-        DisplayWithin(InputOf(design, range.input), range.from, range.to);
+  std::vector<std::size_t> rest;  // the other continuous inputs, indices into settings.vary
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const std::size_t input = settings.vary[v].input;
+    if (!IsCountInput(input) && FindGrid(settings.grid, input) == nullptr) rest.push_back(v);
   }
   const std::size_t gridded = settings.grid.size();
+  const std::size_t limit = rest.empty() ? kMaxGridCombinations : kMaxGridSearches;
   std::size_t perInput = 4;
   while (perInput > 1 && std::pow(static_cast<double>(perInput), static_cast<double>(gridded)) >
-                             static_cast<double>(kMaxGridCombinations)) {
+                             static_cast<double>(limit)) {
     perInput /= 2;
   }
-  std::vector<GridSpan> spans;
   std::vector<std::vector<std::int64_t>> points;
   for (const GridStep& grid : settings.grid) {
     const GridSpan span = SpanOf(grid, *RangeOf(settings, grid.input));
-    spans.push_back(span);
-    const double x = InputOf(design, grid.input);
+    const double x = InputOf(end, grid.input);
     std::vector<std::int64_t> near;
     if (perInput == 1) {
       near.push_back(NearestGridPoint(grid, span, x));
@@ -176,41 +181,56 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(RootInputs desi
     }
     points.push_back(std::move(near));
   }
+  // The end's other inputs as a point of their unit box, for the local runs.
+  std::vector<double> start;
+  for (const std::size_t v : rest) {
+    const VariableRange& range = settings.vary[v];
+    const long double width = static_cast<long double>(range.to) - range.from;
+    const double x = InputOf(end, range.input);
+    start.push_back(std::isfinite(x)
+                        ? std::clamp(static_cast<double>((x - range.from) / width), 0.0, 1.0)
+                        : 0.5);
+  }
   std::optional<std::pair<RootInputs, DesignFigures>> choice;
+  auto consider = [&](const RootInputs& design, const DesignFigures& figures) {
+    if (!choice || Better(figures, choice->second, settings.sense) ||
+        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
+      choice = std::pair{design, figures};
+    }
+  };
   std::vector<std::size_t> at(gridded, 0);
   while (true) {
-    RootInputs next = design;
+    RootInputs next = end;
     for (std::size_t g = 0; g < gridded; ++g) {
       InputOf(next, settings.grid[g].input) = GridValue(settings.grid[g], points[g][at[g]]);
     }
-    const DesignFigures figures = FiguresInCurrentMode(next, settings);
-    ++designs;
-    if (!choice || Better(figures, choice->second, settings.sense) ||
-        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
-      choice = std::pair{next, figures};
+    if (rest.empty()) {
+      consider(next, FiguresInCurrentMode(next, settings));
+      ++designs;
+    } else {
+      const RunOutcome run = RunLocalSearch(settings, Box{next, rest}, start, nullptr);
+      designs += run.designs;
+      int displaySteps = 0;
+      if (auto held = ToDisplayValues(run.seen ? run.design : next, settings, designs,
+                                      displaySteps)) {
+        consider(held->first, held->second);
+      }
     }
     std::size_t g = 0;
     while (g < gridded && ++at[g] == points[g].size()) at[g++] = 0;
     if (g == gridded) break;
   }
-  // Single steps from the nearest design while none holds.
-  for (steps = 0; !choice->second.feasible && steps < kMaxDisplaySteps; ++steps) {
+  // Single grid steps from the nearest design while none holds.
+  for (steps = 0; rest.empty() && !choice->second.feasible && steps < kMaxDisplaySteps; ++steps) {
     std::optional<std::pair<RootInputs, DesignFigures>> step;
-    for (const VariableRange& range : settings.vary) {
-      if (IsCountInput(range.input)) continue;
-      const GridStep* grid = FindGrid(settings.grid, range.input);
+    for (const GridStep& grid : settings.grid) {
+      const GridSpan span = SpanOf(grid, *RangeOf(settings, grid.input));
       for (int direction : {-1, +1}) {
         RootInputs next = choice->first;
-        double& x = InputOf(next, range.input);
-        if (grid != nullptr) {
-          const std::int64_t k = *GridPointOf(*grid, x) + direction;
-          const GridSpan span = SpanOf(*grid, range);
-          if (k < span.from || k > span.to) continue;
-          x = GridValue(*grid, k);
-        } else {
-          x = NextDisplayValue(x, direction);
-          if (x < range.from || x > range.to) continue;
-        }
+        double& x = InputOf(next, grid.input);
+        const std::int64_t k = *GridPointOf(grid, x) + direction;
+        if (k < span.from || k > span.to) continue;
+        x = GridValue(grid, k);
         const DesignFigures figures = FiguresInCurrentMode(next, settings);
         ++designs;
         if (!step || Better(figures, step->second, settings.sense) ||
@@ -222,7 +242,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(RootInputs desi
     if (!step) break;
     choice = std::move(step);
   }
-  if (!choice->second.feasible) return std::nullopt;
+  if (!choice || !choice->second.feasible) return std::nullopt;
   return choice;
 }
 

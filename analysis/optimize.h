@@ -30,13 +30,15 @@
 // With a grid for some varied inputs (settings.grid), the reported optimum
 // takes grid points for them: around the end of a run, up to four grid
 // points of each gridded input (the two on either side of its value) are
-// tried in every combination, at most kMaxGridCombinations of them (two
-// points each, then the nearest one, where there would be more), and the
-// best that holds every allowable is taken; where none holds, single grid
-// steps of one input at a time, up to 64, towards designs that hold. Where no
-// run's end comes onto the grid so, there is no optimum (found is false,
-// gridMissed says why), and the design shown is the best run's end on its
-// nearest grid points.
+// tried in every combination (two points each, then the nearest one, where
+// there would be more than kMaxGridCombinations, or kMaxGridSearches when
+// other continuous inputs are varied: those are then optimised again for
+// each combination, the gridded inputs held, so that they make up for the
+// grid). The best that holds every allowable is taken; where none holds and
+// every continuous input is gridded, single grid steps of one input at a
+// time, up to 64, towards designs that hold. Where no run's end comes onto
+// the grid so, there is no optimum (found is false, gridMissed says why),
+// and the design shown is the best run's end on its nearest grid points.
 //
 //   root-force, B2, a, e1, d within +-30 % of the worked example and Nz in
 //   3..5, allowables 10 % above its stresses: Nz = 5, a narrower root whose
@@ -205,8 +207,10 @@ struct OptimizeResult {
   std::vector<OptimizeStep> history;
 };
 
-// The most grid-point combinations tried around one run's end.
+// The most grid-point combinations tried around one run's end: calculated
+// directly, or each with a local run of the other continuous inputs.
 inline constexpr std::size_t kMaxGridCombinations = 4096;
+inline constexpr std::size_t kMaxGridSearches = 16;
 
 // A stress is active when its reserve factor is below 1 + this.
 inline constexpr double kActiveTolerance = 1e-6;

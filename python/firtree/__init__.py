@@ -329,7 +329,8 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
 
 def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-          jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+          jobs: int | None = None, grid: Mapping[str, str | float] | None = None,
+          **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
 
@@ -346,6 +347,10 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
             ``"section"``) -> allowable stress in Pa; at least one.
         inputs, named, mark: the other inputs, as for ``calculate``.
         jobs: worker threads, 1 to 1,024; None for one per processor.
+        grid: ``{name: step}``, the resolution of the solved input (a number
+            in its SI unit or a text with a unit, ``"0.5mm"``): each
+            interval's ends are then points of that grid where every
+            allowable holds, as with firtree-calc ``--grid``.
 
     Returns:
         A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and
@@ -369,14 +374,15 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
               else _columns.number(name, bound)
               for bound in (lo, hi)]
     return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
-                       _studies.allowables_of(allowables), jobs)
+                       _studies.allowables_of(allowables), jobs, _studies.grid_of(grid))
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
              allowables: Mapping[str, float], maximize: bool | None = None,
              starts: int = 8, seed: int = _core.DEFAULT_SEED,
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-             jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+             jobs: int | None = None, grid: Mapping[str, str | float] | None = None,
+             **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
 
@@ -399,6 +405,11 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         starts, seed: the Latin-hypercube starts (0 to 1000) and their seed.
         inputs, named, mark: the design, the first start, as for ``calculate``.
         jobs: worker threads; None for one per processor.
+        grid: ``{name: step}`` for varied inputs that take only the points of
+            a grid (numbers in SI units or texts with units, ``{"a":
+            "0.01mm"}``): the optimum is then a design on the grid that holds
+            every allowable, its inputs' texts to the grid's digits, and the
+            dict has a ``grid`` member; as firtree-calc ``--grid``.
 
     Returns:
         The dict firtree-calc ``--optimize --format json`` writes (ranges as
@@ -418,7 +429,8 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     ranges = _vary_ranges(vary, mark)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
-                          _studies.allowables_of(allowables), starts, seed, jobs)
+                          _studies.allowables_of(allowables), starts, seed, jobs,
+                          _studies.grid_of(grid))
 
 
 def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
