@@ -67,6 +67,10 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
   const std::string at = EndText(run, end, upper, mark);
   switch (end.kind) {
     case LimitKind::kRangeEnd:
+      // On a grid the range's end need not be a point of it.
+      if (end.value != (upper ? run.settings.to : run.settings.from)) {
+        return at + " is the " + (upper ? "last" : "first") + " grid point of the range";
+      }
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
     case LimitKind::kAllowable: {
       const std::vector<std::string_view> names = analysis::OverStresses(end);
