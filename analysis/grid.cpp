@@ -43,7 +43,8 @@ GridStep MakeGridStep(std::size_t input, double step, std::size_t item) {
   }
   // The shortest text that reads back as step: "5e-04".
   char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, step, std::chars_format::scientific);
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, step, std::chars_format::scientific);
   std::string_view shortest(text, static_cast<std::size_t>(end - text));
   const std::size_t e = shortest.find('e');
   std::string digits;
@@ -61,6 +62,13 @@ GridStep MakeGridStep(std::size_t input, double step, std::size_t item) {
   while (digits.size() > 1 && digits.back() == '0') {
     digits.pop_back();
     ++exponent;
+  }
+  // A grid point's text holds at least the step's digits.
+  if (digits.size() > 15) {
+    throw SettingsError(
+        Setting::kGrid,
+        "the resolution must have at most 15 significant digits, not " + std::string(shortest),
+        item);
   }
   GridStep grid;
   grid.input = input;

@@ -38,7 +38,8 @@ struct GridStep {
 inline constexpr std::uint64_t kMaxGridDigits = 999'999'999'999'999;
 
 // The grid of step for an input; SettingsError (kGrid, item) when step is not
-// a positive finite number.
+// a positive finite number, or its shortest text has more than 15 significant
+// digits (0.1 + 0.2, which is 0.30000000000000004).
 GridStep MakeGridStep(std::size_t input, double step, std::size_t item = 0);
 
 // The value of grid point k: the double of the text of k x step.

@@ -211,8 +211,8 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInput
       const RunOutcome run = RunLocalSearch(settings, Box{next, rest}, start, nullptr);
       designs += run.designs;
       int displaySteps = 0;
-      if (auto held = ToDisplayValues(run.seen ? run.design : next, settings, designs,
-                                      displaySteps)) {
+      if (auto held =
+              ToDisplayValues(run.seen ? run.design : next, settings, designs, displaySteps)) {
         consider(held->first, held->second);
       }
     }
@@ -546,10 +546,10 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const RunPlan& plan,
         return;
       }
       Tried& one = tried[k];
-      one.held = settings.grid.empty() ? ToDisplayValues(outcomes[order[first + k]].design,
-                                                         settings, one.designs, one.steps)
-                                       : ToGridPoints(outcomes[order[first + k]].design, settings,
-                                                      one.designs, one.steps);
+      one.held =
+          settings.grid.empty()
+              ? ToDisplayValues(outcomes[order[first + k]].design, settings, one.designs, one.steps)
+              : ToGridPoints(outcomes[order[first + k]].design, settings, one.designs, one.steps);
     });
     for (std::size_t k = 0; k < count; ++k) {
       result.designs += tried[k].designs;
@@ -614,7 +614,15 @@ void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result
   }
 }
 
-RangePosition PositionWithin(const VariableRange& range, double x) {
+RangePosition PositionWithin(const OptimizeSettings& settings, const VariableRange& range,
+                             double x) {
+  // On a grid, the range's first and last grid points are its ends.
+  if (const GridStep* grid = FindGrid(settings.grid, range.input)) {
+    const GridSpan span = SpanOf(*grid, range);
+    if (x == GridValue(*grid, span.to)) return RangePosition::kAtTo;
+    if (x == GridValue(*grid, span.from)) return RangePosition::kAtFrom;
+    return RangePosition::kInside;
+  }
   if (IsCountInput(range.input)) {
     const auto values = CountValues(range);
     if (x == values.back()) return RangePosition::kAtTo;
@@ -627,10 +635,26 @@ RangePosition PositionWithin(const VariableRange& range, double x) {
   return RangePosition::kInside;
 }
 
+// The settings the search runs on: a gridded input's range narrowed to its
+// first and last grid points (where they differ), so that the runs end where
+// grid points are near, not beyond the last one.
+OptimizeSettings WithinGrid(const OptimizeSettings& settings) {
+  OptimizeSettings searched = settings;
+  for (VariableRange& range : searched.vary) {
+    const GridStep* grid = FindGrid(settings.grid, range.input);
+    if (grid == nullptr) continue;
+    const GridSpan span = SpanOf(*grid, range);
+    if (span.from < span.to)
+      range = {range.input, GridValue(*grid, span.from), GridValue(*grid, span.to)};
+  }
+  return searched;
+}
+
 }  // namespace
 
-OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settings) {
-  ValidateOptimizeSettings(settings);
+OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& given) {
+  ValidateOptimizeSettings(given);
+  const OptimizeSettings settings = WithinGrid(given);
   OptimizeResult result;
   result.start = design;
   result.startFigures = EvaluateDesign(design, settings);
@@ -643,8 +667,8 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
   const std::size_t winner = ChooseOptimum(settings, plan, outcomes, result);
   CountDisagreements(settings, winner / plan.perBox, result);
   MarkActiveStresses(settings, result);
-  for (const VariableRange& range : settings.vary) {
-    result.position.push_back(PositionWithin(range, InputOf(result.optimum, range.input)));
+  for (const VariableRange& range : given.vary) {
+    result.position.push_back(PositionWithin(given, range, InputOf(result.optimum, range.input)));
   }
   return result;
 }

@@ -29,8 +29,8 @@ std::string ReadGridArguments(const std::vector<std::string>& arguments, char ma
       return "--grid: " + problem;
     }
     try {
-      const double step = static_cast<double>(
-          ParseValueWithUnit(field->name, field->quantity, rest, mark));
+      const double step =
+          static_cast<double>(ParseValueWithUnit(field->name, field->quantity, rest, mark));
       grid.push_back(analysis::MakeGridStep(IndexOf(*field), step, i));
     } catch (const EConvertError& error) {
       return "--grid " + formats::VisibleText(argument) + ": " + error.what();

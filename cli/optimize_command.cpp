@@ -145,13 +145,13 @@ void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out)
   if (gridded) rows.front().insert(rows.front().begin() + 3, "Grid");
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     const analysis::VariableRange& range = settings.vary[v];
-    rows.push_back({std::string(kInputFields[range.input].name),
-                    FormatResultValue(range.from, mark), FormatResultValue(range.to, mark),
-                    FormatResultValue(analysis::InputOf(result.start, range.input), mark),
-                    analysis::GridOrDisplayText(settings.grid, range.input,
-                                                analysis::InputOf(result.optimum, range.input),
-                                                mark),
-                    PositionText(result.position[v])});
+    rows.push_back(
+        {std::string(kInputFields[range.input].name), FormatResultValue(range.from, mark),
+         FormatResultValue(range.to, mark),
+         FormatResultValue(analysis::InputOf(result.start, range.input), mark),
+         analysis::GridOrDisplayText(settings.grid, range.input,
+                                     analysis::InputOf(result.optimum, range.input), mark),
+         PositionText(result.position[v])});
     if (gridded) {
       const analysis::GridStep* grid = analysis::FindGrid(settings.grid, range.input);
       rows.back().insert(rows.back().begin() + 3,
@@ -247,9 +247,10 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
         analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
     return factor ? number(*factor) : "";
   };
-  WriteCsvRecord(writer, {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
-                          objective(result.startFigures), objective(result.figures), "", "",
-                          std::string(analysis::SenseName(settings.sense))},
+  WriteCsvRecord(writer,
+                 {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
+                  objective(result.startFigures), objective(result.figures), "", "",
+                  std::string(analysis::SenseName(settings.sense))},
                  gridCell(""));
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
     const std::optional<std::size_t> v = VaryIndexOf(settings, i);
@@ -264,11 +265,12 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
                                 : ""));
   }
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    WriteCsvRecord(writer, {std::string(kResultFields[s].name), "stress", "", "",
-                            settings.allowable[s] ? number(*settings.allowable[s]) : "",
-                            stress(result.startFigures, s), stress(result.figures, s),
-                            reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
-                            result.activeStress[s] ? "reached" : ""},
+    WriteCsvRecord(writer,
+                   {std::string(kResultFields[s].name), "stress", "", "",
+                    settings.allowable[s] ? number(*settings.allowable[s]) : "",
+                    stress(result.startFigures, s), stress(result.figures, s),
+                    reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
+                    result.activeStress[s] ? "reached" : ""},
                    gridCell(""));
   }
 }
@@ -381,9 +383,9 @@ bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, 
 std::vector<analysis::InputAssignment> OptimumAssignments(const OptimizeStudy& study, char mark) {
   std::vector<analysis::InputAssignment> assignments;
   for (const InputField& field : kInputFields) {
-    assignments.push_back({&field, analysis::GridOrDisplayText(study.settings.grid, IndexOf(field),
-                                                               study.result.optimum.*field.member,
-                                                               mark)});
+    assignments.push_back(
+        {&field, analysis::GridOrDisplayText(study.settings.grid, IndexOf(field),
+                                             study.result.optimum.*field.member, mark)});
   }
   return assignments;
 }

@@ -82,10 +82,9 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
       return "at " + BeyondText(run, end, mark) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
     case LimitKind::kRoot: {
-      std::string sentence =
-          "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
-          BeyondText(run, end, mark) +
-          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
+      std::string sentence = "at " + at + (upper ? " the roots end" : " the roots begin") +
+                             " (at " + BeyondText(run, end, mark) + " the design is no root: " +
+                             analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }
@@ -113,9 +112,9 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
   const std::string name(run.field->name);
   const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
   if (run.result.intervals.empty()) {
-    out << (run.settings.grid.empty() ? "No value of " : "No grid point of ") << name << " from " << run.fromText << " to " << run.toText << unit
-        << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
-        << " calculated).\n";
+    out << (run.settings.grid.empty() ? "No value of " : "No grid point of ") << name << " from "
+        << run.fromText << " to " << run.toText << unit << " is a root that keeps every allowable ("
+        << CountText(run.result.designs, "design") << " calculated).\n";
     return;
   }
   for (const analysis::SolveInterval& interval : run.result.intervals) {

@@ -51,16 +51,13 @@ TEST(Grid, PointsAreTheDoublesOfTheirTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {1e-5, 1, -5, 3144, "0.03144"},     // a to 0.01 mm
-      {1e-5, 1, -5, 3140, "0.03140"},     // the grid's digits, a trailing zero kept
-      {0.0005, 5, -4, 301, "0.1505"},     // B2 to 0.5 mm
-      {0.0005, 5, -4, 0, "0.0000"},
-      {0.0005, 5, -4, -3, "-0.0015"},
-      {2.5, 25, -1, 3, "7.5"},
-      {100, 1, 2, 12, "1200"},
-      {0.1, 1, -1, 7, "0.7"},             // 7 x 0.1 is not the double of 0.7; the grid's is
-      {0.3, 3, -1, 3, "0.9"},
-      {1.25e-7, 125, -9, 123456, "0.015432000"},
+      {1e-5, 1, -5, 3144, "0.03144"},  // a to 0.01 mm
+      {1e-5, 1, -5, 3140, "0.03140"},  // the grid's digits, a trailing zero kept
+      {0.0005, 5, -4, 301, "0.1505"},  // B2 to 0.5 mm
+      {0.0005, 5, -4, 0, "0.0000"},   {0.0005, 5, -4, -3, "-0.0015"},
+      {2.5, 25, -1, 3, "7.5"},        {100, 1, 2, 12, "1200"},
+      {0.1, 1, -1, 7, "0.7"},  // 7 x 0.1 is not the double of 0.7; the grid's is
+      {0.3, 3, -1, 3, "0.9"},         {1.25e-7, 125, -9, 123456, "0.015432000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -91,18 +88,31 @@ TEST(Grid, FloorAndCeilAreExactAtAndBetweenPoints) {
 }
 
 TEST(Grid, RefusesAStepThatIsNoPositiveNumber) {
-  for (const double step : {0.0, -0.001, std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN()}) {
-    SCOPED_TRACE(step);
+  struct Case {
+    double step;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {0.0, "the resolution must be a positive finite number"},
+      {-0.001, "the resolution must be a positive finite number"},
+      {std::numeric_limits<double>::infinity(), "the resolution must be a positive finite number"},
+      {std::numeric_limits<double>::quiet_NaN(), "the resolution must be a positive finite number"},
+      {0.1 + 0.2,
+       "the resolution must have at most 15 significant digits, not 3.0000000000000004e-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
     try {
-      MakeGridStep(0, step, 2);
+      MakeGridStep(0, c.step, 2);
       ADD_FAILURE() << "no error";
     } catch (const SettingsError& error) {
       EXPECT_EQ(error.setting(), Setting::kGrid);
       EXPECT_EQ(error.item(), 2U);
-      EXPECT_STREQ(error.what(), "the resolution must be a positive finite number");
+      EXPECT_STREQ(error.what(), c.problem);
     }
   }
+  // Fifteen digits are a step still.
+  EXPECT_EQ(MakeGridStep(0, 0.123456789012345).digits, 123456789012345U);
 }
 
 // The worked example with every allowable 10 % above its stress, and B2, a,
@@ -142,11 +152,13 @@ TEST(OptimizeOnAGrid, TheOptimumIsOnTheGridAndHoldsEveryAllowable) {
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.what);
     OptimizeSettings settings = continuous;
-    for (const auto& [name, step] : c.steps) settings.grid.push_back(MakeGridStep(Input(name), step));
+    for (const auto& [name, step] : c.steps)
+      settings.grid.push_back(MakeGridStep(Input(name), step));
     const OptimizeResult result = Optimize(DefaultRootInputs(), settings);
     ASSERT_TRUE(result.found);
     EXPECT_FALSE(result.gridMissed);
-    for (const GridStep& grid : settings.grid) ExpectOnGrid(grid, InputOf(result.optimum, grid.input));
+    for (const GridStep& grid : settings.grid)
+      ExpectOnGrid(grid, InputOf(result.optimum, grid.input));
     EXPECT_TRUE(HoldsExactly(result.optimum, settings.allowable));
     EXPECT_TRUE(result.figures.feasible);
     // The grid costs a little: never better than the free optimum, and no
@@ -158,6 +170,23 @@ TEST(OptimizeOnAGrid, TheOptimumIsOnTheGridAndHoldsEveryAllowable) {
     EXPECT_EQ(out.Find("grid")->keys().size(), settings.grid.size());
   }
   EXPECT_EQ(OptimizeOutput(continuous, free, '.').Find("grid"), nullptr);
+}
+
+TEST(OptimizeOnAGrid, TheSameOnAnyNumberOfThreadsAndAtTheGridsEnds) {
+  OptimizeSettings settings = WorkedExampleProblem();
+  // B2's range ends at 0.195, between grid points of 0.7 mm: the last one is its end.
+  settings.grid = {MakeGridStep(Input("B2"), 7e-4), MakeGridStep(Input("a"), 1e-5)};
+  settings.jobs = 1;
+  const OptimizeResult one = Optimize(DefaultRootInputs(), settings);
+  settings.jobs = 3;
+  const OptimizeResult three = Optimize(DefaultRootInputs(), settings);
+  ASSERT_TRUE(one.found);
+  for (const InputField& field : kInputFields) {
+    EXPECT_EQ(one.optimum.*field.member, three.optimum.*field.member) << field.name;
+  }
+  EXPECT_EQ(one.designs, three.designs);
+  EXPECT_EQ(InputOf(one.optimum, Input("B2")), 0.1946);  // 278 x 0.0007
+  EXPECT_EQ(one.position[0], RangePosition::kAtTo);
 }
 
 // Gap within [0.004, 0.0069] keeps a crushing allowable of 200 MPa below
@@ -269,7 +298,8 @@ TEST(GridSettings, RefusesAGridTheStudyCannotUse) {
       optimize.grid.push_back(MakeGridStep(Input(name), step, optimize.grid.size()));
     }
     solve.grid = optimize.grid;
-    if (std::string_view(c.what) == "a count") solve.input = Input("Nz"), solve.from = 3, solve.to = 5;
+    if (std::string_view(c.what) == "a count")
+      solve.input = Input("Nz"), solve.from = 3, solve.to = 5;
     for (int study = 0; study < 2; ++study) {
       try {
         study == 0 ? ValidateOptimizeSettings(optimize) : ValidateSolveSettings(solve);

@@ -25,9 +25,8 @@ class GridOptionTest : public FirtreeCalcTest {
   }
 };
 
-const std::vector<std::string> kAllowables = {"--allow", "section=89e6", "--allow",
-                                              "tooth-bending=105e6", "--allow",
-                                              "tooth-crushing=47e6"};
+const std::vector<std::string> kAllowables = {
+    "--allow", "section=89e6", "--allow", "tooth-bending=105e6", "--allow", "tooth-crushing=47e6"};
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -112,21 +111,23 @@ TEST_F(GridOptionTest, SolvedEndsAreGridPointsShownToTheGridsDigits) {
     EXPECT_THAT(run.out, HasSubstr(c.out));
     EXPECT_EQ(run.status, std::string(c.out).rfind("No ", 0) == 0 ? 3 : 0) << run.err;
   }
-  const RunResult csv = Calc(
-      {"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8", "--grid", "Gap=0.01mm", "--format", "csv"});
-  EXPECT_EQ(csv.out, "input,from,to,from_limit,to_limit,grid\nGap,0,0.00561,range,allowable ToothCrushing,1E-5\n");
-  const nlohmann::json json = nlohmann::json::parse(
-      Calc({"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8", "--grid", "Gap=0.01mm",
-            "--format", "json"})
-          .out);
+  const RunResult csv = Calc({"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8", "--grid",
+                              "Gap=0.01mm", "--format", "csv"});
+  EXPECT_EQ(
+      csv.out,
+      "input,from,to,from_limit,to_limit,grid\nGap,0,0.00561,range,allowable ToothCrushing,1E-5\n");
+  const nlohmann::json json =
+      nlohmann::json::parse(Calc({"--solve", "Gap=0:0.01", "--allow", "tooth-crushing=2e8",
+                                  "--grid", "Gap=0.01mm", "--format", "json"})
+                                .out);
   EXPECT_EQ(json["grid"].get<double>(), 1e-5);
   EXPECT_EQ(json["intervals"][0]["to"].get<double>(), 0.00561);
 }
 
 TEST_F(GridOptionTest, NoGridPointThatHoldsIsNoOptimum) {
-  const std::vector<std::string> study = {"--optimize", "Gap",     "--vary",
+  const std::vector<std::string> study = {"--optimize",       "Gap",     "--vary",
                                           "Gap=0.004:0.0069", "--allow", "tooth-crushing=2e8",
-                                          "--grid",     "Gap=6mm"};
+                                          "--grid",           "Gap=6mm"};
   for (const std::string format : {"text", "csv", "json"}) {
     SCOPED_TRACE(format);
     const RunResult run = Calc(Joined(study, {"--format", format}));
@@ -149,8 +150,8 @@ TEST_F(GridOptionTest, UsageErrorsNameTheGridEntry) {
     const char* message;
   };
   const std::vector<std::string> solve = {"--solve", "B2=0.05:0.5", "--allow", "section=1e8"};
-  const std::vector<std::string> optimize = {"--optimize", "B2", "--vary", "B2=0.05:0.5",
-                                             "--vary", "Nz=3:5", "--allow", "section=1e8"};
+  const std::vector<std::string> optimize = {"--optimize", "B2",     "--vary",  "B2=0.05:0.5",
+                                             "--vary",     "Nz=3:5", "--allow", "section=1e8"};
   const Case cases[] = {
       {Joined(solve, {"--grid", "B2=0mm"}),
        "firtree-calc: --grid B2=0mm: the resolution must be a positive finite number\n"},
