@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -58,7 +57,11 @@ GridStep MakeGridStep(std::size_t input, double step, std::size_t item) {
       fraction += afterPoint ? 1 : 0;
     }
   }
-  int exponent = std::atoi(shortest.data() + e + 1) - fraction;
+  int exponent = 0;
+  const char* exponentText = shortest.data() + e + 1;
+  if (*exponentText == '+') ++exponentText;  // from_chars takes no plus sign
+  std::from_chars(exponentText, end, exponent);
+  exponent -= fraction;
   while (digits.size() > 1 && digits.back() == '0') {
     digits.pop_back();
     ++exponent;
