@@ -684,13 +684,13 @@ std::string_view PositionName(RangePosition position) {
 
 namespace {
 
+// The texts of the inputs: with `grid`, a gridded input's to its grid's digits.
 Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
-                    const DesignFigures& figures, char mark) {
+                    const DesignFigures& figures, char mark, const std::vector<GridStep>& grid) {
   Output out = Output::Object();
   Output& texts = out.Add("inputs", Output::Object());
   for (const InputField& field : kInputFields) {
-    texts.Add(field.name,
-              GridOrDisplayText(settings.grid, IndexOf(field), inputs.*field.member, mark));
+    texts.Add(field.name, GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark));
   }
   const bool calculated = figures.outcome.Succeeded();
   // The figures of a root alone: those of any other design describe nothing.
@@ -754,8 +754,8 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (result.activeStress[s]) active.Append(kResultFields[s].name);
   }
-  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark));
-  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark));
+  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark, {}));
+  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark, settings.grid));
   out.Add("designs", result.designs);
   out.Add("non_root_designs", result.nonRootDesigns);
   out.Add("non_finite_designs", result.nonFiniteDesigns);

@@ -65,6 +65,7 @@ TEST_F(GridOptionTest, TheOptimumOnTheGridHoldsWhenTypedBack) {
     for (const auto& [name, text] : c.texts) {
       EXPECT_EQ(object["optimum"]["inputs"][name], text) << name;
     }
+    EXPECT_EQ(object["start"]["inputs"]["a"], "0.04");  // the start as given
     const RunResult design = Calc(typed);
     ASSERT_EQ(design.status, 0) << design.err;
     const nlohmann::json row = nlohmann::json::parse(design.out);
@@ -77,6 +78,11 @@ TEST_F(GridOptionTest, TheOptimumOnTheGridHoldsWhenTypedBack) {
     for (const auto& [name, digits] : c.texts) {
       EXPECT_THAT(text.out, HasSubstr(" " + name + "=" + digits + " ")) << name;
     }
+    // The grid's texts take the decimal mark.
+    EXPECT_THAT(Run({"--decimal-mark", ",", "--solve", "B2=0,05:0,5", "--allow", "section=100e6",
+                     "--grid", "B2=0,5mm"})
+                    .out,
+                HasSubstr("B2 from 0,1150 to 0,5 m: "));
     const RunResult csv = Calc(Joined(Joined(study, c.grid), {"--format", "csv"}));
     EXPECT_THAT(csv.out, HasSubstr(",optimum_reserve_factor,at,grid\n"));
     EXPECT_THAT(csv.out, HasSubstr("\na,input,0.028,0.052,,0.04,0.03145,,,inside,1E-5\n"));
