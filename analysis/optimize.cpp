@@ -79,8 +79,12 @@ double DisplayWithin(double x, double from, double to) {
 // found within kMaxDisplaySteps steps.
 std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
     RootInputs design, const OptimizeSettings& settings, long& designs, int& steps) {
+  // Inputs on a grid keep their grid points (ToGridPoints).
+  auto displayed = [&](const VariableRange& range) {
+    return !IsCountInput(range.input) && FindGrid(settings.grid, range.input) == nullptr;
+  };
   for (const VariableRange& range : settings.vary) {
-    if (IsCountInput(range.input)) continue;
+    if (!displayed(range)) continue;
     InputOf(design, range.input) =
         DisplayWithin(InputOf(design, range.input), range.from, range.to);
   }
@@ -89,7 +93,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
   for (steps = 0; !figures.feasible && steps < kMaxDisplaySteps; ++steps) {
     std::optional<std::pair<RootInputs, DesignFigures>> choice;
     for (const VariableRange& range : settings.vary) {
-      if (IsCountInput(range.input)) continue;
+      if (!displayed(range)) continue;
       for (int direction : {-1, +1}) {
         RootInputs next = design;
         double& x = InputOf(next, range.input);
@@ -109,6 +113,138 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
   }
   if (!figures.feasible) return std::nullopt;
   return std::pair{design, figures};
+}
+
+// The varied range of an input.
+const VariableRange* RangeOf(const OptimizeSettings& settings, std::size_t input) {
+  for (const VariableRange& range : settings.vary) {
+    if (range.input == input) return &range;
+  }
+  return nullptr;
+}
+
+// The grid points within a gridded input's range: kFrom..kTo.
+struct GridSpan {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+GridSpan SpanOf(const GridStep& grid, const VariableRange& range) {
+  return {GridCeil(grid, range.from), GridFloor(grid, range.to)};
+}
+
+// The grid point of x nearest to it within the span.
+std::int64_t NearestGridPoint(const GridStep& grid, const GridSpan& span, double x) {
+  if (!std::isfinite(x)) return span.from;
+  const std::int64_t below = std::clamp(GridFloor(grid, x), span.from, span.to);
+  const std::int64_t above = std::clamp(below + 1, span.from, span.to);
+  return std::fabs(GridValue(grid, above) - x) < std::fabs(GridValue(grid, below) - x) ? above
+                                                                                       : below;
+}
+
+// The optimum on the grid. Around the run's end, up to four grid points of
+// each gridded input (the two on either side of its value), and every
+// combination of them: where no other continuous input is varied, each
+// combination is calculated and the best that holds taken, and while none
+// holds, single grid steps of one input at a time from the nearest one;
+// where others are, they are optimised again for each combination with the
+// gridded inputs held (a local run from the end's values, then
+// ToDisplayValues), so that they make up for the grid, and the best that
+// holds is taken. Empty when no design on the grid that holds is found so.
+std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInputs& end,
+                                                                 const OptimizeSettings& settings,
+                                                                 long& designs, int& steps) {
+  std::vector<std::size_t> rest;  // the other continuous inputs, indices into settings.vary
+  for (std::size_t v = 0; v < settings.vary.size(); ++v) {
+    const std::size_t input = settings.vary[v].input;
+    if (!IsCountInput(input) && FindGrid(settings.grid, input) == nullptr) rest.push_back(v);
+  }
+  const std::size_t gridded = settings.grid.size();
+  const std::size_t limit = rest.empty() ? kMaxGridCombinations : kMaxGridSearches;
+  std::size_t perInput = 4;
+  while (perInput > 1 && std::pow(static_cast<double>(perInput), static_cast<double>(gridded)) >
+                             static_cast<double>(limit)) {
+    perInput /= 2;
+  }
+  std::vector<std::vector<std::int64_t>> points;
+  for (const GridStep& grid : settings.grid) {
+    const GridSpan span = SpanOf(grid, *RangeOf(settings, grid.input));
+    const double x = InputOf(end, grid.input);
+    std::vector<std::int64_t> near;
+    if (perInput == 1) {
+      near.push_back(NearestGridPoint(grid, span, x));
+    } else {
+      const std::int64_t below = std::isfinite(x) ? GridFloor(grid, x) : span.from;
+      const std::int64_t first = below - static_cast<std::int64_t>(perInput / 2) + 1;
+      for (std::int64_t k = first; k < first + static_cast<std::int64_t>(perInput); ++k) {
+        const std::int64_t inside = std::clamp(k, span.from, span.to);
+        if (near.empty() || near.back() != inside) near.push_back(inside);
+      }
+    }
+    points.push_back(std::move(near));
+  }
+  // The end's other inputs as a point of their unit box, for the local runs.
+  std::vector<double> start;
+  for (const std::size_t v : rest) {
+    const VariableRange& range = settings.vary[v];
+    const long double width = static_cast<long double>(range.to) - range.from;
+    const double x = InputOf(end, range.input);
+    start.push_back(std::isfinite(x)
+                        ? std::clamp(static_cast<double>((x - range.from) / width), 0.0, 1.0)
+                        : 0.5);
+  }
+  std::optional<std::pair<RootInputs, DesignFigures>> choice;
+  auto consider = [&](const RootInputs& design, const DesignFigures& figures) {
+    if (!choice || Better(figures, choice->second, settings.sense) ||
+        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
+      choice = std::pair{design, figures};
+    }
+  };
+  std::vector<std::size_t> at(gridded, 0);
+  while (true) {
+    RootInputs next = end;
+    for (std::size_t g = 0; g < gridded; ++g) {
+      InputOf(next, settings.grid[g].input) = GridValue(settings.grid[g], points[g][at[g]]);
+    }
+    if (rest.empty()) {
+      consider(next, FiguresInCurrentMode(next, settings));
+      ++designs;
+    } else {
+      const RunOutcome run = RunLocalSearch(settings, Box{next, rest}, start, nullptr);
+      designs += run.designs;
+      int displaySteps = 0;
+      if (auto held =
+              ToDisplayValues(run.seen ? run.design : next, settings, designs, displaySteps)) {
+        consider(held->first, held->second);
+      }
+    }
+    std::size_t g = 0;
+    while (g < gridded && ++at[g] == points[g].size()) at[g++] = 0;
+    if (g == gridded) break;
+  }
+  // Single grid steps from the nearest design while none holds.
+  for (steps = 0; rest.empty() && !choice->second.feasible && steps < kMaxDisplaySteps; ++steps) {
+    std::optional<std::pair<RootInputs, DesignFigures>> step;
+    for (const GridStep& grid : settings.grid) {
+      const GridSpan span = SpanOf(grid, *RangeOf(settings, grid.input));
+      for (int direction : {-1, +1}) {
+        RootInputs next = choice->first;
+        double& x = InputOf(next, grid.input);
+        const std::int64_t k = *GridPointOf(grid, x) + direction;
+        if (k < span.from || k > span.to) continue;
+        x = GridValue(grid, k);
+        const DesignFigures figures = FiguresInCurrentMode(next, settings);
+        ++designs;
+        if (!step || Better(figures, step->second, settings.sense) ||
+            (!figures.feasible && !step->second.feasible && Nearer(figures, step->second))) {
+          step = std::pair{next, figures};
+        }
+      }
+    }
+    if (!step) break;
+    choice = std::move(step);
+  }
+  if (!choice || !choice->second.feasible) return std::nullopt;
+  return choice;
 }
 
 // Every combination of the counts' whole numbers, the first count varying
@@ -230,7 +366,11 @@ std::string_view ObjectiveNameOf(const OptimizeSettings& settings) {
 std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
                                        const OptimizeResult& result) {
   std::vector<std::string> notes;
-  if (!result.found && result.rootSeen) {
+  if (result.gridMissed) {
+    notes.push_back(
+        "no grid point near the designs found holds every allowable: there is no optimum on "
+        "the grid, and the design shown is the best design found on its nearest grid points");
+  } else if (!result.found && result.rootSeen) {
     notes.push_back(
         "no root within the ranges holds every allowable: there is no optimum, and the root "
         "shown has the largest reserve factor found");
@@ -279,6 +419,16 @@ std::vector<double> CountValues(const VariableRange& range) {
 
 void ValidateOptimizeSettings(const OptimizeSettings& settings) {
   const std::array<bool, kInputCount> varied = CheckVary(settings.vary);
+  for (std::size_t i = 0; i < settings.grid.size(); ++i) {
+    const VariableRange* range = RangeOf(settings, settings.grid[i].input);
+    CheckGridEntry(settings.grid, i,
+                   range ? std::optional<GridRange>({range->from, range->to}) : std::nullopt);
+    if (GridCeil(settings.grid[i], range->from) > GridFloor(settings.grid[i], range->to)) {
+      throw SettingsError(Setting::kGrid,
+                          "the range of " + InputName(range->input) + " holds no point of its grid",
+                          i);
+    }
+  }
   CheckStudyAllowables(settings.allowable, true);
   CheckObjective(settings, varied);
   if (settings.starts < 0 || settings.starts > kMaxOptimizeStarts) {
@@ -409,7 +559,9 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const RunPlan& plan,
       }
       Tried& one = tried[k];
       one.held =
-          ToDisplayValues(outcomes[order[first + k]].design, settings, one.designs, one.steps);
+          settings.grid.empty()
+              ? ToDisplayValues(outcomes[order[first + k]].design, settings, one.designs, one.steps)
+              : ToGridPoints(outcomes[order[first + k]].design, settings, one.designs, one.steps);
     });
     for (std::size_t k = 0; k < count; ++k) {
       result.designs += tried[k].designs;
@@ -434,9 +586,14 @@ std::size_t ChooseOptimum(const OptimizeSettings& settings, const RunPlan& plan,
     if (!outcomes[widest].seen && !(x >= range.from && x <= range.to)) {
       x = std::isfinite(x) ? std::clamp(x, range.from, range.to) : range.from;
     }
-    if (!IsCountInput(range.input)) x = DisplayWithin(x, range.from, range.to);
+    if (const GridStep* grid = FindGrid(settings.grid, range.input)) {
+      x = GridValue(*grid, NearestGridPoint(*grid, SpanOf(*grid, range), x));
+    } else if (!IsCountInput(range.input)) {
+      x = DisplayWithin(x, range.from, range.to);
+    }
   }
   result.figures = FiguresInCurrentMode(result.optimum, settings);
+  result.gridMissed = !settings.grid.empty() && feasible > 0;
   return widest;
 }
 
@@ -469,7 +626,15 @@ void MarkActiveStresses(const OptimizeSettings& settings, OptimizeResult& result
   }
 }
 
-RangePosition PositionWithin(const VariableRange& range, double x) {
+RangePosition PositionWithin(const OptimizeSettings& settings, const VariableRange& range,
+                             double x) {
+  // On a grid, the range's first and last grid points are its ends.
+  if (const GridStep* grid = FindGrid(settings.grid, range.input)) {
+    const GridSpan span = SpanOf(*grid, range);
+    if (x == GridValue(*grid, span.to)) return RangePosition::kAtTo;
+    if (x == GridValue(*grid, span.from)) return RangePosition::kAtFrom;
+    return RangePosition::kInside;
+  }
   if (IsCountInput(range.input)) {
     const auto values = CountValues(range);
     if (x == values.back()) return RangePosition::kAtTo;
@@ -482,10 +647,26 @@ RangePosition PositionWithin(const VariableRange& range, double x) {
   return RangePosition::kInside;
 }
 
+// The settings the search runs on: a gridded input's range narrowed to its
+// first and last grid points (where they differ), so that the runs end where
+// grid points are near, not beyond the last one.
+OptimizeSettings WithinGrid(const OptimizeSettings& settings) {
+  OptimizeSettings searched = settings;
+  for (VariableRange& range : searched.vary) {
+    const GridStep* grid = FindGrid(settings.grid, range.input);
+    if (grid == nullptr) continue;
+    const GridSpan span = SpanOf(*grid, range);
+    if (span.from < span.to)
+      range = {range.input, GridValue(*grid, span.from), GridValue(*grid, span.to)};
+  }
+  return searched;
+}
+
 }  // namespace
 
-OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settings) {
-  ValidateOptimizeSettings(settings);
+OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& given) {
+  ValidateOptimizeSettings(given);
+  const OptimizeSettings settings = WithinGrid(given);
   OptimizeResult result;
   result.start = design;
   result.startFigures = EvaluateDesign(design, settings);
@@ -498,8 +679,8 @@ OptimizeResult Optimize(const RootInputs& design, const OptimizeSettings& settin
   const std::size_t winner = ChooseOptimum(settings, plan, outcomes, result);
   CountDisagreements(settings, winner / plan.perBox, result);
   MarkActiveStresses(settings, result);
-  for (const VariableRange& range : settings.vary) {
-    result.position.push_back(PositionWithin(range, InputOf(result.optimum, range.input)));
+  for (const VariableRange& range : given.vary) {
+    result.position.push_back(PositionWithin(given, range, InputOf(result.optimum, range.input)));
   }
   return result;
 }
@@ -515,12 +696,13 @@ std::string_view PositionName(RangePosition position) {
 
 namespace {
 
+// The texts of the inputs: with `grid`, a gridded input's to its grid's digits.
 Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
-                    const DesignFigures& figures, char mark) {
+                    const DesignFigures& figures, char mark, const std::vector<GridStep>& grid) {
   Output out = Output::Object();
   Output& texts = out.Add("inputs", Output::Object());
   for (const InputField& field : kInputFields) {
-    texts.Add(field.name, FormatResultValue(inputs.*field.member, mark));
+    texts.Add(field.name, GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark));
   }
   const bool calculated = figures.outcome.Succeeded();
   // The figures of a root alone: those of any other design describe nothing.
@@ -576,12 +758,16 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
     one.Add("optimum", InputOf(result.optimum, range.input));
     one.Add("position", PositionName(result.position[v]));
   }
+  if (!settings.grid.empty()) {
+    Output& grid = out.Add("grid", Output::Object());
+    for (const GridStep& one : settings.grid) grid.Add(kInputFields[one.input].name, one.step);
+  }
   Output& active = out.Add("active_allowables", Output::List());
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (result.activeStress[s]) active.Append(kResultFields[s].name);
   }
-  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark));
-  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark));
+  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark, {}));
+  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark, settings.grid));
   out.Add("designs", result.designs);
   out.Add("non_root_designs", result.nonRootDesigns);
   out.Add("non_finite_designs", result.nonFiniteDesigns);

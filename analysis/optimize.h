@@ -27,6 +27,19 @@
 // rounding to 15 digits pushes a stress over its allowable, the design steps
 // back to the nearest display values that hold.
 //
+// With a grid for some varied inputs (settings.grid), the reported optimum
+// takes grid points for them: around the end of a run, up to four grid
+// points of each gridded input (the two on either side of its value) are
+// tried in every combination (two points each, then the nearest one, where
+// there would be more than kMaxGridCombinations, or kMaxGridSearches when
+// other continuous inputs are varied: those are then optimised again for
+// each combination, the gridded inputs held, so that they make up for the
+// grid). The best that holds every allowable is taken; where none holds and
+// every continuous input is gridded, single grid steps of one input at a
+// time, up to 64, towards designs that hold. Where no run's end comes onto
+// the grid so, there is no optimum (found is false, gridMissed says why),
+// and the design shown is the best run's end on its nearest grid points.
+//
 //   root-force, B2, a, e1, d within +-30 % of the worked example and Nz in
 //   3..5, allowables 10 % above its stresses: Nz = 5, a narrower root whose
 //   first-pair bending stress reaches its allowable.
@@ -42,6 +55,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/grid.h"
 #include "analysis/root_conditions.h"
 #include "analysis/sample_random.h"
 #include "analysis/study_output.h"
@@ -97,6 +111,9 @@ struct OptimizeSettings {
   // calculates 1 + 2 x the continuous variables designs).
   long localEvaluations = kDefaultLocalEvaluations;
   unsigned jobs = 0;  // worker threads, 0 for all cores
+  // Varied inputs that take only the points of a grid (analysis/grid.h):
+  // the optimum is then a design on the grid that holds every allowable.
+  std::vector<GridStep> grid;
 };
 
 // The one check of the settings: SettingsError, its problem a whole sentence
@@ -104,7 +121,8 @@ struct OptimizeSettings {
 // cannot be run: no variable, an input varied twice,
 // a range that is not finite or not FROM < TO, a count range with no whole
 // number in it or too many combinations (kVary); no allowable, an allowable
-// that is not a positive number (kAllowables); an objective input
+// that is not a positive number (kAllowables); a grid entry that CheckGridEntry
+// refuses, or whose range holds no point of its grid (kGrid); an objective input
 // that is not varied, a minimised reserve factor (kObjective); starts or evaluations
 // out of their ranges (kStarts, kEvaluations); too many jobs (kJobs).
 void ValidateOptimizeSettings(const OptimizeSettings& settings);
@@ -183,8 +201,16 @@ struct OptimizeResult {
   long nonFiniteDesigns = 0;
   bool rootSeen = false;  // some design within the ranges was a root
   int displaySteps = 0;   // display steps taken back from the rounded optimum
+  // With a grid: some run ended at a design that holds every allowable, but
+  // no grid point searched near the ends of the runs holds them all.
+  bool gridMissed = false;
   std::vector<OptimizeStep> history;
 };
+
+// The most grid-point combinations tried around one run's end: calculated
+// directly, or each with a local run of the other continuous inputs.
+inline constexpr std::size_t kMaxGridCombinations = 4096;
+inline constexpr std::size_t kMaxGridSearches = 16;
 
 // A stress is active when its reserve factor is below 1 + this.
 inline constexpr double kActiveTolerance = 1e-6;

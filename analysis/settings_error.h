@@ -53,6 +53,7 @@ enum class Setting : std::uint8_t {
   kObjective,     // the optimiser's objective and its sense
   kStarts,        // the optimiser's starts
   kEvaluations,   // the optimiser's evaluations per start
+  kGrid,          // the resolutions of gridded inputs; item() says which
 };
 
 // How a face names the two ends of a range in a message.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "analysis/optimize.h"
@@ -121,6 +122,44 @@ IntervalEnd RangeEnd(double value) {
   return end;
 }
 
+// Grid steps an interval's end on the grid may move inwards.
+constexpr int kMaxGridTries = 64;
+
+// The end of an interval at grid point k, `outward` the direction away from
+// the interval: what bounds it, read at the next grid point beyond.
+IntervalEnd GridEnd(const Evaluator& evaluate, const SolveSettings& settings, const GridStep& grid,
+                    std::int64_t k, int outward, const IntervalEnd& found) {
+  const double value = GridValue(grid, k);
+  const double beyond = GridValue(grid, k + outward);
+  if (beyond < settings.from || beyond > settings.to) return RangeEnd(value);
+  const State state = evaluate.At(beyond);
+  if (!state.Holds()) return EndAt(evaluate, value, beyond, state);
+  IntervalEnd end = found;
+  end.value = value;
+  return end;
+}
+
+// The interval with its ends on the grid, or nothing where no grid point
+// within it holds.
+std::optional<SolveInterval> OntoGrid(const Evaluator& evaluate, const SolveSettings& settings,
+                                      const GridStep& grid, const SolveInterval& interval) {
+  std::int64_t low = GridCeil(grid, interval.from.value);
+  std::int64_t high = GridFloor(grid, interval.to.value);
+  auto holds = [&](std::int64_t k) { return evaluate.At(GridValue(grid, k)).Holds(); };
+  bool lowHolds = false;
+  for (int tries = 0; low <= high && tries < kMaxGridTries; ++tries, ++low) {
+    if ((lowHolds = holds(low))) break;
+  }
+  if (!lowHolds) return std::nullopt;
+  bool highHolds = high == low;
+  for (int tries = 0; !highHolds && high > low && tries < kMaxGridTries; ++tries, --high) {
+    if ((highHolds = holds(high))) break;
+  }
+  if (!highHolds) return std::nullopt;
+  return SolveInterval{GridEnd(evaluate, settings, grid, low, -1, interval.from),
+                       GridEnd(evaluate, settings, grid, high, +1, interval.to)};
+}
+
 // The exponent of the first significant digit of x's 15-digit display.
 int DecimalExponent(double x, bool* leadingOne) {
   char buffer[40];
@@ -180,6 +219,17 @@ void ValidateSolveSettings(const SolveSettings& settings) {
                                                std::string(kInputFields[settings.input].name));
     }
   }
+  for (std::size_t i = 0; i < settings.grid.size(); ++i) {
+    const bool solved = settings.grid[i].input == settings.input;
+    CheckGridEntry(settings.grid, i,
+                   solved ? std::optional<GridRange>({settings.from, settings.to}) : std::nullopt);
+    if (GridCeil(settings.grid[i], settings.from) > GridFloor(settings.grid[i], settings.to)) {
+      throw SettingsError(Setting::kGrid,
+                          "the range of " + std::string(kInputFields[settings.input].name) +
+                              " holds no point of its grid",
+                          i);
+    }
+  }
   ValidateJobs(settings.jobs);
 }
 
@@ -236,6 +286,15 @@ SolveResult SolveForInput(const RootInputs& design, const SolveSettings& setting
     interval.to = last + 1 == count ? RangeEnd(xs[last]) : refine(last, last + 1);
     result.intervals.push_back(interval);
     j = last + 1;
+  }
+  if (!settings.grid.empty()) {
+    std::vector<SolveInterval> gridded;
+    for (const SolveInterval& interval : result.intervals) {
+      if (auto on = OntoGrid(evaluate, settings, settings.grid.front(), interval)) {
+        gridded.push_back(std::move(*on));
+      }
+    }
+    result.intervals = std::move(gridded);
   }
   return result;
 }
@@ -297,6 +356,7 @@ Output SolveOutput(const SolveSettings& settings, const SolveResult& result, cha
     one.Add("from_limit", LimitOutput(interval.from, mark));
     one.Add("to_limit", LimitOutput(interval.to, mark));
   }
+  if (!settings.grid.empty()) study.Add("grid", settings.grid.front().step);
   study.Add("designs", result.designs);
   return study;
 }

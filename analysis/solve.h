@@ -14,6 +14,14 @@
 // A count (Nz, Zl) takes the whole numbers within [from, to], every one of
 // them, and its interval ends are whole numbers.
 //
+// With a grid for the input, each interval's ends are then taken onto it: the
+// lower end rounded up to a grid point, the upper end rounded down, each
+// calculated again and stepped inwards (up to 64 grid steps) while the
+// allowables do not hold there; an interval with no grid point that holds so
+// is left out. What bounds a grid end is read at the next grid point beyond
+// it (or is the range's end, where that lies outside the range); where that
+// point still holds, the bound found between the two stays.
+//
 // A stretch where the allowables hold (or fail) that is narrower than the
 // scan spacing, (to - from) / (scanPoints - 1), can be missed.
 //
@@ -27,6 +35,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/design_batch.h"
+#include "analysis/grid.h"
 #include "analysis/study_output.h"
 #include "analysis/study_types.h"
 
@@ -42,6 +51,9 @@ struct SolveSettings {
   Allowables allowable{};                // at least one
   long scanPoints = kDefaultScanPoints;  // 2 or more
   unsigned jobs = 0;
+  // At most one entry, for the solved input: the interval ends are then
+  // points of its grid (analysis/grid.h).
+  std::vector<GridStep> grid;
 };
 
 enum class LimitKind : std::uint8_t {
@@ -75,7 +87,8 @@ struct SolveResult {
 // range, a bound that is not finite, from not below to, no allowable or one
 // that is not a positive finite number, fewer than 2 scan points, a count's
 // range with no whole number or more than kMaxSolveCounts of them, or more
-// than kMaxJobs jobs.
+// than kMaxJobs jobs; a grid entry for another input, one that
+// CheckGridEntry refuses, or a range with no point of the grid (kGrid).
 void ValidateSolveSettings(const SolveSettings& settings);
 
 // The problem of a design that also gives the solved input a value.

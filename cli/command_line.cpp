@@ -27,6 +27,7 @@
 #include "cli/argument_check.h"
 #include "cli/batch_runner.h"
 #include "cli/exit_status.h"
+#include "cli/grid_option.h"
 #include "cli/input_stream.h"
 #include "cli/message.h"
 #include "cli/progress_line.h"
@@ -169,10 +170,12 @@ constexpr const char* kUsage =
     "  or:  firtree-calc --tolerance NAME=TOL ... [--samples N] [--seed S] "
     "[--distribution uniform|normal] [--plot FILE.svg] [--allow GROUP=PASCALS ...] "
     "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
-    "  or:  firtree-calc --solve NAME=FROM:TO --allow GROUP=PASCALS ... [--decimal-mark C] "
+    "  or:  firtree-calc --solve NAME=FROM:TO --allow GROUP=PASCALS ... [--grid NAME=STEP] "
+    "[--decimal-mark C] "
     "[--format text|csv|json] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --optimize OBJECTIVE --vary NAME=FROM:TO ... --allow GROUP=PASCALS ... "
-    "[--maximize|--minimize] [--starts N] [--seed S] [--plot FILE.svg] [--report FILE.html] "
+    "[--maximize|--minimize] [--starts N] [--seed S] [--grid NAME=STEP ...] [--plot FILE.svg] "
+    "[--report FILE.html] "
     "[--decimal-mark C] [--format text|csv|json] [NAME=TEXT ...]\n"
     "  or:  firtree-calc --help | --version\n";
 
@@ -236,6 +239,7 @@ struct Arguments {
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
   std::optional<std::string> seedText;
   ProgressChoice progress = ProgressChoice::kAuto;
+  std::vector<std::string> gridTexts;
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
   StudyCommand* ChosenStudy() const {
@@ -339,6 +343,12 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
                  "with --optimize, the chart of the optimizer's run")
       ->type_name("FILE.svg");
   app.add_option("--seed", arguments.seedText, SeedHelp())->type_name("S");
+  app.add_option("--grid", arguments.gridTexts,
+                 "With --optimize or --solve: the resolution of an input (B2=0.5mm), whose "
+                 "answer is then a point of that grid; repeatable")
+      ->type_name("NAME=STEP")
+      ->allow_extra_args(false)
+      ->check(HouseCheck("--grid", CheckGridArgument));
   app.add_option("--allow", arguments.allowTexts,
                  "Allowable stress in Pa of a stress, by its name (ToothBending) or its group "
                  "(section, tooth-bending, tooth-shear, tooth-crushing, pair-bending, "
@@ -518,6 +528,10 @@ std::string ReadStudyOptions(const Arguments& arguments, const StudyCommand* stu
   }
   if (arguments.plotPath && (study == nullptr || !study->TakesPlot())) {
     return "--plot needs --sweep, --tolerance or --optimize";
+  }
+  if (!arguments.gridTexts.empty()) {
+    if (study == nullptr || !study->TakesGrid()) return "--grid needs --optimize or --solve";
+    run.grid = arguments.gridTexts;
   }
   if (arguments.seedText) {
     if (study == nullptr || !study->TakesSeed()) return "--seed needs --tolerance or --optimize";

@@ -16,6 +16,7 @@
 #include "calc/number_text.h"
 #include "cli/argument_check.h"
 #include "cli/exit_status.h"
+#include "cli/grid_option.h"
 #include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/single_runner.h"
@@ -107,7 +108,10 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
   out << sense << ' ' << objective << " over " << names << ": "
       << CountText(static_cast<long>(result.runs.size()), "local run") << ", "
       << CountText(result.designs, "design") << " calculated.\n";
-  if (!result.found && result.rootSeen) {
+  if (result.gridMissed) {
+    out << "No grid point near the designs found holds every allowable; the best design found "
+           "on its nearest grid points:\n";
+  } else if (!result.found && result.rootSeen) {
     out << "No design within the ranges holds every allowable; the root with the largest "
            "reserve factor found:\n";
   } else if (!result.found) {
@@ -136,14 +140,23 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
 void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
+  const bool gridded = !settings.grid.empty();
   std::vector<std::vector<std::string>> rows{{"Input", "From", "To", "Start", "Optimum", ""}};
+  if (gridded) rows.front().insert(rows.front().begin() + 3, "Grid");
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     const analysis::VariableRange& range = settings.vary[v];
-    rows.push_back({std::string(kInputFields[range.input].name),
-                    FormatResultValue(range.from, mark), FormatResultValue(range.to, mark),
-                    FormatResultValue(analysis::InputOf(result.start, range.input), mark),
-                    FormatResultValue(analysis::InputOf(result.optimum, range.input), mark),
-                    PositionText(result.position[v])});
+    rows.push_back(
+        {std::string(kInputFields[range.input].name), FormatResultValue(range.from, mark),
+         FormatResultValue(range.to, mark),
+         FormatResultValue(analysis::InputOf(result.start, range.input), mark),
+         analysis::GridOrDisplayText(settings.grid, range.input,
+                                     analysis::InputOf(result.optimum, range.input), mark),
+         PositionText(result.position[v])});
+    if (gridded) {
+      const analysis::GridStep* grid = analysis::FindGrid(settings.grid, range.input);
+      rows.back().insert(rows.back().begin() + 3,
+                         grid ? FormatResultValue(grid->step, mark) : std::string());
+    }
   }
   WriteColumns(rows, out);
 }
@@ -168,8 +181,12 @@ void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& 
   WriteColumns(rows, out);
 }
 
-void WriteCsvRecord(formats::CsvWriter& writer, std::initializer_list<std::string> cells) {
+// A record, with the grid's column where there is a grid (`grid` is then the
+// record's cell of it).
+void WriteCsvRecord(formats::CsvWriter& writer, std::initializer_list<std::string> cells,
+                    const std::optional<std::string>& grid = std::nullopt) {
   for (const std::string& cell : cells) writer.Cell(cell);
+  if (grid) writer.Cell(*grid);
   writer.EndRecord();
 }
 
@@ -193,7 +210,9 @@ void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out)
   out << (study.result.found ? "\nThe optimum, to type back:"
                              : "\nThe design shown (no optimum), to type back:");
   for (const InputField& field : kInputFields) {
-    out << ' ' << field.name << '=' << FormatResultValue(study.result.optimum.*field.member, mark);
+    out << ' ' << field.name << '='
+        << analysis::GridOrDisplayText(study.settings.grid, IndexOf(field),
+                                       study.result.optimum.*field.member, mark);
   }
   out << '\n';
   for (const std::string& note : analysis::OptimizeNotes(study.settings, study.result)) {
@@ -205,8 +224,15 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   formats::CsvWriter writer(out, CsvSeparator(options));
-  WriteCsvRecord(writer, {"name", "kind", "from", "to", "allowable", "start", "optimum",
-                          "start_reserve_factor", "optimum_reserve_factor", "at"});
+  // The grid's column, only where there is a grid: the step of a gridded input.
+  const bool gridded = !settings.grid.empty();
+  auto gridCell = [&](std::string cell) {
+    return gridded ? std::optional<std::string>(std::move(cell)) : std::nullopt;
+  };
+  WriteCsvRecord(writer,
+                 {"name", "kind", "from", "to", "allowable", "start", "optimum",
+                  "start_reserve_factor", "optimum_reserve_factor", "at"},
+                 gridCell("grid"));
   auto number = [&](double value) { return ResultText(value, options); };
   auto objective = [&](const analysis::DesignFigures& figures) {
     return figures.root && figures.finite ? number(figures.objective) : "";
@@ -221,9 +247,11 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
         analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
     return factor ? number(*factor) : "";
   };
-  WriteCsvRecord(writer, {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
-                          objective(result.startFigures), objective(result.figures), "", "",
-                          std::string(analysis::SenseName(settings.sense))});
+  WriteCsvRecord(writer,
+                 {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
+                  objective(result.startFigures), objective(result.figures), "", "",
+                  std::string(analysis::SenseName(settings.sense))},
+                 gridCell(""));
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
     const std::optional<std::size_t> v = VaryIndexOf(settings, i);
     const analysis::VariableRange* range = v ? &settings.vary[*v] : nullptr;
@@ -231,14 +259,19 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
                    {std::string(kInputFields[i].name), "input", range ? number(range->from) : "",
                     range ? number(range->to) : "", "", number(analysis::InputOf(result.start, i)),
                     number(analysis::InputOf(result.optimum, i)), "", "",
-                    v ? std::string(analysis::PositionName(result.position[*v])) : ""});
+                    v ? std::string(analysis::PositionName(result.position[*v])) : ""},
+                   gridCell(analysis::FindGrid(settings.grid, i)
+                                ? number(analysis::FindGrid(settings.grid, i)->step)
+                                : ""));
   }
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    WriteCsvRecord(writer, {std::string(kResultFields[s].name), "stress", "", "",
-                            settings.allowable[s] ? number(*settings.allowable[s]) : "",
-                            stress(result.startFigures, s), stress(result.figures, s),
-                            reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
-                            result.activeStress[s] ? "reached" : ""});
+    WriteCsvRecord(writer,
+                   {std::string(kResultFields[s].name), "stress", "", "",
+                    settings.allowable[s] ? number(*settings.allowable[s]) : "",
+                    stress(result.startFigures, s), stress(result.figures, s),
+                    reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
+                    result.activeStress[s] ? "reached" : ""},
+                   gridCell(""));
   }
 }
 
@@ -303,6 +336,7 @@ CLI::Option* AddOptimizeOptions(CLI::App& app, OptimizeRequest& request) {
 // usage problem otherwise.
 std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptions& options,
                                std::optional<std::uint64_t> seed,
+                               const std::vector<std::string>& grid,
                                analysis::OptimizeSettings& settings) {
   const auto objective = analysis::FindObjective(*request.objective);
   if (!objective) return "unknown objective \"" + formats::VisibleText(*request.objective) + "\"";
@@ -323,10 +357,14 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
   settings.starts = request.starts;
   settings.seed = seed.value_or(analysis::kDefaultSeed);
   settings.jobs = options.jobs;
+  if (std::string problem = ReadGridArguments(grid, options.mark, settings.grid);
+      !problem.empty()) {
+    return problem;
+  }
   try {
     analysis::ValidateOptimizeSettings(settings);
   } catch (const analysis::SettingsError& error) {
-    return UsageProblem(error, {"--optimize", "", {}});
+    return UsageProblem(error, {"--optimize", "", grid});
   }
   return {};
 }
@@ -345,7 +383,9 @@ bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, 
 std::vector<analysis::InputAssignment> OptimumAssignments(const OptimizeStudy& study, char mark) {
   std::vector<analysis::InputAssignment> assignments;
   for (const InputField& field : kInputFields) {
-    assignments.push_back({&field, FormatResultValue(study.result.optimum.*field.member, mark)});
+    assignments.push_back(
+        {&field, analysis::GridOrDisplayText(study.settings.grid, IndexOf(field),
+                                             study.result.optimum.*field.member, mark)});
   }
   return assignments;
 }
@@ -358,9 +398,10 @@ class OptimizeCommand : public StudyCommand {
   bool TakesPlot() const override { return true; }
   bool TakesReport() const override { return true; }
   bool TakesSeed() const override { return true; }
+  bool TakesGrid() const override { return true; }
   std::string Validate(const CommonRun& run) override {
     study_.settings = {};
-    return OptimizeSettingsOf(request_, run.options, run.seed, study_.settings);
+    return OptimizeSettingsOf(request_, run.options, run.seed, run.grid, study_.settings);
   }
   int Run(const CommonRun& run, std::ostream& out, std::ostream& err) override {
     const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);

@@ -9,6 +9,7 @@
 #include "calc/number_text.h"
 #include "cli/argument_check.h"
 #include "cli/exit_status.h"
+#include "cli/grid_option.h"
 #include "cli/message.h"
 #include "cli/result_text.h"
 #include "cli/study.h"
@@ -40,7 +41,12 @@ std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, cha
   if (end.kind == LimitKind::kRangeEnd && end.value == given) {
     return upper ? run.toText : run.fromText;
   }
-  return FormatResultValue(end.value, mark);
+  return analysis::GridOrDisplayText(run.settings.grid, run.settings.input, end.value, mark);
+}
+
+// Where an end's bound was read: a grid point, or a display value.
+std::string BeyondText(const SolveRun& run, const IntervalEnd& end, char mark) {
+  return analysis::GridOrDisplayText(run.settings.grid, run.settings.input, end.beyond, mark);
 }
 
 // For the CSV: "range", "allowable SectionTotal", "failure EZeroDivide step 29".
@@ -61,21 +67,24 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
   const std::string at = EndText(run, end, upper, mark);
   switch (end.kind) {
     case LimitKind::kRangeEnd:
+      // On a grid the range's end need not be a point of it.
+      if (end.value != (upper ? run.settings.to : run.settings.from)) {
+        return at + " is the " + (upper ? "last" : "first") + " grid point of the range";
+      }
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
     case LimitKind::kAllowable: {
       const std::vector<std::string_view> names = analysis::OverStresses(end);
       return "at " + at + " " + Joined(names, " and ") +
              (names.size() == 1 ? " reaches its" : " reach their") + " allowable (over it at " +
-             FormatResultValue(end.beyond, mark) + ")";
+             BeyondText(run, end, mark) + ")";
     }
     case LimitKind::kFailure:
-      return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
+      return "at " + BeyondText(run, end, mark) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
     case LimitKind::kRoot: {
-      std::string sentence =
-          "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
-          FormatResultValue(end.beyond, mark) +
-          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
+      std::string sentence = "at " + at + (upper ? " the roots end" : " the roots begin") +
+                             " (at " + BeyondText(run, end, mark) + " the design is no root: " +
+                             analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }
@@ -103,9 +112,9 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
   const std::string name(run.field->name);
   const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
   if (run.result.intervals.empty()) {
-    out << "No value of " << name << " from " << run.fromText << " to " << run.toText << unit
-        << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
-        << " calculated).\n";
+    out << (run.settings.grid.empty() ? "No value of " : "No grid point of ") << name << " from "
+        << run.fromText << " to " << run.toText << unit << " is a root that keeps every allowable ("
+        << CountText(run.result.designs, "design") << " calculated).\n";
     return;
   }
   for (const analysis::SolveInterval& interval : run.result.intervals) {
@@ -119,6 +128,9 @@ void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   formats::CsvWriter writer(out, CsvSeparator(options));
   for (const char* head : {"input", "from", "to", "from_limit", "to_limit"}) writer.Cell(head);
+  // The grid's column, only where there is a grid: its step.
+  const bool gridded = !run.settings.grid.empty();
+  if (gridded) writer.Cell("grid");
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);
@@ -131,6 +143,7 @@ void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostre
                     : ResultText(interval.to.value, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
+    if (gridded) writer.Cell(ResultText(run.settings.grid.front().step, options));
     writer.EndRecord();
   }
 }
@@ -150,6 +163,7 @@ class SolveCommand : public StudyCommand {
                            [](const std::string& text) { return CheckRangeArgument(text); }));
   }
   bool Chosen() const override { return argument_.has_value(); }
+  bool TakesGrid() const override { return true; }
 
   std::string Validate(const CommonRun& common) override {
     if (std::string problem = ParseRange(*argument_, common.options.mark, run_); !problem.empty()) {
@@ -162,10 +176,15 @@ class SolveCommand : public StudyCommand {
     }
     run_.settings.allowable = common.options.allowable;
     run_.settings.jobs = common.options.jobs;
+    if (std::string problem =
+            ReadGridArguments(common.grid, common.options.mark, run_.settings.grid);
+        !problem.empty()) {
+      return problem;
+    }
     try {
       analysis::ValidateSolveSettings(run_.settings);
     } catch (const analysis::SettingsError& error) {
-      return UsageProblem(error, {"--solve", *argument_, {}});
+      return UsageProblem(error, {"--solve", *argument_, common.grid});
     }
     design_ = StudyDesign(common.assignments, common.options.mark);
     return {};

@@ -37,6 +37,7 @@ struct CommonRun {
   std::optional<std::string> plotPath;                 // --plot, for the studies that draw a chart
   std::optional<std::string> reportPath;  // --report, for the studies that report a design
   std::optional<std::uint64_t> seed;      // --seed, for the studies that draw random numbers
+  std::vector<std::string> grid;          // --grid NAME=STEP as given, for the studies on a grid
 };
 
 class StudyCommand {
@@ -53,6 +54,8 @@ class StudyCommand {
   virtual bool TakesReport() const { return false; }
   // Whether the study draws seeded random numbers and takes --seed.
   virtual bool TakesSeed() const { return false; }
+  // Whether the study's answer can be put on a grid with --grid.
+  virtual bool TakesGrid() const { return false; }
   // Whether the study writes one row per design, as a batch does (csv by
   // default, no text table); the others write text unless told otherwise.
   virtual bool WritesRows() const { return false; }

@@ -123,6 +123,10 @@ std::string SubjectOf(const analysis::SettingsError& error, const SettingWords& 
       return error.item() && *error.item() < words.entries.size()
                  ? study + " " + formats::VisibleText(words.entries[*error.item()]) + ":"
                  : study;
+    case Setting::kGrid:
+      return error.item() && *error.item() < words.entries.size()
+                 ? "--grid " + formats::VisibleText(words.entries[*error.item()]) + ":"
+                 : "--grid";
     case Setting::kAllowable: return {};
     case Setting::kSamples: return "--samples";
     case Setting::kSeed: return "--seed";

@@ -206,6 +206,10 @@ std::string SubjectOf(const analysis::SettingsError& error, std::string_view fun
       return error.item() && *error.item() < entries.size()
                  ? "tolerance of '" + entries[*error.item()] + "':"
                  : std::string(function);
+    case Setting::kGrid:
+      return error.item() && *error.item() < entries.size()
+                 ? "grid of '" + entries[*error.item()] + "':"
+                 : std::string("grid");
     case Setting::kAllowables: return std::string(function);
     case Setting::kSamples: return "samples";
     case Setting::kSeed: return "seed";

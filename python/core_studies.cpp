@@ -21,8 +21,10 @@
 #include "analysis/solve.h"
 #include "analysis/stop_check.h"
 #include "analysis/tolerance.h"
+#include "calc/errors.h"
 #include "calc/fields.h"
 #include "calc/number_text.h"
+#include "calc/units.h"
 #include "python/core_arguments.h"
 #include "python/core_interrupt.h"
 #include "python/core_results.h"
@@ -52,12 +54,42 @@ auto Unlocked(Study&& study) {
 // ValueError in the words of `function`.
 template <class Settings>
 void CheckSettings(void (*validate)(const Settings&), const Settings& settings,
-                   std::string_view function) {
+                   std::string_view function, const std::vector<std::string>& entries = {}) {
   try {
     validate(settings);
   } catch (const analysis::SettingsError& error) {
-    RaiseSettingsError(error, function);
+    RaiseSettingsError(error, function, entries);
   }
+}
+
+// A grid entry as the public module passes it: (input index, number or None,
+// text or None); a text is read with its unit, as firtree-calc's --grid.
+using GivenGrid = std::tuple<std::size_t, std::optional<double>, std::optional<std::string>>;
+
+// The grid of the entries; names takes the inputs' names, for messages.
+std::vector<analysis::GridStep> GridArgument(const std::vector<GivenGrid>& given, char mark,
+                                             std::string_view function,
+                                             std::vector<std::string>& names) {
+  std::vector<analysis::GridStep> grid;
+  for (const auto& [input, number, text] : given) {
+    if (input >= kInputFields.size()) throw py::index_error("input index out of range");
+    const InputField& field = kInputFields[input];
+    names.emplace_back(field.name);
+    double step = number.value_or(0);
+    if (text) {
+      try {
+        step = static_cast<double>(ParseValueWithUnit(field.name, field.quantity, *text, mark));
+      } catch (const EConvertError& error) {
+        throw py::value_error("grid of '" + names.back() + "': " + error.what());
+      }
+    }
+    try {
+      grid.push_back(analysis::MakeGridStep(input, step, grid.size()));
+    } catch (const analysis::SettingsError& error) {
+      RaiseSettingsError(error, function, names);
+    }
+  }
+  return grid;
 }
 
 py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle step,
@@ -147,7 +179,8 @@ double RangeEnd(py::handle end, std::size_t input, char mark) {
 }
 
 py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle name,
-                 py::handle lo, py::handle hi, py::handle allowables, py::handle jobs) {
+                 py::handle lo, py::handle hi, py::handle allowables, py::handle jobs,
+                 const std::vector<GivenGrid>& grid) {
   const char decimalMark = MarkArgument(mark);
   analysis::SolveSettings settings;
   settings.input = InputArgument(name, "input");
@@ -165,7 +198,9 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   settings.to = RangeEnd(hi, settings.input, decimalMark);
   settings.allowable = AllowablesArgument(allowables, decimalMark);
   settings.jobs = JobsArgument(jobs);
-  CheckSettings(analysis::ValidateSolveSettings, settings, "solve()");
+  std::vector<std::string> gridNames;
+  settings.grid = GridArgument(grid, decimalMark, "solve()", gridNames);
+  CheckSettings(analysis::ValidateSolveSettings, settings, "solve()", gridNames);
   const analysis::SolveResult result =
       Unlocked([&] { return analysis::SolveForInput(design, settings); });
   return PythonOf(analysis::SolveOutput(settings, result, decimalMark));
@@ -174,7 +209,8 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
 py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
                     const std::string& objective, const std::string& sense,
                     const std::vector<std::tuple<std::size_t, double, double>>& vary,
-                    py::handle allowables, py::handle starts, py::handle seed, py::handle jobs) {
+                    py::handle allowables, py::handle starts, py::handle seed, py::handle jobs,
+                    const std::vector<GivenGrid>& grid) {
   const char decimalMark = MarkArgument(mark);
   const RootInputs design = Design(numbers, texts, decimalMark);
   analysis::OptimizeSettings settings;
@@ -196,7 +232,9 @@ py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
   settings.starts = WholeArgument(starts, "starts", 0, analysis::kMaxOptimizeStarts);
   settings.seed = SeedArgument(seed);
   settings.jobs = JobsArgument(jobs);
-  CheckSettings(analysis::ValidateOptimizeSettings, settings, "optimize()");
+  std::vector<std::string> gridNames;
+  settings.grid = GridArgument(grid, decimalMark, "optimize()", gridNames);
+  CheckSettings(analysis::ValidateOptimizeSettings, settings, "optimize()", gridNames);
   const analysis::OptimizeResult result =
       Unlocked([&] { return analysis::Optimize(design, settings); });
   return PythonOf(analysis::OptimizeOutput(settings, result, decimalMark));
@@ -214,10 +252,12 @@ void DefineStudies(py::module_& m) {
         "Corner method and Monte Carlo over the toleranced inputs of one design.");
   m.def("solve", &Solve, py::arg("numbers"), py::arg("texts"), py::arg("mark"), py::arg("name"),
         py::arg("lo"), py::arg("hi"), py::arg("allowables"), py::arg("jobs"),
+        py::arg("grid") = std::vector<GivenGrid>{},
         "The intervals of one input within [lo, hi] where every allowable holds.");
   m.def("optimize", &Optimize, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
         py::arg("objective"), py::arg("sense"), py::arg("vary"), py::arg("allowables"),
         py::arg("starts"), py::arg("seed"), py::arg("jobs"),
+        py::arg("grid") = std::vector<GivenGrid>{},
         "The design within the ranges with the best objective that holds every allowable.");
 }
 

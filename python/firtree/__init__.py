@@ -369,6 +369,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
           jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
           input_units: Mapping[str, str] | None = None,
+          grid: Mapping[str, str | float] | None = None,
           **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
@@ -389,6 +390,10 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
         inputs, named, mark, input_units: the other inputs, as for ``calculate``.
         jobs: worker threads, 1 to 1,024; None for one per processor.
         progress: a progress bar, as for ``calculate_many``.
+        grid: ``{name: step}``, the resolution of the solved input (a number
+            in its SI unit or a text with a unit, ``"0.5mm"``): each
+            interval's ends are then points of that grid where every
+            allowable holds, as with firtree-calc ``--grid``.
 
     Returns:
         A dict: ``"input"``, ``"range"`` (lo, hi), ``"designs"`` calculated and
@@ -415,7 +420,8 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
               for bound in (lo, hi)]
     with _progress.shown(progress):
         return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
-                           _studies.allowables_of(allowables), jobs)
+                           _studies.allowables_of(allowables), jobs,
+                           _studies.grid_of(grid))
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
@@ -424,6 +430,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
              jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
              input_units: Mapping[str, str] | None = None,
+             grid: Mapping[str, str | float] | None = None,
              **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
@@ -452,6 +459,11 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
         jobs: worker threads; None for one per processor.
         progress: a progress bar, as for ``calculate_many``: it counts the
             local runs, with the designs calculated beside them.
+        grid: ``{name: step}`` for varied inputs that take only the points of
+            a grid (numbers in SI units or texts with units, ``{"a":
+            "0.01mm"}``): the optimum is then a design on the grid that holds
+            every allowable, its inputs' texts to the grid's digits, and the
+            dict has a ``grid`` member; as firtree-calc ``--grid``.
 
     Returns:
         The dict firtree-calc ``--optimize --format json`` writes (ranges as
@@ -473,7 +485,8 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     with _progress.shown(progress, unit="run"):
         return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
-                              _studies.allowables_of(allowables), starts, seed, jobs)
+                              _studies.allowables_of(allowables), starts, seed, jobs,
+                              _studies.grid_of(grid))
 
 
 def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]], mark: str,

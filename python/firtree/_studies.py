@@ -65,3 +65,25 @@ def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]
                             f"got {type(width).__name__}")
         given.append((index, float(width), None))
     return given
+
+
+def grid_of(grid: Any) -> list[tuple[int, float | None, str | None]]:
+    """Resolutions by input name (``{"B2": "0.5mm", "a": 1e-5}``): a number in
+    the input's SI unit, or a text with its unit; their values are checked
+    by the studies."""
+    if grid is None:
+        return []
+    if not isinstance(grid, Mapping):
+        raise TypeError(f"grid must be a mapping of input names to resolutions, "
+                        f"not {type(grid).__name__}")
+    given: list[tuple[int, float | None, str | None]] = []
+    for name, step in grid.items():
+        index = _columns.input_index(name)
+        if isinstance(step, str):
+            given.append((index, None, _columns.text(f"grid of {name!r}", step)))
+            continue
+        if isinstance(step, bool) or not isinstance(step, numbers.Real):
+            raise TypeError(f"grid of {name!r}: expected a number or a str such as '0.5mm', "
+                            f"got {type(step).__name__}")
+        given.append((index, float(step), None))
+    return given

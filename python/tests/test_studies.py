@@ -323,3 +323,66 @@ def test_optimize_leaves_the_interpreter_to_other_threads():
         lambda: firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05),
                                                      "Zl": (40, 44)},
                                  allowables={"SectionTotal": 89e6}, starts=4, jobs=1))
+
+
+# grid= as firtree-calc's --grid: the same dict to the last bit, the optimum on
+# the grid (a text with a unit or a number in SI units alike), its texts to
+# the grid's digits, and holding every allowable when calculated again.
+GRID_CASES = [
+    ({"a": "0.01mm"}, ["--grid=a=0.01mm"]),
+    ({"a": 1e-5, "B2": "0.5 mm"}, ["--grid=a=1e-5", "--grid=B2=0.5mm"]),
+]
+
+
+@pytest.mark.parametrize("grid, options", GRID_CASES)
+def test_optimize_on_a_grid_equals_firtree_calc(firtree_calc, grid, options):
+    vary = {"B2": (0.105, 0.195), "a": (0.028, 0.052), "Nz": (3, 5)}
+    allowables = {"SectionTotal": 89e6, "ToothBending": 105e6}
+    arguments = ["--optimize", "root-force", *allow_options(allowables, "."), *options]
+    for name, (lo, hi) in vary.items():
+        arguments.append(f"--vary={name}={lo!r}:{hi!r}")
+    cli = cli_json(firtree_calc, ".", {}, *arguments)
+    got = firtree.optimize("root-force", vary=vary, allowables=allowables, grid=grid)
+    assert plain_json(got) == cli
+    assert got["found"]
+    assert set(got["grid"]) == set(grid)
+    steps = {"a": (1e-5, 5), "B2": (5e-4, 4)}  # step, its decimals
+    for name in grid:
+        text = got["optimum"]["inputs"][name]
+        step, decimals = steps[name]
+        assert len(text.split(".")[1]) == decimals, text
+        multiple = float(text) / step
+        assert abs(multiple - round(multiple)) < 1e-6, text
+    again = firtree.calculate(got["optimum"]["inputs"])
+    assert again == got["optimum"]["stresses"]
+    assert all(abs(again[name]) <= limit for name, limit in allowables.items())
+
+
+def test_solve_on_a_grid_equals_firtree_calc(firtree_calc):
+    cli = cli_json(firtree_calc, ".", {}, "--solve=B2=0.05:0.5", "--allow=section=100e6",
+                   "--grid=B2=0.5mm")
+    got = firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 100e6}, grid={"B2": "0.5mm"})
+    assert plain_json(got) == cli
+    assert got["grid"] == 0.0005
+    assert got["intervals"][0]["from"] == 0.115
+    assert firtree.calculate({"B2": 0.115})["SectionTotal"] <= 100e6
+    assert firtree.calculate({"B2": 0.1145})["SectionTotal"] > 100e6
+    coarse = firtree.solve("Gap", 0.004, 0.0069, allowables={"ToothCrushing": 2e8},
+                           grid={"Gap": 0.006})
+    assert coarse["intervals"] == []
+
+
+@pytest.mark.parametrize("grid, error, message", [
+    ({"B2": 0}, ValueError, r"grid of 'B2': the resolution must be a positive finite number"),
+    ({"B2": "0.5MPa"}, ValueError, r"grid of 'B2': B2: \"MPa\" is no unit of a length"),
+    ({"e1": "0.01mm"}, ValueError, r"grid of 'e1': e1 is not among the inputs the study moves"),
+    ({"B2": [1]}, TypeError, r"grid of 'B2': expected a number or a str"),
+    ({"Bx": 1}, ValueError, r"Bx"),
+    ([("B2", 1)], TypeError, r"grid must be a mapping"),
+])
+def test_grid_rejects_what_the_study_cannot_use(grid, error, message):
+    with pytest.raises(error, match=message):
+        firtree.optimize("B2", vary={"B2": (0.05, 0.5)}, allowables={"SectionTotal": 1e8},
+                         grid=grid)
+    with pytest.raises(error, match=message):
+        firtree.solve("B2", 0.05, 0.5, allowables={"SectionTotal": 1e8}, grid=grid)
