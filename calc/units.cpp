@@ -19,6 +19,8 @@ const std::array<QuantityField, 7> kQuantities{{
     {Quantity::kStress, "a stress", "Pa", "Pa, kPa, MPa, GPa, N/mm2, N/mm²"},
 }};
 
+// One unit a line.
+// clang-format off
 const std::array<Unit, 19> kUnits{{
     {"m", Quantity::kLength, 0},
     {"cm", Quantity::kLength, -2},
@@ -40,6 +42,7 @@ const std::array<Unit, 19> kUnits{{
     {"N/mm2", Quantity::kStress, 6},
     {"N/mm²", Quantity::kStress, 6},
 }};
+// clang-format on
 
 namespace {
 

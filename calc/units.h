@@ -24,9 +24,9 @@ enum class Quantity : std::uint8_t { kCount, kLength, kForce, kDensity, kSpeed, 
 
 struct QuantityField {
   Quantity quantity;
-  std::string_view name;       // for messages: "a length"
-  std::string_view siUnit;     // the calculation's own unit: "m", "" for a count
-  std::string_view unitList;   // every unit it takes, for messages: "m, cm, mm"
+  std::string_view name;      // for messages: "a length"
+  std::string_view siUnit;    // the calculation's own unit: "m", "" for a count
+  std::string_view unitList;  // every unit it takes, for messages: "m, cm, mm"
 };
 
 // Indexed by Quantity.
@@ -76,8 +76,7 @@ Extended ReadValueWithUnit(std::string_view text, Quantity quantity, char mark,
 //   B2, length, "150 MPa"  ->  'B2: "MPa" is no unit of a length (m, cm, mm)'
 //   B2, length, "150mmm"   ->  "" (no unit: the text is no number)
 //   Zl, count,  "92mm"     ->  'Zl: "mm" is no unit of a count, which takes none'
-std::string UnitProblem(std::string_view name, Quantity quantity, std::string_view text,
-                        char mark);
+std::string UnitProblem(std::string_view name, Quantity quantity, std::string_view text, char mark);
 
 // ReadValueWithUnit that fails with EConvertError: UnitProblem's message where
 // there is one, else InvalidNumberMessage(text). For a single text (a study's

@@ -27,6 +27,20 @@ inline std::string MessageText(std::string_view what, std::string_view whatToDo 
   return text;
 }
 
+// "LEAD NAME: MESSAGE", where a message that names its input itself ("B2:
+// \"MPa\" is no unit of a length ...") is not named twice:
+//   ("input ", "B2", "'x' is not ...")       -> "input B2: 'x' is not ..."
+//   ("input ", "B2", "B2: \"MPa\" is no ...") -> "input B2: \"MPa\" is no ..."
+inline std::string NamedMessage(std::string_view lead, std::string_view name,
+                                std::string_view message) {
+  std::string text(lead);
+  text += name;
+  text += ": ";
+  if (message.starts_with(text.substr(lead.size()))) message.remove_prefix(name.size() + 2);
+  text += message;
+  return text;
+}
+
 // Writes one message, as one line.
 inline void WriteMessage(std::ostream& err, std::string_view what, std::string_view whatToDo = {}) {
   err << MessageText(what, whatToDo) << '\n';

@@ -178,8 +178,8 @@ bool WriteReportFile(const std::string& path, ReportData& data, std::ostream& er
 // (ToothBending)").
 void WriteFailure(const ReportData& report, std::ostream& err) {
   if (!report.record) {
-    WriteMessage(err, "input " + std::string(kInputFields[report.failedInput].name) + ": " +
-                          formats::VisibleText(report.failure->message));
+    WriteMessage(err, NamedMessage("input ", kInputFields[report.failedInput].name,
+                                   formats::VisibleText(report.failure->message)));
     return;
   }
   WriteMessage(

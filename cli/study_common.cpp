@@ -20,8 +20,8 @@ analysis::TextDesign StudyDesign(const std::vector<analysis::InputAssignment>& a
 }
 
 int ReportTextFailure(const analysis::InputFailure& failure, std::ostream& err) {
-  WriteMessage(err, "input " + std::string(kInputFields[failure.input].name) + ": " +
-                        formats::VisibleText(failure.message));
+  WriteMessage(err, NamedMessage("input ", kInputFields[failure.input].name,
+                                 formats::VisibleText(failure.message)));
   return kDesignFailed;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/sweep_command.h"
 
+#include "cli/message.h"
+
 #include <charconv>
 #include <memory>
 
@@ -61,8 +63,8 @@ std::string ParseSweep(std::string_view argument, char mark, analysis::SweepRang
   const std::optional<analysis::SweepEndFailure> failure = analysis::MakeSweepRange(
       *FindInputField(parts.name), parts.from, parts.to, countRead ? count : 1, mark, range);
   if (failure) {
-    return std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of " +
-           std::string(parts.name) + ": " + formats::VisibleText(failure->message);
+    return NamedMessage(std::string("--sweep ") + (failure->from ? "FROM" : "TO") + " of ",
+                        parts.name, formats::VisibleText(failure->message));
   }
   if (!countRead) {
     return "--sweep COUNT must be a whole number from 1 to " +

@@ -60,10 +60,24 @@ TEST(Units, EveryUnitIsAPowerOfTenOnTheExponent) {
   // Edge classes: integers, fractions, exponents, more than 19 digits (the
   // general road), exponents that leave the short road once moved, halfway
   // cases of the double rounding, the smallest and largest magnitudes.
-  const std::string fixed[] = {
-      "150",         "0.15",  "1.5E2", "-3",   "7e-5", "12345678901234567890123", "0.000123456789012345678",
-      "1E25",        "1E-26", "5E300", "1e-310", "9007199254740993", "2.5",    "0",
-      "-0",          ".5",    "5.",    "+42"};
+  const std::string fixed[] = {"150",
+                               "0.15",
+                               "1.5E2",
+                               "-3",
+                               "7e-5",
+                               "12345678901234567890123",
+                               "0.000123456789012345678",
+                               "1E25",
+                               "1E-26",
+                               "5E300",
+                               "1e-310",
+                               "9007199254740993",
+                               "2.5",
+                               "0",
+                               "-0",
+                               ".5",
+                               "5.",
+                               "+42"};
   std::mt19937_64 random(20270101);
   for (const Unit& unit : kUnits) {
     SCOPED_TRACE(std::string(unit.text));
@@ -202,7 +216,8 @@ TEST(Units, OutputInAUnitMovesTheMarkOfTheSameDigits) {
     const std::uint64_t bits = random() >> 2 | 0x3000000000000000u;
     std::memcpy(&value, &bits, sizeof value);
     for (int power : {-3, -2, 3, 6, 9}) {
-      ASSERT_EQ(digitsOf(FormatResultValue(value, '.', power)), digitsOf(FormatResultValue(value, '.')))
+      ASSERT_EQ(digitsOf(FormatResultValue(value, '.', power)),
+                digitsOf(FormatResultValue(value, '.')))
           << value << " in 10^" << power;
     }
   }
@@ -215,9 +230,9 @@ TEST(Units, SplitFindsTheLongestUnitAWordEndsWith) {
     const char* unit;  // "" for none
   };
   const Case cases[] = {
-      {"150mm", "150", "mm"},     {"150 mm ", "150", "mm"}, {"89kPa", "89", "kPa"},
+      {"150mm", "150", "mm"},     {"150 mm ", "150", "mm"},       {"89kPa", "89", "kPa"},
       {"3000rpm", "3000", "rpm"}, {"30001/min", "3000", "1/min"}, {"150mmm", "150mmm", ""},
-      {"0.15", "0.15", ""},       {"1E5 N/mm2", "1E5", "N/mm2"}, {"7.85g/cm³", "7.85", "g/cm³"},
+      {"0.15", "0.15", ""},       {"1E5 N/mm2", "1E5", "N/mm2"},  {"7.85g/cm³", "7.85", "g/cm³"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -147,7 +147,7 @@ TEST_F(FirtreeCalcTest, AUnitOfAnotherQuantityNamesTheNumbersOwnerAndTheUnit) {
        "firtree-calc: allowable \"section\": '12 furlong' is not a valid floating point value\n"},
       {{"--sweep", "B2=140MPa:0.16:3"},
        2,
-       "firtree-calc: --sweep FROM of B2: B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
+       "firtree-calc: --sweep FROM of B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
       {{"--tolerance", "Pu=1mm"},
        2,
        "firtree-calc: --tolerance Pu=1mm: Pu: \"mm\" is no unit of a force (N, kN, MN)\n"},
@@ -157,7 +157,7 @@ TEST_F(FirtreeCalcTest, AUnitOfAnotherQuantityNamesTheNumbersOwnerAndTheUnit) {
       {{"--optimize", "B2", "--vary", "B2=1kN:2", "--allow", "section=1E8"},
        2,
        "B2: \"kN\" is no unit of a length (m, cm, mm)\n"},
-      {{"B2=150MPa"}, 1, "B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
+      {{"B2=150MPa"}, 1, "firtree-calc: input B2: \"MPa\" is no unit of a length (m, cm, mm)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
