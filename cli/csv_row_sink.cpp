@@ -56,12 +56,15 @@ CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOpti
       options_(options),
       separator_(CsvSeparator(options)),
       anyAllowable_(analysis::AnyAllowable(options.allowable)),
-      plainResults_(ResultTextsArePlain(options.mark, separator_)) {}
+      plainResults_(ResultTextsArePlain(options.mark, separator_)),
+      stressPower_(OutputPowerOfTen(options, Quantity::kStress)) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
   formats::CsvRecord record(out, separator_);
   for (const std::string& name : names_) record.Cell(name);
-  for (const ResultField& field : kResultFields) record.Cell(field.name);
+  for (const ResultField& field : kResultFields) {
+    record.Cell(ColumnName(field.name, Quantity::kStress, options_));
+  }
   record.Cell("error");
   AppendAllowableNames(record, options_.allowable);
   if (options_.checks) record.Cell("checks");
@@ -83,7 +86,7 @@ void CsvRowSink::AppendRow(const analysis::DesignRow& row, std::string& out) con
       for (const ResultField& field : kResultFields) {
         if (size > 0) line[size++] = separator_;
         size += ResultText(row.outcome.stresses.*field.member, options_,
-                           ResultTextBuffer(line.data() + size, kResultTextCapacity))
+                           ResultTextBuffer(line.data() + size, kResultTextCapacity), stressPower_)
                     .size();
       }
       line[size++] = separator_;
@@ -91,7 +94,7 @@ void CsvRowSink::AppendRow(const analysis::DesignRow& row, std::string& out) con
     } else {
       std::array<char, kResultTextCapacity> text;
       for (const ResultField& field : kResultFields) {
-        record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text));
+        record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text, stressPower_));
       }
       record.Cell("");
     }

@@ -8,7 +8,9 @@
 // as the input was (options.separator,
 // "," by default). With --checks (options.checks), a last column "checks":
 // the names of the root conditions the design breaks, separated by a blank
-// ("bearing-face shear-section"), empty for a root.
+// ("bearing-face shear-section"), empty for a root. With --units the results
+// are in the stresses' unit, and where that list chooses a unit other than SI
+// each result column names its unit: "SectionTotal [MPa]".
 //
 //   Rho,e1,SectionTension,...,FirstPairCrushing,error
 //   7850,0,,,,,,,,,,Floating point division by zero
@@ -45,6 +47,7 @@ class CsvRowSink : public analysis::RowSink {
   char separator_;
   bool anyAllowable_;
   bool plainResults_;  // result texts never need quotes (the mark is no special byte)
+  int stressPower_;    // the stresses' output unit
 };
 
 }  // namespace firtree::cli

@@ -242,8 +242,11 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   }
 }
 
-void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out) {
-  WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, mark), out);
+void WriteOptimizeJson(const OptimizeStudy& study, const OutputOptions& options,
+                       std::ostream& out) {
+  WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, options.mark,
+                                          options.exact ? analysis::OutputUnits() : options.units),
+                 options, out);
 }
 
 namespace {
@@ -369,7 +372,7 @@ class OptimizeCommand : public StudyCommand {
     switch (run.options.format) {
       case OutputFormat::Text: WriteOptimizeText(study_, run.options.mark, out); break;
       case OutputFormat::Csv: WriteOptimizeCsv(study_, run.options, out); break;
-      case OutputFormat::Json: WriteOptimizeJson(study_, run.options.mark, out); break;
+      case OutputFormat::Json: WriteOptimizeJson(study_, run.options, out); break;
     }
     if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options.mark, err)) {
       return kUsageError;

@@ -19,6 +19,7 @@ struct OptimizeStudy {
 
 void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out);
 void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out);
-void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out);
+void WriteOptimizeJson(const OptimizeStudy& study, const OutputOptions& options,
+                       std::ostream& out);
 
 }  // namespace firtree::cli

@@ -178,7 +178,8 @@ class SolveCommand : public StudyCommand {
       case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
       case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
       case OutputFormat::Json:
-        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark), out);
+        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark),
+                       common.options, out);
         break;
     }
     return run_.result.intervals.empty() ? kNoAnswer : kSuccess;

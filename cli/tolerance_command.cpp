@@ -382,7 +382,7 @@ int ToleranceCommand::Run(const CommonRun& common, std::ostream& out, std::ostre
     case OutputFormat::Json:
       WriteStudyJson(
           analysis::ToleranceOutput(run_.design, run_.settings, run_.result, common.options.mark),
-          out);
+          common.options, out);
       break;
   }
   if (common.plotPath && !WriteChartFile(run_, common.options.mark, *common.plotPath, err)) {
