@@ -51,17 +51,21 @@ void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stress
   }
 }
 
-CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
+CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+                       Quantity firstColumn)
     : names_(names.begin(), names.end()),
       options_(options),
       separator_(CsvSeparator(options)),
       anyAllowable_(analysis::AnyAllowable(options.allowable)),
       plainResults_(ResultTextsArePlain(options.mark, separator_)),
-      stressPower_(OutputPowerOfTen(options, Quantity::kStress)) {}
+      stressPower_(OutputPowerOfTen(options, Quantity::kStress)),
+      firstColumn_(firstColumn) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
   formats::CsvRecord record(out, separator_);
-  for (const std::string& name : names_) record.Cell(name);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    record.Cell(i == 0 ? ColumnName(names_[i], firstColumn_, options_) : names_[i]);
+  }
   for (const ResultField& field : kResultFields) {
     record.Cell(ColumnName(field.name, Quantity::kStress, options_));
   }

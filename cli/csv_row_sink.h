@@ -35,7 +35,11 @@ void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stress
 
 class CsvRowSink : public analysis::RowSink {
  public:
-  CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options);
+  // firstColumn: what the first input column's texts measure, in the
+  // output's unit (a sweep's values, its header then named like a result's),
+  // or kCount.
+  CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+             Quantity firstColumn = Quantity::kCount);
 
   void AppendHeader(std::string& out) const override;
   void AppendRow(const analysis::DesignRow& row, std::string& out) const override;
@@ -48,6 +52,7 @@ class CsvRowSink : public analysis::RowSink {
   bool anyAllowable_;
   bool plainResults_;  // result texts never need quotes (the mark is no special byte)
   int stressPower_;    // the stresses' output unit
+  Quantity firstColumn_;
 };
 
 }  // namespace firtree::cli

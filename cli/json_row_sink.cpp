@@ -63,7 +63,7 @@ JsonRowSink::Piece::Piece(std::string_view bytes) : text(bytes) {
 }
 
 JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
-                         ChecksIn checksIn)
+                         ChecksIn checksIn, Quantity firstColumn)
     : options_(options),
       checksIn_(checksIn),
       anyAllowable_(analysis::AnyAllowable(options.allowable)),
@@ -71,7 +71,14 @@ JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOp
                                       options.mark != '"' && options.mark != '\\')),
       stressPower_(OutputPowerOfTen(options, Quantity::kStress)) {
   if (options.units.AnyChosen()) {
-    unitsMember_ = ",\"units\":{\"stress\":";
+    unitsMember_ = ",\"units\":{";
+    if (firstColumn != Quantity::kCount && firstColumn != Quantity::kStress) {
+      formats::AppendJsonString(unitsMember_, analysis::QuantityKey(firstColumn));
+      unitsMember_ += ':';
+      formats::AppendJsonString(unitsMember_, OutputUnitText(options, firstColumn));
+      unitsMember_ += ',';
+    }
+    unitsMember_ += "\"stress\":";
     formats::AppendJsonString(unitsMember_, OutputUnitText(options, Quantity::kStress));
     unitsMember_ += '}';
   }

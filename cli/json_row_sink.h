@@ -40,8 +40,10 @@ class JsonRowSink : public analysis::RowSink {
   // condition, or in every row (one design's output).
   enum class ChecksIn : std::uint8_t { kBrokenRows, kEveryRow };
 
+  // firstColumn: what the first input column's texts measure, in the
+  // output's unit (a sweep's values; named in "units"), or kCount.
   JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
-              ChecksIn checksIn = ChecksIn::kBrokenRows);
+              ChecksIn checksIn = ChecksIn::kBrokenRows, Quantity firstColumn = Quantity::kCount);
 
   void AppendHeader(std::string&) const override {}
   void AppendRow(const analysis::DesignRow& row, std::string& out) const override;

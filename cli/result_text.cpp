@@ -36,4 +36,17 @@ std::string ColumnName(std::string_view name, Quantity quantity, const OutputOpt
   return column;
 }
 
+int TableStressPower(const OutputOptions& options) {
+  return options.units.Chosen(Quantity::kStress) ? options.units.PowerOfTen(Quantity::kStress) : 6;
+}
+
+std::string_view TableStressUnit(const OutputOptions& options) {
+  return options.units.Chosen(Quantity::kStress) ? options.units.UnitText(Quantity::kStress)
+                                                 : "MPa";
+}
+
+std::string DisplayText(double value, Quantity quantity, const OutputOptions& options) {
+  return FormatResultValue(value, options.mark, options.units.PowerOfTen(quantity));
+}
+
 }  // namespace firtree::cli

@@ -38,4 +38,13 @@ std::string_view OutputUnitText(const OutputOptions& options, Quantity quantity)
 // alone otherwise, and for a count.
 std::string ColumnName(std::string_view name, Quantity quantity, const OutputOptions& options);
 
+// The stresses of the studies' text tables and charts: in MPa unless --units
+// chooses the stresses' unit.
+int TableStressPower(const OutputOptions& options);
+std::string_view TableStressUnit(const OutputOptions& options);
+
+// A value of quantity as a display text in the unit --units chooses for it
+// (the mark moved), whatever --exact says: the studies' texts for people.
+std::string DisplayText(double value, Quantity quantity, const OutputOptions& options);
+
 }  // namespace firtree::cli

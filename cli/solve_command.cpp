@@ -34,13 +34,21 @@ std::string Joined(const std::vector<std::string_view>& names, std::string_view 
   return text;
 }
 
-std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  // A range end as given, unless a count's range ends on a whole number within it.
+// A value of the solved input, in the unit --units chooses for it.
+std::string ValueText(const SolveRun& run, double value, const OutputOptions& options) {
+  return DisplayText(value, run.field->quantity, options);
+}
+
+std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper,
+                    const OutputOptions& options) {
+  // A range end as given, unless a count's range ends on a whole number within
+  // it, or --units writes the input in a unit of its choosing.
   const double given = upper ? run.settings.to : run.settings.from;
-  if (end.kind == LimitKind::kRangeEnd && end.value == given) {
+  if (end.kind == LimitKind::kRangeEnd && end.value == given &&
+      options.units.Chosen(run.field->quantity) == nullptr) {
     return upper ? run.toText : run.fromText;
   }
-  return FormatResultValue(end.value, mark);
+  return ValueText(run, end.value, options);
 }
 
 // For the CSV: "range", "allowable SectionTotal", "failure EZeroDivide step 29".
@@ -57,8 +65,10 @@ std::string LimitCode(const IntervalEnd& end) {
 }
 
 // The sentence of what bounds one end.
-std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  const std::string at = EndText(run, end, upper, mark);
+std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool upper,
+                          const OutputOptions& options) {
+  const char mark = options.mark;
+  const std::string at = EndText(run, end, upper, options);
   switch (end.kind) {
     case LimitKind::kRangeEnd:
       return at + " is the " + (upper ? "upper" : "lower") + " end of the range";
@@ -66,16 +76,15 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
       const std::vector<std::string_view> names = analysis::OverStresses(end);
       return "at " + at + " " + Joined(names, " and ") +
              (names.size() == 1 ? " reaches its" : " reach their") + " allowable (over it at " +
-             FormatResultValue(end.beyond, mark) + ")";
+             ValueText(run, end.beyond, options) + ")";
     }
     case LimitKind::kFailure:
-      return "at " + FormatResultValue(end.beyond, mark) + " the calculation fails: " +
+      return "at " + ValueText(run, end.beyond, options) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
     case LimitKind::kRoot: {
       std::string sentence =
           "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
-          FormatResultValue(end.beyond, mark) +
-          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
+          ValueText(run, end.beyond, options) + " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }
@@ -99,36 +108,48 @@ std::string ParseRange(const std::string& argument, char mark, SolveRun& run) {
 
 }  // namespace
 
-void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
+void WriteSolveText(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   const std::string name(run.field->name);
-  const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
+  const Unit* chosen = options.units.Chosen(run.field->quantity);
+  const std::string_view unitText = chosen ? chosen->text : run.field->unit;
+  const std::string unit = unitText.empty() ? "" : " " + std::string(unitText);
   if (run.result.intervals.empty()) {
-    out << "No value of " << name << " from " << run.fromText << " to " << run.toText << unit
+    out << "No value of " << name << " from "
+        << (chosen ? ValueText(run, run.settings.from, options) : run.fromText) << " to "
+        << (chosen ? ValueText(run, run.settings.to, options) : run.toText) << unit
         << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
         << " calculated).\n";
     return;
   }
   for (const analysis::SolveInterval& interval : run.result.intervals) {
-    out << name << " from " << EndText(run, interval.from, false, mark) << " to "
-        << EndText(run, interval.to, true, mark) << unit << ": all allowables hold; "
-        << LimitSentence(run, interval.from, false, mark) << "; "
-        << LimitSentence(run, interval.to, true, mark) << ".\n";
+    out << name << " from " << EndText(run, interval.from, false, options) << " to "
+        << EndText(run, interval.to, true, options) << unit << ": all allowables hold; "
+        << LimitSentence(run, interval.from, false, options) << "; "
+        << LimitSentence(run, interval.to, true, options) << ".\n";
   }
 }
 
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   formats::CsvWriter writer(out, CsvSeparator(options));
-  for (const char* head : {"input", "from", "to", "from_limit", "to_limit"}) writer.Cell(head);
+  const Quantity quantity = run.field->quantity;
+  // With a unit for the input, every end is written in it, none as given.
+  const bool asGiven = options.units.Chosen(quantity) == nullptr;
+  writer.Cell("input");
+  writer.Cell(ColumnName("from", quantity, options));
+  writer.Cell(ColumnName("to", quantity, options));
+  writer.Cell("from_limit");
+  writer.Cell("to_limit");
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);
-    writer.Cell(interval.from.kind == LimitKind::kRangeEnd &&
+    writer.Cell(asGiven && interval.from.kind == LimitKind::kRangeEnd &&
                         interval.from.value == run.settings.from
                     ? run.fromText
-                    : ResultText(interval.from.value, options));
-    writer.Cell(interval.to.kind == LimitKind::kRangeEnd && interval.to.value == run.settings.to
+                    : QuantityText(interval.from.value, quantity, options));
+    writer.Cell(asGiven && interval.to.kind == LimitKind::kRangeEnd &&
+                        interval.to.value == run.settings.to
                     ? run.toText
-                    : ResultText(interval.to.value, options));
+                    : QuantityText(interval.to.value, quantity, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
     writer.EndRecord();
@@ -175,7 +196,7 @@ class SolveCommand : public StudyCommand {
     if (!design_.Converted()) return ReportTextFailure(*design_.failure, err);
     run_.result = analysis::SolveForInput(design_.inputs, run_.settings);
     switch (common.options.format) {
-      case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
+      case OutputFormat::Text: WriteSolveText(run_, common.options, out); break;
       case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
       case OutputFormat::Json:
         WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark),
