@@ -387,9 +387,11 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
 }
 
 // Writes the chart to path; false when it cannot be written.
-bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, std::ostream& err) {
+bool WriteChart(const OptimizeStudy& study, const std::string& path, const OutputOptions& options,
+                std::ostream& err) {
   const std::string problem = WriteWholeFile(path, [&](std::ostream& file) {
-    WriteOptimizeChart(study.settings, study.result, mark, file);
+    WriteOptimizeChart(study.settings, study.result, options.mark, file,
+                       report::ChartUnitsOf(options.units));
   });
   if (problem.empty()) return true;
   WriteMessage(err, path + ": the chart cannot be written: " + problem);
@@ -426,7 +428,7 @@ class OptimizeCommand : public StudyCommand {
       case OutputFormat::Csv: WriteOptimizeCsv(study_, run.options, out); break;
       case OutputFormat::Json: WriteOptimizeJson(study_, run.options, out); break;
     }
-    if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options.mark, err)) {
+    if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options, err)) {
       return kUsageError;
     }
     if (run.reportPath &&

@@ -12,6 +12,7 @@
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
+#include "cli/result_text.h"
 #include "cli/row_sink.h"
 #include "cli/whole_file.h"
 #include "report/sweep_chart.h"
@@ -138,6 +139,15 @@ int WriteChart(const analysis::SweepRange& range,
   chart.points = std::move(points);
   chart.allowable = options.allowable;
   chart.mark = options.mark;
+  // The axes in the units --units chooses: the stresses in MPa unless it
+  // chooses theirs, the swept input in its own unit unless it chooses one.
+  chart.stressPowerOfTen = TableStressPower(options);
+  chart.stressUnit = std::string(TableStressUnit(options));
+  // (With --exact the rows' texts, and so the points', stay in SI units.)
+  if (const Unit* unit = options.exact ? nullptr : options.units.Chosen(range.field->quantity)) {
+    chart.xUnit = std::string(unit->text);
+    for (SweepPoint& point : chart.points) point.x = analysis::ValueInUnit(point.x, unit->powerOfTen);
+  }
   for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }

@@ -280,10 +280,11 @@ std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings&
 }
 
 // Writes the chart to path; false when it cannot be written.
-bool WriteChartFile(const analysis::ToleranceRun& run, char mark, const std::string& path,
-                    std::ostream& err) {
-  const std::string problem =
-      WriteWholeFile(path, [&](std::ostream& file) { WriteToleranceChart(run, mark, file); });
+bool WriteChartFile(const analysis::ToleranceRun& run, const OutputOptions& options,
+                    const std::string& path, std::ostream& err) {
+  const std::string problem = WriteWholeFile(path, [&](std::ostream& file) {
+    WriteToleranceChart(run, options.mark, file, report::ChartUnitsOf(options.units));
+  });
   if (problem.empty()) return true;
   WriteMessage(err, path + ": the chart cannot be written: " + problem);
   return false;
@@ -396,7 +397,7 @@ int ToleranceCommand::Run(const CommonRun& common, std::ostream& out, std::ostre
           common.options, out);
       break;
   }
-  if (common.plotPath && !WriteChartFile(run_, common.options.mark, *common.plotPath, err)) {
+  if (common.plotPath && !WriteChartFile(run_, common.options, *common.plotPath, err)) {
     return kUsageError;
   }
   return analysis::AnyRootFigures(run_.result) ? kSuccess : kNoAnswer;
