@@ -198,6 +198,7 @@ ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
+  report.units = options.units;
   for (const InputField& field : kInputFields) {
     ReportInput input{&field, std::string(field.defaultText), false};
     for (const analysis::InputAssignment& assignment : assignments) {
