@@ -27,7 +27,7 @@ from collections.abc import Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
-from . import _columns, _core, _studies
+from . import _columns, _core, _studies, _units
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -65,8 +65,10 @@ class Result(NamedTuple):
 
 
 class Stresses(dict[str, float]):
-    """The nine stresses of one design in pascals, by name in display order,
-    as a dict; ``checks`` lists the root conditions the design breaks.
+    """The nine stresses of one design in pascals (or the stresses' unit of
+    ``units=``), by name in display order, as a dict; ``checks`` lists the
+    root conditions the design breaks, ``units`` names the stresses' unit
+    (``{"stress": "MPa"}``; ``{"stress": "Pa"}`` without ``units=``).
 
     A design the formulas do not describe as a fir-tree root (a gap wider
     than the tooth's bearing face, a tooth thicker at its tip than at its
@@ -78,10 +80,13 @@ class Stresses(dict[str, float]):
     """
 
     checks: list[dict[str, Any]]
+    units: dict[str, str]
 
-    def __init__(self, stresses: Any, checks: list[dict[str, Any]]) -> None:
+    def __init__(self, stresses: Any, checks: list[dict[str, Any]],
+                 units: dict[str, str] | None = None) -> None:
         super().__init__(stresses)
         self.checks = checks
+        self.units = units if units is not None else {"stress": "Pa"}
 
 
 #: The 23 inputs by name, in the order in which they are read (the first
@@ -97,13 +102,15 @@ _RESULT_NAMES = tuple(RESULTS)
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-              **named: str | float) -> Stresses:
+              units: _units.Units = None, **named: str | float) -> Stresses:
     """Calculates one design.
 
     Args:
         inputs: input names mapped to values; the same may be given as keyword
             arguments (but not both ways at once).
         mark: the decimal mark of the texts.
+        units: the units of the results, as firtree-calc's ``--units``
+            ("mm,MPa" or ["mm", "MPa"]; the stresses' unit applies here).
         named: input values by name.
 
     A value is a ``str``, read exactly as the window reads its field with
@@ -126,16 +133,18 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     Texts are converted in read order and the first that fails is reported,
     as in the window.
     """
+    unit, power = _units.chosen(units).get("stress", ("Pa", 0))
     values = _studies.design_values("calculate", inputs, named)
     numbers, texts = _columns.split_values(values)
     stresses, checks = _core.calculate(numbers, texts, mark)
-    return Stresses(zip(_RESULT_NAMES, stresses),
+    return Stresses(zip(_RESULT_NAMES, (_units.scale(s, power) for s in stresses)),
                     [{"name": name, "quantity": quantity, "value": value, "message": message}
-                     for name, quantity, value, message in checks])
+                     for name, quantity, value, message in checks], {"stress": unit})
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
-                   jobs: int | None = None, checks: bool = False) -> dict[str, npt.NDArray[Any]]:
+                   jobs: int | None = None, checks: bool = False,
+                   units: _units.Units = None) -> dict[str, Any]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -150,6 +159,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         checks: also judge each design's root conditions (as
             ``calculate(...).checks``), at about the cost of one more
             calculation a design.
+        units: the units of the results, as firtree-calc's ``--units``
+            ("mm,MPa" or ["mm", "MPa"]): the nine arrays are in the stresses'
+            unit, each value the SI double divided by the unit's power of ten
+            once, correctly rounded.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -164,7 +177,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         ``"checks"``: an object array of the names of the root conditions each
         design breaks, separated by a blank as in firtree-calc's ``--checks``
         column ("bearing-face shear-section"), "" for a root and for a row
-        whose texts do not convert.
+        whose texts do not convert. With ``units``, also ``"units"``: the
+        unit the arrays are in, ``{"stress": "MPa"}``.
 
     A failing design never raises: its row carries the message. Mistakes in
     the arguments raise TypeError or ValueError naming the input and row:
@@ -173,25 +187,33 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     entries of a masked array, texts with a lone surrogate; MemoryError names
     a column too long for memory.
     """
+    chosen = _units.chosen(units)
     rows, numbers, texts = _columns.columns_of(columns)
     try:
         results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark, jobs,
                                                                  bool(checks))
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
-    out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
+    unit, power = chosen.get("stress", ("Pa", 0))
+    out: dict[str, Any] = {name: _units.scale(column, power)
+                           for name, column in zip(_RESULT_NAMES, results)}
     out["error"] = errors
     out["failure"] = failures
     if broken is not None:
         out["checks"] = broken
+    if units is not None:
+        out["units"] = {"stress": unit}
     return out
 
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
-                    checks: bool = False) -> pandas.DataFrame:
+                    checks: bool = False, units: _units.Units = None) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
     results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
     of ``columns`` when it is a DataFrame.
+
+    With ``units`` the result columns are in the stresses' unit, their names
+    unchanged, and ``frame.attrs["units"]`` names it: ``{"stress": "MPa"}``.
 
     Needs pandas (only this function does). Works as it is with Dask's
     ``map_partitions``, one partition at a time.
@@ -199,8 +221,12 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks)
-    return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
+    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, units=units)
+    named = results.pop("units", None)
+    out = pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
+    if named is not None:
+        out.attrs["units"] = named
+    return out
 
 
 def parse_input_value(text: str, mark: str = ".") -> float:
@@ -236,7 +262,7 @@ def format_result_value(value: float, mark: str = ".") -> str:
 
 def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
                 step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
-                **named: str | float) -> dict[str, Any]:
+                units: _units.Units = None, **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
     The design is given as to ``calculate``. Each input x is moved to
@@ -268,14 +294,15 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     """
     values = _studies.design_values("sensitivity", inputs, named)
     numbers_, texts = _columns.split_values(values)
-    return _core.sensitivity(numbers_, texts, mark, step, jobs)
+    return _core.sensitivity(numbers_, texts, mark, step, jobs, _units.text(units))
 
 
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
               *, samples: int = _core.DEFAULT_SAMPLES, seed: int = _core.DEFAULT_SEED,
               distribution: str = "uniform",
               allowables: Mapping[str, float] | None = None, mark: str = ".",
-              jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+              jobs: int | None = None, units: _units.Units = None,
+              **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
 
     Args:
@@ -324,12 +351,13 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     numbers_, texts = _columns.split_values(values)
     given = _studies.tolerances_of(tolerances)
     return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
-                           _studies.allowables_of(allowables), jobs)
+                           _studies.allowables_of(allowables), jobs, _units.text(units))
 
 
 def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping[str, float],
           inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-          jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+          jobs: int | None = None, units: _units.Units = None,
+          **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
 
@@ -369,14 +397,15 @@ def solve(name: str, lo: str | float, hi: str | float, /, *, allowables: Mapping
               else _columns.number(name, bound)
               for bound in (lo, hi)]
     return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
-                       _studies.allowables_of(allowables), jobs)
+                       _studies.allowables_of(allowables), jobs, _units.text(units))
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
              allowables: Mapping[str, float], maximize: bool | None = None,
              starts: int = 8, seed: int = _core.DEFAULT_SEED,
              inputs: Mapping[str, str | float] | None = None, mark: str = ".",
-             jobs: int | None = None, **named: str | float) -> dict[str, Any]:
+             jobs: int | None = None, units: _units.Units = None,
+             **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
 
@@ -418,7 +447,8 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     ranges = _vary_ranges(vary, mark)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
-                          _studies.allowables_of(allowables), starts, seed, jobs)
+                          _studies.allowables_of(allowables), starts, seed, jobs,
+                          _units.text(units))
 
 
 def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]],
