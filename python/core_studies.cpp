@@ -65,7 +65,12 @@ analysis::OutputUnits UnitsArgument(const std::string& units) {
 
 // (key, unit, power of ten) of each quantity units chooses a unit for.
 std::vector<std::tuple<std::string, std::string, int>> OutputUnitsOf(const std::string& units) {
-  const analysis::OutputUnits parsed = UnitsArgument(units);
+  analysis::OutputUnits parsed;
+  try {
+    parsed = analysis::ParseOutputUnits(units);  // "" too: an empty list is an error here
+  } catch (const analysis::OutputUnitsError& error) {
+    throw py::value_error(std::string("units: ") + error.what());
+  }
   std::vector<std::tuple<std::string, std::string, int>> chosen;
   for (const QuantityField& field : kQuantities) {
     if (const Unit* unit = parsed.Chosen(field.quantity)) {

@@ -34,9 +34,9 @@ def text(units: Units) -> str:
 def chosen(units: Units) -> dict[str, tuple[str, int]]:
     """Quantity key ("length", "stress", ...) -> (unit text, power of ten) of
     each unit chosen; empty for None."""
-    listed = text(units)
-    if not listed:
+    if units is None:
         return {}
+    listed = text(units)
     return {key: (unit, power) for key, unit, power in _core.output_units(listed)}
 
 
