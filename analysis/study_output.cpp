@@ -95,7 +95,8 @@ std::array<bool, kQuantities.size()> QuantitiesIn(const Output& output) {
 
 Output StressesOutput(const RootStresses& stresses) {
   Output values = Output::Object();
-  for (const ResultField& field : kResultFields) values.Add(field.name, Output(stresses.*field.member, Quantity::kStress));
+  for (const ResultField& field : kResultFields)
+    values.Add(field.name, Output(stresses.*field.member, Quantity::kStress));
   return values;
 }
 

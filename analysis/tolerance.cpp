@@ -498,9 +498,9 @@ Output ToleranceRows(const RootInputs& design, const ToleranceSettings& settings
   for (std::size_t s = 0; s < kStressCount; ++s) {
     Output& row = rows.Append(Output::Object());
     row.Add("stress", kResultFields[s].name);
-    row.Add("nominal",
-            result.nominal.Succeeded() ? Output(StressOf(result.nominal.stresses, s), Quantity::kStress)
-                                       : Output());
+    row.Add("nominal", result.nominal.Succeeded()
+                           ? Output(StressOf(result.nominal.stresses, s), Quantity::kStress)
+                           : Output());
     Output& corners = row.Add("corners", CornerStressOutput(design, settings, result.corners, s));
     if (nonRoots) corners.Add("non_root", result.corners.nonRoots.designs);
     const StressDistribution* d = mc && mc->stresses ? &(*mc->stresses)[s] : nullptr;

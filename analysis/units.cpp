@@ -64,8 +64,8 @@ OutputUnits ParseOutputUnits(std::string_view list) {
     const std::string_view item =
         Trimmed(list.substr(start, comma == std::string_view::npos ? list.npos : comma - start));
     if (item.empty()) {
-      throw OutputUnitsError("item " + std::to_string(number) +
-                             " is empty; a unit is one of " + OutputUnitList());
+      throw OutputUnitsError("item " + std::to_string(number) + " is empty; a unit is one of " +
+                             OutputUnitList());
     }
     const Unit* unit = FindUnit(item);
     if (unit == nullptr) {

@@ -99,7 +99,8 @@ Quantity ObjectiveQuantity(const analysis::OptimizeSettings& settings) {
 
 // The objective's unit after a figure: " N", " m", or "" (the reserve factor);
 // the unit --units chooses for its quantity where it chooses one.
-std::string ObjectiveUnit(const analysis::OptimizeSettings& settings, const OutputOptions& options) {
+std::string ObjectiveUnit(const analysis::OptimizeSettings& settings,
+                          const OutputOptions& options) {
   if (const Unit* unit = options.units.Chosen(ObjectiveQuantity(settings))) {
     return " " + std::string(unit->text);
   }
@@ -165,12 +166,13 @@ void WriteVariedInputs(const OptimizeStudy& study, const OutputOptions& options,
     const analysis::VariableRange& range = settings.vary[v];
     const InputField& field = kInputFields[range.input];
     const Unit* unit = options.units.Chosen(field.quantity);
-    rows.push_back({std::string(field.name) + (unit ? ", " + std::string(unit->text) : ""),
-                    DisplayText(range.from, field.quantity, options),
-                    DisplayText(range.to, field.quantity, options),
-                    DisplayText(analysis::InputOf(result.start, range.input), field.quantity, options),
-                    DisplayText(analysis::InputOf(result.optimum, range.input), field.quantity, options),
-                    PositionText(result.position[v])});
+    rows.push_back(
+        {std::string(field.name) + (unit ? ", " + std::string(unit->text) : ""),
+         DisplayText(range.from, field.quantity, options),
+         DisplayText(range.to, field.quantity, options),
+         DisplayText(analysis::InputOf(result.start, range.input), field.quantity, options),
+         DisplayText(analysis::InputOf(result.optimum, range.input), field.quantity, options),
+         PositionText(result.position[v])});
   }
   WriteColumns(rows, out);
 }
@@ -223,7 +225,8 @@ void WriteOptimizeText(const OptimizeStudy& study, const OutputOptions& options,
   // reads back as the same double.
   for (const InputField& field : kInputFields) {
     const Unit* unit = options.units.Chosen(field.quantity);
-    out << ' ' << field.name << '=' << DisplayText(study.result.optimum.*field.member, field.quantity, options)
+    out << ' ' << field.name << '='
+        << DisplayText(study.result.optimum.*field.member, field.quantity, options)
         << (unit ? unit->text : std::string_view());
   }
   out << '\n';

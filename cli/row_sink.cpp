@@ -6,8 +6,7 @@
 namespace firtree::cli {
 
 std::unique_ptr<analysis::RowSink> MakeRowSink(std::span<const std::string_view> names,
-                                               const OutputOptions& options,
-                                               Quantity firstColumn) {
+                                               const OutputOptions& options, Quantity firstColumn) {
   if (options.format == OutputFormat::Json) {
     return std::make_unique<JsonRowSink>(names, options, JsonRowSink::ChecksIn::kBrokenRows,
                                          firstColumn);

@@ -84,7 +84,8 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
     case LimitKind::kRoot: {
       std::string sentence =
           "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
-          ValueText(run, end.beyond, options) + " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
+          ValueText(run, end.beyond, options) +
+          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }

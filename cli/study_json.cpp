@@ -13,8 +13,7 @@ nlohmann::ordered_json JsonOf(const analysis::Output& output, const OutputOption
     case Kind::kInteger: return output.AsInteger();
     case Kind::kUnsigned: return output.AsUnsigned();
     case Kind::kNumber:
-      return analysis::ValueInUnit(output.AsNumber(),
-                                   OutputPowerOfTen(options, output.quantity()));
+      return analysis::ValueInUnit(output.AsNumber(), OutputPowerOfTen(options, output.quantity()));
     case Kind::kText: return output.AsText();
     case Kind::kList:
     case Kind::kPair: {

@@ -91,7 +91,7 @@ class SweepRowSource : public analysis::RowSource {
   const analysis::SweepRange& range_;
   const std::vector<analysis::InputAssignment>& assignments_;
   char mark_;
-  int powerOfTen_;  // the swept input's output unit: its texts are written in it
+  int powerOfTen_;       // the swept input's output unit: its texts are written in it
   std::uint32_t swept_;  // the swept input's bit
   RootInputs defaults_;
   long next_ = 0;
@@ -146,7 +146,8 @@ int WriteChart(const analysis::SweepRange& range,
   // (With --exact the rows' texts, and so the points', stay in SI units.)
   if (const Unit* unit = options.exact ? nullptr : options.units.Chosen(range.field->quantity)) {
     chart.xUnit = std::string(unit->text);
-    for (SweepPoint& point : chart.points) point.x = analysis::ValueInUnit(point.x, unit->powerOfTen);
+    for (SweepPoint& point : chart.points)
+      point.x = analysis::ValueInUnit(point.x, unit->powerOfTen);
   }
   for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);

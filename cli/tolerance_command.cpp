@@ -246,7 +246,8 @@ void WriteToleranceText(const analysis::ToleranceRun& study, const OutputOptions
   WriteMonteCarloSummary(study, out);
   out << "\nStresses in " << TableStressUnit(options) << ".\n";
   std::vector<std::vector<std::string>> rows{ToleranceTableHead(study)};
-  for (std::size_t s = 0; s < kStressCount; ++s) rows.push_back(ToleranceTableRow(study, s, options));
+  for (std::size_t s = 0; s < kStressCount; ++s)
+    rows.push_back(ToleranceTableRow(study, s, options));
   WriteAlignedTable(rows, out);
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   if (mc && !mc->stresses) {

@@ -71,7 +71,8 @@ py::object PythonOf(const analysis::Output& output, const analysis::OutputUnits&
     case Kind::kObject: {
       py::dict object;
       auto key = output.keys().begin();
-      for (const analysis::Output& item : output.items()) object[py::str(*key++)] = PythonOf(item, units);
+      for (const analysis::Output& item : output.items())
+        object[py::str(*key++)] = PythonOf(item, units);
       return object;
     }
   }

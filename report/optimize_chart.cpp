@@ -134,12 +134,15 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
                                 : Quantity::kCount;
   const Unit* unit = units.inputs.Chosen(quantity);
   const int power = unit != nullptr ? unit->powerOfTen : 0;
-  const std::string unitTitle =
-      unit != nullptr ? ", " + std::string(unit->text) : force ? ", N" : "";
+  const std::string unitTitle = unit != nullptr ? ", " + std::string(unit->text)
+                                : force         ? ", N"
+                                                : "";
   const double optimum = analysis::ValueInUnit(result.figures.objective, power);
   const Panel panels[] = {
       {objective + unitTitle,
-       [power](const analysis::OptimizeStep& s) { return analysis::ValueInUnit(s.objective, power); },
+       [power](const analysis::OptimizeStep& s) {
+         return analysis::ValueInUnit(s.objective, power);
+       },
        optimum, "optimum " + WithMinusSigns(formats::Significant(optimum, 6, mark))},
       {"worst reserve factor, allowable / stress",
        [](const analysis::OptimizeStep& s) { return s.reserveFactor; }, 1.0, "allowable reached"},

@@ -55,8 +55,7 @@ void WriteInputs(const OptimizeReport& report, char mark, const analysis::Output
                                  (unit != nullptr ? ", " + std::string(unit->text) : ""))
         << "</td><td class=\"num\">" << Text(range.from, mark, p) << "</td><td class=\"num\">"
         << Text(range.to, mark, p) << "</td><td class=\"num\">"
-        << Text(analysis::InputOf(result.start, range.input), mark, p)
-        << "</td><td class=\"num\">"
+        << Text(analysis::InputOf(result.start, range.input), mark, p) << "</td><td class=\"num\">"
         << Text(analysis::InputOf(result.optimum, range.input), mark, p) << "</td><td>"
         << (position == RangePosition::kAtFrom ? "lower end"
             : position == RangePosition::kAtTo ? "upper end"

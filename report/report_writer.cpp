@@ -322,8 +322,7 @@ void WriteResults(const ReportData& data, std::ostream& out) {
     out << "<tr><td>" << formats::EscapeMarkup(field.name) << "</td><td>"
         << formats::EscapeMarkup(field.caption) << "</td><td class=\"num\">"
         << formats::EscapeMarkup(FormatResultValue(value, data.mark, power))
-        << "</td><td class=\"num\">"
-        << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
+        << "</td><td class=\"num\">" << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
     if (anyAllowable) {
       if (data.allowable[i]) {
         const analysis::AllowableCheck check =
@@ -402,8 +401,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
       << formats::EscapeMarkup(data.date)
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
          "<b>&#8220;"
-      << formats::EscapeMarkup(std::string(1, data.mark))
-      << "&#8221;</b>. "
+      << formats::EscapeMarkup(std::string(1, data.mark)) << "&#8221;</b>. "
       << (data.units.PowerOfTen(Quantity::kStress) == 0
               ? std::string("Stresses in pascals (Pa).")
               : "Stresses displayed in " +

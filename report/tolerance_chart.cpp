@@ -58,7 +58,8 @@ Histogram Bin(const std::vector<double>& values, const analysis::StressDistribut
   h.start = span > 0 ? first : first - h.width / 2;
   h.counts.assign(static_cast<std::size_t>(bins), 0);
   for (const double v : values) {
-    const int bin = std::clamp(static_cast<int>((units.Stress(v) - h.start) / h.width), 0, bins - 1);
+    const int bin =
+        std::clamp(static_cast<int>((units.Stress(v) - h.start) / h.width), 0, bins - 1);
     ++h.counts[static_cast<std::size_t>(bin)];
   }
   h.most = *std::max_element(h.counts.begin(), h.counts.end());
@@ -150,7 +151,8 @@ void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout
   const std::vector<double>& values = result.monteCarlo->values[s];
   const double x0 = layout.panelX(s);
   const double y0 = layout.panelY(s);
-  svg.Panel(x0, y0, kPanelWidth, kPanelHeight, std::string(kResultFields[s].name) + ", " + units.stressUnit);
+  svg.Panel(x0, y0, kPanelWidth, kPanelHeight,
+            std::string(kResultFields[s].name) + ", " + units.stressUnit);
   if (values.empty()) {
     svg.Text(x0 + kPanelWidth / 2, y0 + kPanelHeight / 2,
              " text-anchor=\"middle\" fill=\"#b00000\"", "every sample failed")

@@ -97,7 +97,7 @@ class UnitsOutputTest : public FirtreeCalcTest {
 };
 
 const std::vector<std::string> kStressNames{
-    "SectionTension", "SectionBending", "SectionTotal",      "ToothBending",     "ToothShear",
+    "SectionTension", "SectionBending",   "SectionTotal",   "ToothBending",     "ToothShear",
     "ToothCrushing",  "FirstPairBending", "FirstPairShear", "FirstPairCrushing"};
 
 // The value text of each line of the text table: "NAME  VALUE UNIT ...".
@@ -116,8 +116,7 @@ std::vector<std::string> TableValues(const std::string& table, const std::string
 }
 
 TEST_F(UnitsOutputTest, OneDesignInEveryFormatMovesTheMarkAndNamesTheUnit) {
-  const auto [text, textMpa] =
-      Both({"--allow", "section=89000000", "B2=0.16"}, "mm,MPa");
+  const auto [text, textMpa] = Both({"--allow", "section=89000000", "B2=0.16"}, "mm,MPa");
   const std::vector<std::string> pa = TableValues(text.out, "Pa");
   const std::vector<std::string> mpa = TableValues(textMpa.out, "MPa");
   ASSERT_EQ(pa.size(), 9u);
@@ -164,7 +163,9 @@ TEST_F(UnitsOutputTest, ExactValuesStaySiAndSaySo) {
 // table in MPa by default is written in Pa when Pa is chosen.)
 TEST_F(UnitsOutputTest, SiUnitsChangeNoTextOrCsvByte) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--format", "csv"}, {"--sweep", "B2=0.1:0.2:4"},
+       {std::vector<std::string>{},
+        {"--format", "csv"},
+        {"--sweep", "B2=0.1:0.2:4"},
         {"--solve", "B2=0.05:0.5", "--allow", "section=100e6", "--format", "csv"}}) {
     const auto [si, named] = Both(args, "m,N,Pa");
     EXPECT_EQ(named.out, si.out) << testing::PrintToString(args);
@@ -262,8 +263,8 @@ TEST_F(UnitsOutputTest, SolveWritesItsIntervalsInTheInputsUnit) {
   const auto [siCsv, mmCsv] = Both(csv, "mm");
   const auto rows = ReadCsv(mmCsv.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"input", "from [mm]", "to [mm]", "from_limit",
-                                               "to_limit"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"input", "from [mm]", "to [mm]", "from_limit", "to_limit"}));
   ExpectMoved(ReadCsv(siCsv.out)[1][1], rows[1][1], -3, "from");
   EXPECT_EQ(rows[1][2], "500");
 
@@ -278,8 +279,9 @@ TEST_F(UnitsOutputTest, SolveWritesItsIntervalsInTheInputsUnit) {
 }
 
 TEST_F(UnitsOutputTest, ToleranceTablesChartAndJsonTakeTheStressUnit) {
-  const std::vector<std::string> tolerance{"--tolerance", "B2=0.001", "--tolerance", "a=0.0005",
-                                           "--samples", "200", "--allow", "section=89e6"};
+  const std::vector<std::string> tolerance{"--tolerance", "B2=0.001",    "--tolerance",
+                                           "a=0.0005",    "--samples",   "200",
+                                           "--allow",     "section=89e6"};
   // The text table is in MPa by default: --units MPa changes no byte.
   const auto [text, textMpa] = Both(tolerance, "MPa");
   EXPECT_EQ(textMpa.out, text.out);
@@ -299,7 +301,8 @@ TEST_F(UnitsOutputTest, ToleranceTablesChartAndJsonTakeTheStressUnit) {
   const nlohmann::json a = nlohmann::json::parse(siJson.out);
   const nlohmann::json b = nlohmann::json::parse(mpaJson.out);
   EXPECT_EQ(b["units"], nlohmann::json({{"length", "mm"}, {"stress", "MPa"}}));
-  EXPECT_EQ(b["nominal"]["SectionTotal"].get<double>(), a["nominal"]["SectionTotal"].get<double>() / 1e6);
+  EXPECT_EQ(b["nominal"]["SectionTotal"].get<double>(),
+            a["nominal"]["SectionTotal"].get<double>() / 1e6);
   EXPECT_EQ(b["tolerances"][0]["half_width"].get<double>(), 1.0);
   EXPECT_EQ(b["monte_carlo"]["samples"], a["monte_carlo"]["samples"]);
 
@@ -325,9 +328,9 @@ TEST_F(UnitsOutputTest, SensitivityNamesTheNominalStressesUnit) {
 }
 
 TEST_F(UnitsOutputTest, OptimizeWritesItsAnswerInTheChosenUnits) {
-  const std::vector<std::string> optimize{"--optimize", "root-force", "--vary", "B2=0.105:0.195",
-                                          "--vary",     "a=0.028:0.052", "--allow",
-                                          "section=100e6", "--starts", "2"};
+  const std::vector<std::string> optimize{
+      "--optimize",    "root-force", "--vary",        "B2=0.105:0.195", "--vary",
+      "a=0.028:0.052", "--allow",    "section=100e6", "--starts",       "2"};
   const auto [text, textUnits] = Both(optimize, "mm,kN,MPa");
   EXPECT_THAT(textUnits.out, HasSubstr(" kN at the optimum"));
   EXPECT_THAT(textUnits.out, HasSubstr("\nB2, mm "));
@@ -373,8 +376,7 @@ TEST_F(UnitsOutputTest, OptimizeWritesItsAnswerInTheChosenUnits) {
 
 TEST_F(UnitsOutputTest, ReportShowsStressesInTheUnitAndExactValuesInPascals) {
   ASSERT_EQ(Calc({"--report", "si.html", "--allow", "section=89e6"}).status, 0);
-  ASSERT_EQ(Calc({"--report", "mpa.html", "--allow", "section=89e6", "--units", "MPa"}).status,
-            0);
+  ASSERT_EQ(Calc({"--report", "mpa.html", "--allow", "section=89e6", "--units", "MPa"}).status, 0);
   const std::string si = ReadFile(Path("/si.html"));
   const std::string mpa = ReadFile(Path("/mpa.html"));
   EXPECT_THAT(si, HasSubstr("Display, Pa</th><th class=\"num\">Exact, Pa"));
