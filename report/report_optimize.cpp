@@ -104,8 +104,17 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
       << formats::EscapeMarkup(objective) << "</b>";
   const auto usable = [](const analysis::DesignFigures& f) { return f.root && f.finite; };
   if (usable(result.startFigures) && usable(result.figures)) {
-    out << ", " << Text(result.figures.objective, mark) << " against "
-        << Text(result.startFigures.objective, mark) << " at the starting design";
+    // In the unit units chooses for the objective's quantity, named after it.
+    const Quantity quantity = settings.objective == analysis::ObjectiveKind::kRootForce
+                                  ? Quantity::kForce
+                              : settings.objective == analysis::ObjectiveKind::kInput
+                                  ? kInputFields[settings.objectiveInput].quantity
+                                  : Quantity::kCount;
+    const Unit* unit = units.Chosen(quantity);
+    const int p = units.PowerOfTen(quantity);
+    const std::string named = unit != nullptr ? " " + formats::EscapeMarkup(unit->text) : "";
+    out << ", " << Text(result.figures.objective, mark, p) << named << " against "
+        << Text(result.startFigures.objective, mark, p) << named << " at the starting design";
   }
   out << (result.found ? ", with every stress at or below its allowable. " : ". ")
       << "The reserve factor of a stress is its allowable / the stress (below 1 is over). "

@@ -386,6 +386,17 @@ TEST_F(UnitsOutputTest, ReportShowsStressesInTheUnitAndExactValuesInPascals) {
   EXPECT_THAT(si, HasSubstr("<td class=\"num\">80915612.5870101</td><td class=\"num\">"));
   EXPECT_THAT(mpa, HasSubstr("<td class=\"num\">80.9156125870101</td><td class=\"num\">"));
   EXPECT_THAT(mpa, HasSubstr("<td class=\"num\">89</td>"));
+
+  // The optimisation's section: its inputs, objective and stresses in the units.
+  ASSERT_EQ(
+      Calc({"--optimize", "root-force", "--vary", "B2=0.105:0.195", "--allow", "section=100e6",
+            "--starts", "2", "--units", "mm,kN,MPa", "--report", "optimum.html"})
+          .status,
+      0);
+  const std::string optimum = ReadFile(Path("/optimum.html"));
+  EXPECT_THAT(optimum, HasSubstr("<td>B2, mm</td><td class=\"num\">105</td><td class=\"num\">195"));
+  EXPECT_THAT(optimum, HasSubstr(" kN against "));
+  EXPECT_THAT(optimum, HasSubstr("Allowable, MPa</th><th class=\"num\">Start, MPa"));
 }
 
 TEST_F(UnitsOutputTest, AListThatIsNoListOfUnitsIsAUsageError) {
