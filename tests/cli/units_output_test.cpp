@@ -249,6 +249,18 @@ TEST_F(UnitsOutputTest, SweepCsvWritesTheSweptInputAndTheStressesInTheirUnits) {
   const nlohmann::json first = nlohmann::json::parse(line);
   EXPECT_EQ(first["inputs"]["B2"], "100");
   EXPECT_EQ(first["units"], nlohmann::json({{"length", "mm"}, {"stress", "MPa"}}));
+
+  // The chart's axes: MPa by default, the list's units where it chooses them.
+  ASSERT_EQ(Calc({"--sweep", "B2=0.1:0.2:5", "--plot", "si.svg"}).status, 0);
+  ASSERT_EQ(Calc({"--sweep", "B2=0.1:0.2:5", "--plot", "units.svg", "--units", "mm,kPa"}).status,
+            0);
+  const std::string siChart = ReadFile(Path("/si.svg"));
+  const std::string chart = ReadFile(Path("/units.svg"));
+  EXPECT_THAT(siChart, HasSubstr(">B2, m<"));
+  EXPECT_THAT(siChart, HasSubstr("Stress, MPa"));
+  EXPECT_THAT(chart, HasSubstr(">B2, mm<"));
+  EXPECT_THAT(chart, HasSubstr("Stress, kPa"));
+  EXPECT_THAT(chart, HasSubstr("B2 from 100 to 200 mm"));
 }
 
 TEST_F(UnitsOutputTest, SolveWritesItsIntervalsInTheInputsUnit) {
