@@ -106,14 +106,15 @@ std::optional<std::int64_t> GridPointOf(const GridStep& grid, double x) {
   return std::nullopt;
 }
 
-std::string GridText(const GridStep& grid, std::int64_t k, char mark) {
+std::string GridText(const GridStep& grid, std::int64_t k, char mark, int powerOfTen) {
   std::string digits = MultipleDigits(grid, k);
   const bool negative = digits.front() == '-';
   if (negative) digits.erase(0, 1);
-  if (grid.exponent >= 0) {
-    if (digits != "0") digits.append(static_cast<std::size_t>(grid.exponent), '0');
+  const int exponent = grid.exponent - powerOfTen;
+  if (exponent >= 0) {
+    if (digits != "0") digits.append(static_cast<std::size_t>(exponent), '0');
   } else {
-    const auto fraction = static_cast<std::size_t>(-grid.exponent);
+    const auto fraction = static_cast<std::size_t>(-exponent);
     if (digits.size() <= fraction) digits.insert(0, fraction + 1 - digits.size(), '0');
     digits.insert(digits.size() - fraction, 1, mark);
   }
@@ -128,11 +129,13 @@ const GridStep* FindGrid(const std::vector<GridStep>& grid, std::size_t input) {
 }
 
 std::string GridOrDisplayText(const std::vector<GridStep>& grid, std::size_t input, double x,
-                              char mark) {
+                              char mark, int powerOfTen) {
   if (const GridStep* one = FindGrid(grid, input)) {
-    if (const std::optional<std::int64_t> k = GridPointOf(*one, x)) return GridText(*one, *k, mark);
+    if (const std::optional<std::int64_t> k = GridPointOf(*one, x)) {
+      return GridText(*one, *k, mark, powerOfTen);
+    }
   }
-  return FormatResultValue(x, mark);
+  return FormatResultValue(x, mark, powerOfTen);
 }
 
 void CheckGridEntry(const std::vector<GridStep>& grid, std::size_t item,

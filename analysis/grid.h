@@ -50,8 +50,9 @@ std::int64_t GridFloor(const GridStep& grid, double x);
 std::int64_t GridCeil(const GridStep& grid, double x);
 
 // The grid point k as a decimal text with the mark, to the step's digits,
-// never in exponent form: "0.03144", "0.03140", "7.5", "1200".
-std::string GridText(const GridStep& grid, std::int64_t k, char mark);
+// never in exponent form: "0.03144", "0.03140", "7.5", "1200". In a unit of
+// 10^powerOfTen the same digits with the mark moved ("31.40" in mm).
+std::string GridText(const GridStep& grid, std::int64_t k, char mark, int powerOfTen = 0);
 
 // The grid point of a value, when it is one.
 std::optional<std::int64_t> GridPointOf(const GridStep& grid, double x);
@@ -60,9 +61,9 @@ std::optional<std::int64_t> GridPointOf(const GridStep& grid, double x);
 const GridStep* FindGrid(const std::vector<GridStep>& grid, std::size_t input);
 
 // The text of x: GridText where x is a point of its input's grid, else the
-// 15-digit display text.
+// 15-digit display text; both in a unit of 10^powerOfTen where one is given.
 std::string GridOrDisplayText(const std::vector<GridStep>& grid, std::size_t input, double x,
-                              char mark);
+                              char mark, int powerOfTen = 0);
 
 // The checks of entry `item` of a study's grid, whose input the study moves
 // within range (nullopt where it does not move it): SettingsError (kGrid,

@@ -696,14 +696,27 @@ std::string_view PositionName(RangePosition position) {
 
 namespace {
 
-// The texts of the inputs: with `grid`, a gridded input's to its grid's digits.
+Quantity ObjectiveQuantity(const OptimizeSettings& settings) {
+  switch (settings.objective) {
+    case ObjectiveKind::kRootForce: return Quantity::kForce;
+    case ObjectiveKind::kInput: return kInputFields[settings.objectiveInput].quantity;
+    case ObjectiveKind::kReserveFactor: return Quantity::kCount;
+  }
+  return Quantity::kCount;
+}
+
+// The texts of the inputs in units: with `grid`, a gridded input's to its
+// grid's digits.
 Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
-                    const DesignFigures& figures, char mark, const std::vector<GridStep>& grid) {
+                    const DesignFigures& figures, char mark, const std::vector<GridStep>& grid,
+                    const OutputUnits& units) {
   Output out = Output::Object();
   Output& texts = out.Add("inputs", Output::Object());
   for (const InputField& field : kInputFields) {
-    texts.Add(field.name, GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark));
+    texts.Add(field.name, GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark,
+                                            units.PowerOfTen(field.quantity)));
   }
+  const Quantity objective = ObjectiveQuantity(settings);
   const bool calculated = figures.outcome.Succeeded();
   // The figures of a root alone: those of any other design describe nothing.
   const bool usable = Usable(figures);
@@ -713,8 +726,8 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   for (const BrokenCondition& broken : figures.broken) {
     checks.Append(BrokenConditionText(broken, mark));
   }
-  out.Add("objective", usable ? Output(figures.objective) : Output());
-  out.Add("root_force", usable ? Output(figures.rootForce) : Output());
+  out.Add("objective", usable ? Output(figures.objective, objective) : Output());
+  out.Add("root_force", usable ? Output(figures.rootForce, Quantity::kForce) : Output());
   out.Add("reserve_factor", usable && std::isfinite(figures.reserveFactor)
                                 ? Output(figures.reserveFactor)
                                 : Output());
@@ -723,7 +736,7 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
   for (std::size_t s = 0; s < kStressCount; ++s) {
     const std::string_view name = kResultFields[s].name;
     const double stress = calculated ? StressOf(figures.outcome.stresses, s) : 0;
-    stresses.Add(name, calculated ? Output(stress) : Output());
+    stresses.Add(name, calculated ? Output(stress, Quantity::kStress) : Output());
     if (settings.allowable[s]) {
       const std::optional<double> factor =
           usable ? ReserveFactor(stress, *settings.allowable[s]) : std::nullopt;
@@ -743,7 +756,8 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
 
 }  // namespace
 
-Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark) {
+Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark,
+                      const OutputUnits& units) {
   Output out = Output::Object();
   out.Add("objective", ObjectiveNameOf(settings));
   out.Add("sense", SenseName(settings.sense));
@@ -752,10 +766,11 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     const VariableRange& range = settings.vary[v];
     Output& one = vary.Append(Output::Object());
+    const Quantity quantity = kInputFields[range.input].quantity;
     one.Add("input", kInputFields[range.input].name);
-    one.Add("range", Output::Pair(range.from, range.to));
-    one.Add("start", InputOf(result.start, range.input));
-    one.Add("optimum", InputOf(result.optimum, range.input));
+    one.Add("range", Output::Pair(range.from, range.to, quantity));
+    one.Add("start", Output(InputOf(result.start, range.input), quantity));
+    one.Add("optimum", Output(InputOf(result.optimum, range.input), quantity));
     one.Add("position", PositionName(result.position[v]));
   }
   if (!settings.grid.empty()) {
@@ -766,8 +781,9 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   for (std::size_t s = 0; s < kStressCount; ++s) {
     if (result.activeStress[s]) active.Append(kResultFields[s].name);
   }
-  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark, {}));
-  out.Add("optimum", DesignOutput(settings, result.optimum, result.figures, mark, settings.grid));
+  out.Add("start", DesignOutput(settings, result.start, result.startFigures, mark, {}, units));
+  out.Add("optimum",
+          DesignOutput(settings, result.optimum, result.figures, mark, settings.grid, units));
   out.Add("designs", result.designs);
   out.Add("non_root_designs", result.nonRootDesigns);
   out.Add("non_finite_designs", result.nonFiniteDesigns);
@@ -779,7 +795,8 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   for (const OptimizeStep& step : result.history) {
     Output& one = history.Append(Output::Object());
     one.Add("evaluation", step.evaluation);
-    one.Add("objective", step.calculated ? Output(step.objective) : Output());
+    one.Add("objective",
+            step.calculated ? Output(step.objective, ObjectiveQuantity(settings)) : Output());
     one.Add("reserve_factor", step.calculated && std::isfinite(step.reserveFactor)
                                   ? Output(step.reserveFactor)
                                   : Output());

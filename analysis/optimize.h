@@ -60,6 +60,7 @@
 #include "analysis/sample_random.h"
 #include "analysis/study_output.h"
 #include "analysis/study_types.h"
+#include "analysis/units.h"
 
 namespace firtree::analysis {
 
@@ -226,8 +227,11 @@ std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
 std::string_view PositionName(RangePosition position);
 
 // The study as firtree-calc --optimize --format json writes it and Python
-// returns it; the inputs of the start and the optimum as display texts with mark.
-Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark);
+// returns it; the inputs of the start and the optimum as display texts with
+// mark, in the units chosen for output (the numbers stay SI, tagged with what
+// they measure).
+Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& result, char mark,
+                      const OutputUnits& units = {});
 
 std::vector<std::string> OptimizeNotes(const OptimizeSettings& settings,
                                        const OptimizeResult& result);

@@ -309,7 +309,7 @@ std::vector<std::string_view> OverStresses(const IntervalEnd& end) {
 
 namespace {
 
-Output LimitOutput(const IntervalEnd& end, char mark) {
+Output LimitOutput(const IntervalEnd& end, char mark, Quantity quantity) {
   Output limit = Output::Object();
   switch (end.kind) {
     case LimitKind::kRangeEnd: limit.Add("kind", "range"); break;
@@ -317,7 +317,7 @@ Output LimitOutput(const IntervalEnd& end, char mark) {
       limit.Add("kind", "allowable");
       Output& names = limit.Add("stresses", Output::List());
       for (const std::string_view name : OverStresses(end)) names.Append(name);
-      limit.Add("beyond", end.beyond);
+      limit.Add("beyond", Output(end.beyond, quantity));
       break;
     }
     case LimitKind::kRoot: {
@@ -328,7 +328,7 @@ Output LimitOutput(const IntervalEnd& end, char mark) {
         names.Append(broken.condition->name);
         checks.Append(BrokenConditionText(broken, mark));
       }
-      limit.Add("beyond", end.beyond);
+      limit.Add("beyond", Output(end.beyond, quantity));
       break;
     }
     case LimitKind::kFailure:
@@ -336,7 +336,7 @@ Output LimitOutput(const IntervalEnd& end, char mark) {
       limit.Add("class", FailureClassName(end.failure));
       limit.Add("message", FailureKindMessage(end.failure));
       limit.Add("step", static_cast<int>(end.failedStep));
-      limit.Add("beyond", end.beyond);
+      limit.Add("beyond", Output(end.beyond, quantity));
       break;
   }
   return limit;
@@ -347,14 +347,15 @@ Output LimitOutput(const IntervalEnd& end, char mark) {
 Output SolveOutput(const SolveSettings& settings, const SolveResult& result, char mark) {
   Output study = Output::Object();
   study.Add("input", kInputFields.at(settings.input).name);
-  study.Add("range", Output::Pair(settings.from, settings.to));
+  const Quantity quantity = kInputFields.at(settings.input).quantity;
+  study.Add("range", Output::Pair(settings.from, settings.to, quantity));
   Output& intervals = study.Add("intervals", Output::List());
   for (const SolveInterval& interval : result.intervals) {
     Output& one = intervals.Append(Output::Object());
-    one.Add("from", interval.from.value);
-    one.Add("to", interval.to.value);
-    one.Add("from_limit", LimitOutput(interval.from, mark));
-    one.Add("to_limit", LimitOutput(interval.to, mark));
+    one.Add("from", Output(interval.from.value, quantity));
+    one.Add("to", Output(interval.to.value, quantity));
+    one.Add("from_limit", LimitOutput(interval.from, mark, quantity));
+    one.Add("to_limit", LimitOutput(interval.to, mark, quantity));
   }
   if (!settings.grid.empty()) study.Add("grid", settings.grid.front().step);
   study.Add("designs", result.designs);

@@ -18,7 +18,9 @@ Output Output::List() {
   return list;
 }
 
-Output Output::Pair(double first, double second) { return Pair(Output(first), Output(second)); }
+Output Output::Pair(double first, double second, Quantity quantity) {
+  return Pair(Output(first, quantity), Output(second, quantity));
+}
 
 Output Output::Pair(Output first, Output second) {
   Output pair;
@@ -74,9 +76,27 @@ std::vector<FlatValue> Flatten(const Output& row) {
   return flat;
 }
 
+namespace {
+
+void MarkQuantities(const Output& output, std::array<bool, kQuantities.size()>& in) {
+  if (output.kind() == Output::Kind::kNumber && output.quantity() != Quantity::kCount) {
+    in[static_cast<std::size_t>(output.quantity())] = true;
+  }
+  for (const Output& item : output.items()) MarkQuantities(item, in);
+}
+
+}  // namespace
+
+std::array<bool, kQuantities.size()> QuantitiesIn(const Output& output) {
+  std::array<bool, kQuantities.size()> in{};
+  MarkQuantities(output, in);
+  return in;
+}
+
 Output StressesOutput(const RootStresses& stresses) {
   Output values = Output::Object();
-  for (const ResultField& field : kResultFields) values.Add(field.name, stresses.*field.member);
+  for (const ResultField& field : kResultFields)
+    values.Add(field.name, Output(stresses.*field.member, Quantity::kStress));
   return values;
 }
 

@@ -9,6 +9,7 @@
 //   Output& intervals = study.Add("intervals", Output::List());
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "calc/root_stresses.h"
+#include "calc/units.h"
 
 namespace firtree::analysis {
 
@@ -39,13 +41,17 @@ class Output {
   Output(long value) : kind_(Kind::kInteger), integer_(value) {}
   Output(unsigned long value) : kind_(Kind::kUnsigned), unsigned_(value) {}
   Output(double value) : kind_(Kind::kNumber), number_(value) {}
+  // A number that measures quantity, in its SI unit: the faces write it in
+  // the unit chosen for output (analysis/units.h).
+  Output(double value, Quantity quantity)
+      : kind_(Kind::kNumber), quantity_(quantity), number_(value) {}
   Output(std::string value) : kind_(Kind::kText), text_(std::move(value)) {}
   Output(std::string_view value) : kind_(Kind::kText), text_(value) {}
   Output(const char* value) : kind_(Kind::kText), text_(value) {}
 
   static Output Object();
   static Output List();
-  static Output Pair(double first, double second);
+  static Output Pair(double first, double second, Quantity quantity = Quantity::kCount);
   // A pair of any two values: two nulls stand for a pair that is not there
   // in a table whose columns stay (CsvRows).
   static Output Pair(Output first, Output second);
@@ -55,6 +61,8 @@ class Output {
   long AsInteger() const { return integer_; }
   unsigned long AsUnsigned() const { return unsigned_; }
   double AsNumber() const { return number_; }
+  // What a number measures; kCount for a plain number.
+  Quantity quantity() const { return quantity_; }
   const std::string& AsText() const { return text_; }
   // The items of a list, a pair or an object, in order; of an object, the
   // i-th key names the i-th item.
@@ -72,6 +80,7 @@ class Output {
 
  private:
   Kind kind_ = Kind::kNull;
+  Quantity quantity_ = Quantity::kCount;
   long integer_ = 0;
   unsigned long unsigned_ = 0;
   double number_ = 0;
@@ -94,7 +103,11 @@ struct FlatValue {
 //   -> stress, monte_carlo.min, monte_carlo.exceedance.ci95.0, monte_carlo.exceedance.ci95.1
 std::vector<FlatValue> Flatten(const Output& row);
 
-// The nine stresses by result name, in display order.
+// Which quantities the numbers of output measure, indexed by Quantity
+// (kCount's entry stays false).
+std::array<bool, kQuantities.size()> QuantitiesIn(const Output& output);
+
+// The nine stresses by result name, in display order, each a stress.
 Output StressesOutput(const RootStresses& stresses);
 
 }  // namespace firtree::analysis

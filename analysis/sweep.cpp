@@ -6,6 +6,8 @@
 
 #include "calc/errors.h"
 #include "calc/extended.h"
+#include "calc/floating_point_mode.h"
+#include "calc/number_text.h"
 #include "calc/units.h"
 
 namespace firtree::analysis {
@@ -32,27 +34,35 @@ std::optional<SweepEndFailure> MakeSweepRange(const InputField& field, std::stri
 }
 
 std::string_view SweepValueText(const SweepRange& range, long i, char mark,
-                                std::span<char, kResultTextCapacity> buffer) {
-  if (i == 0) return range.fromText;
-  if (i == range.count - 1) return range.toText;
-  const Extended from = range.from;
-  const Extended span = static_cast<Extended>(range.to) - from;
-  const Extended value =
-      from + span * static_cast<Extended>(i) / static_cast<Extended>(range.count - 1);
-  return std::string_view(buffer.data(),
-                          FormatResultValue(static_cast<double>(value), mark, buffer));
+                                std::span<char, kResultTextCapacity> buffer, int powerOfTen) {
+  double value = 0;
+  if (i == 0) {
+    if (powerOfTen == 0) return range.fromText;
+    value = range.from;
+  } else if (i == range.count - 1) {
+    if (powerOfTen == 0) return range.toText;
+    value = range.to;
+  } else {
+    const Extended from = range.from;
+    const Extended span = static_cast<Extended>(range.to) - from;
+    value = static_cast<double>(from + span * static_cast<Extended>(i) /
+                                           static_cast<Extended>(range.count - 1));
+  }
+  return std::string_view(buffer.data(), FormatResultValue(value, mark, buffer, powerOfTen));
 }
 
-std::string SweepValueText(const SweepRange& range, long i, char mark) {
+std::string SweepValueText(const SweepRange& range, long i, char mark, int powerOfTen) {
   std::array<char, kResultTextCapacity> buffer;
-  return std::string(SweepValueText(range, i, mark, buffer));
+  return std::string(SweepValueText(range, i, mark, buffer, powerOfTen));
 }
 
-std::optional<double> SweepValue(std::string_view text, char mark, Quantity quantity) {
+std::optional<double> SweepValue(std::string_view text, char mark, Quantity quantity,
+                                 int powerOfTen) {
   const CalculationMode mode;
-  Extended value = ReadInputValue(text, mark, mode);
-  // Only an end given with a unit reads as no plain number.
-  if (std::isnan(value)) [[unlikely]] {
+  Extended value = ReadInputValue(text, mark, mode, powerOfTen);
+  // Only an end given with a unit reads as no plain number; texts written in
+  // an output unit carry none.
+  if (std::isnan(value) && powerOfTen == 0) [[unlikely]] {
     value = ReadValueWithUnit(text, quantity, mark, mode);
   }
   if (std::isnan(value)) return std::nullopt;

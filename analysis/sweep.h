@@ -52,15 +52,19 @@ std::optional<SweepEndFailure> MakeSweepRange(const InputField& field, std::stri
 
 // The text of the i-th value (0 <= i < range.count) with mark. The first form
 // writes into buffer, or returns a view of range's own FROM or TO text.
+// With a powerOfTen (a unit of the input's quantity, calc/units.h) every
+// text, the ends too, is the value's display text in that unit (the mark
+// moved).
 std::string_view SweepValueText(const SweepRange& range, long i, char mark,
-                                std::span<char, kResultTextCapacity> buffer);
-std::string SweepValueText(const SweepRange& range, long i, char mark);
+                                std::span<char, kResultTextCapacity> buffer, int powerOfTen = 0);
+std::string SweepValueText(const SweepRange& range, long i, char mark, int powerOfTen = 0);
 
 // The value a design of the sweep runs with: its text read as typed, with a
 // unit of quantity where an end was given with one (the ends' values for FROM
 // and TO). Empty only for a text that is no number, which a value of a range
-// never is.
+// never is. powerOfTen: the output unit the text is in, as SweepValueText
+// wrote it (its texts then carry no unit).
 std::optional<double> SweepValue(std::string_view text, char mark,
-                                 Quantity quantity = Quantity::kCount);
+                                 Quantity quantity = Quantity::kCount, int powerOfTen = 0);
 
 }  // namespace firtree::analysis

@@ -415,10 +415,11 @@ Output TolerancesOutput(const RootInputs& design, const ToleranceSettings& setti
   Output list = Output::List();
   for (const InputTolerance& tolerance : settings.tolerances) {
     Output& one = list.Append(Output::Object());
+    const Quantity quantity = kInputFields[tolerance.input].quantity;
     one.Add("input", kInputFields[tolerance.input].name);
-    one.Add("nominal", InputOf(design, tolerance.input));
-    one.Add("half_width", tolerance.halfWidth);
-    one.Add("given", tolerance.given.number ? Output(*tolerance.given.number)
+    one.Add("nominal", Output(InputOf(design, tolerance.input), quantity));
+    one.Add("half_width", Output(tolerance.halfWidth, quantity));
+    one.Add("given", tolerance.given.number ? Output(*tolerance.given.number, quantity)
                                             : Output(tolerance.given.text));
   }
   return list;
@@ -435,14 +436,15 @@ Output CornerStressOutput(const RootInputs& design, const ToleranceSettings& set
         found ? CornerValues(design, settings.tolerances, corner) : std::vector<double>();
     for (std::size_t k = 0; k < settings.tolerances.size(); ++k) {
       inputs.Add(kInputFields[settings.tolerances[k].input].name,
-                 found ? Output(values[k]) : Output());
+                 found ? Output(values[k], kInputFields[settings.tolerances[k].input].quantity)
+                       : Output());
     }
     return inputs;
   };
   Output one = Output::Object();
-  one.Add("lowest", found ? Output(corners.lowest[s].value) : Output());
+  one.Add("lowest", found ? Output(corners.lowest[s].value, Quantity::kStress) : Output());
   one.Add("lowest_at", at(corners.lowest[s].corner));
-  one.Add("highest", found ? Output(corners.highest[s].value) : Output());
+  one.Add("highest", found ? Output(corners.highest[s].value, Quantity::kStress) : Output());
   one.Add("highest_at", at(corners.highest[s].corner));
   return one;
 }
@@ -466,7 +468,7 @@ Output CornersOutput(const RootInputs& design, const ToleranceSettings& settings
 // exceedance where `exceedance` asks for it (null without one).
 Output DistributionOutput(const StressDistribution* d, const std::optional<double>& allowable,
                           bool exceedance) {
-  auto figure = [&](double x) { return d != nullptr ? Output(x) : Output(); };
+  auto figure = [&](double x) { return d != nullptr ? Output(x, Quantity::kStress) : Output(); };
   Output one = Output::Object();
   one.Add("min", figure(d != nullptr ? d->minimum : 0));
   for (std::size_t q = 0; q < kQuantileNames.size(); ++q)
@@ -475,7 +477,7 @@ Output DistributionOutput(const StressDistribution* d, const std::optional<doubl
   if (!exceedance) return one;
   Output& e = one.Add("exceedance", Output::Object());
   const Exceedance* over = d != nullptr && d->exceedance && allowable ? &*d->exceedance : nullptr;
-  e.Add("allowable", over != nullptr ? Output(*allowable) : Output());
+  e.Add("allowable", over != nullptr ? Output(*allowable, Quantity::kStress) : Output());
   e.Add("over", over != nullptr ? Output(over->over) : Output());
   e.Add("probability", over != nullptr ? Output(over->probability) : Output());
   e.Add("ci95",
@@ -515,8 +517,9 @@ Output ToleranceRows(const RootInputs& design, const ToleranceSettings& settings
   for (std::size_t s = 0; s < kStressCount; ++s) {
     Output& row = rows.Append(Output::Object());
     row.Add("stress", kResultFields[s].name);
-    row.Add("nominal",
-            result.nominal.Succeeded() ? Output(StressOf(result.nominal.stresses, s)) : Output());
+    row.Add("nominal", result.nominal.Succeeded()
+                           ? Output(StressOf(result.nominal.stresses, s), Quantity::kStress)
+                           : Output());
     Output& corners = row.Add("corners", CornerStressOutput(design, settings, result.corners, s));
     if (nonRoots) corners.Add("non_root", result.corners.nonRoots.designs);
     const StressDistribution* d = mc && mc->stresses ? &(*mc->stresses)[s] : nullptr;

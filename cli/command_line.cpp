@@ -240,6 +240,7 @@ struct Arguments {
   std::optional<std::string> seedText;
   ProgressChoice progress = ProgressChoice::kAuto;
   std::vector<std::string> gridTexts;
+  std::optional<std::string> unitsText;  // --units
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
   StudyCommand* ChosenStudy() const {
@@ -318,6 +319,18 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
                      " (default: one per online processor)")
       ->type_name("N")
       ->check(CountCheck("--jobs", 1, analysis::kMaxJobs));
+  app.add_option("--units", arguments.unitsText,
+                 "Units of the output, one per quantity, e.g. mm,MPa (default: m, N, kg/m3, "
+                 "1/min, deg, Pa; --exact values stay in these)")
+      ->type_name("LIST")
+      ->check(HouseCheck("--units", [](const std::string& text) {
+        try {
+          analysis::ParseOutputUnits(text);
+        } catch (const analysis::OutputUnitsError& error) {
+          return std::string(error.what());
+        }
+        return std::string();
+      }));
   return csvOption;
 }
 
@@ -599,6 +612,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.checks = arguments.checks;
   options.jobs = arguments.jobs;
   options.maxRecordBytes = arguments.maxRecordBytes;
+  if (arguments.unitsText) options.units = analysis::ParseOutputUnits(*arguments.unitsText);
   StudyCommand* study = arguments.ChosenStudy();
   if (std::string problem = ReadStudyOptions(arguments, study, run); !problem.empty())
     return problem;

@@ -51,17 +51,24 @@ void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stress
   }
 }
 
-CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options)
+CsvRowSink::CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+                       Quantity firstColumn)
     : names_(names.begin(), names.end()),
       options_(options),
       separator_(CsvSeparator(options)),
       anyAllowable_(analysis::AnyAllowable(options.allowable)),
-      plainResults_(ResultTextsArePlain(options.mark, separator_)) {}
+      plainResults_(ResultTextsArePlain(options.mark, separator_)),
+      stressPower_(OutputPowerOfTen(options, Quantity::kStress)),
+      firstColumn_(firstColumn) {}
 
 void CsvRowSink::AppendHeader(std::string& out) const {
   formats::CsvRecord record(out, separator_);
-  for (const std::string& name : names_) record.Cell(name);
-  for (const ResultField& field : kResultFields) record.Cell(field.name);
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    record.Cell(i == 0 ? ColumnName(names_[i], firstColumn_, options_) : names_[i]);
+  }
+  for (const ResultField& field : kResultFields) {
+    record.Cell(ColumnName(field.name, Quantity::kStress, options_));
+  }
   record.Cell("error");
   AppendAllowableNames(record, options_.allowable);
   if (options_.checks) record.Cell("checks");
@@ -83,7 +90,7 @@ void CsvRowSink::AppendRow(const analysis::DesignRow& row, std::string& out) con
       for (const ResultField& field : kResultFields) {
         if (size > 0) line[size++] = separator_;
         size += ResultText(row.outcome.stresses.*field.member, options_,
-                           ResultTextBuffer(line.data() + size, kResultTextCapacity))
+                           ResultTextBuffer(line.data() + size, kResultTextCapacity), stressPower_)
                     .size();
       }
       line[size++] = separator_;
@@ -91,7 +98,7 @@ void CsvRowSink::AppendRow(const analysis::DesignRow& row, std::string& out) con
     } else {
       std::array<char, kResultTextCapacity> text;
       for (const ResultField& field : kResultFields) {
-        record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text));
+        record.Cell(ResultText(row.outcome.stresses.*field.member, options_, text, stressPower_));
       }
       record.Cell("");
     }

@@ -8,7 +8,9 @@
 // as the input was (options.separator,
 // "," by default). With --checks (options.checks), a last column "checks":
 // the names of the root conditions the design breaks, separated by a blank
-// ("bearing-face shear-section"), empty for a root.
+// ("bearing-face shear-section"), empty for a root. With --units the results
+// are in the stresses' unit, and where that list chooses a unit other than SI
+// each result column names its unit: "SectionTotal [MPa]".
 //
 //   Rho,e1,SectionTension,...,FirstPairCrushing,error
 //   7850,0,,,,,,,,,,Floating point division by zero
@@ -33,7 +35,11 @@ void AppendAllowableCells(formats::CsvRecord& record, const RootStresses* stress
 
 class CsvRowSink : public analysis::RowSink {
  public:
-  CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options);
+  // firstColumn: what the first input column's texts measure, in the
+  // output's unit (a sweep's values, its header then named like a result's),
+  // or kCount.
+  CsvRowSink(std::span<const std::string_view> names, const OutputOptions& options,
+             Quantity firstColumn = Quantity::kCount);
 
   void AppendHeader(std::string& out) const override;
   void AppendRow(const analysis::DesignRow& row, std::string& out) const override;
@@ -45,6 +51,8 @@ class CsvRowSink : public analysis::RowSink {
   char separator_;
   bool anyAllowable_;
   bool plainResults_;  // result texts never need quotes (the mark is no special byte)
+  int stressPower_;    // the stresses' output unit
+  Quantity firstColumn_;
 };
 
 }  // namespace firtree::cli

@@ -63,12 +63,25 @@ JsonRowSink::Piece::Piece(std::string_view bytes) : text(bytes) {
 }
 
 JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
-                         ChecksIn checksIn)
+                         ChecksIn checksIn, Quantity firstColumn)
     : options_(options),
       checksIn_(checksIn),
       anyAllowable_(analysis::AnyAllowable(options.allowable)),
       plainResults_(options.exact || (options.mark >= ' ' && options.mark <= '~' &&
-                                      options.mark != '"' && options.mark != '\\')) {
+                                      options.mark != '"' && options.mark != '\\')),
+      stressPower_(OutputPowerOfTen(options, Quantity::kStress)) {
+  if (options.units.AnyChosen()) {
+    unitsMember_ = ",\"units\":{";
+    if (firstColumn != Quantity::kCount && firstColumn != Quantity::kStress) {
+      formats::AppendJsonString(unitsMember_, analysis::QuantityKey(firstColumn));
+      unitsMember_ += ':';
+      formats::AppendJsonString(unitsMember_, OutputUnitText(options, firstColumn));
+      unitsMember_ += ',';
+    }
+    unitsMember_ += "\"stress\":";
+    formats::AppendJsonString(unitsMember_, OutputUnitText(options, Quantity::kStress));
+    unitsMember_ += '}';
+  }
   // {"inputs":{"Rho":" before the first text, ","n":" before the next.
   std::string_view before = "{\"inputs\":{";
   for (std::string_view name : names) {
@@ -133,6 +146,7 @@ void JsonRowSink::AppendRow(const analysis::DesignRow& row, std::string& out) co
     out += ",\"checks\":";
     AppendChecksJson(out, row.checks, options_.mark);
   }
+  out += unitsMember_;
   out += "}\n";
 }
 
@@ -167,15 +181,17 @@ char* JsonRowSink::WriteResults(const RootStresses& stresses, char* p) const {
     p = Put(p, resultPieces_[i]);
     const double value = stresses.*kResultFields[i].member;
     if (plainResults_) {  // the text written in place
-      p += ResultText(value, options_, ResultTextBuffer(p, kResultTextCapacity)).size();
+      p += ResultText(value, options_, ResultTextBuffer(p, kResultTextCapacity), stressPower_)
+               .size();
     } else {  // a mark that needs escaping
       std::array<char, kResultTextCapacity> text;
-      p = formats::WriteJsonStringContent(p, ResultText(value, options_, text));
+      p = formats::WriteJsonStringContent(p, ResultText(value, options_, text, stressPower_));
     }
   }
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     p = Put(p, valuePieces_[i]);
-    p = formats::WriteJsonNumber(p, stresses.*kResultFields[i].member);
+    p = formats::WriteJsonNumber(
+        p, analysis::ValueInUnit(stresses.*kResultFields[i].member, stressPower_));
   }
   *p++ = '}';
   return p;
@@ -194,7 +210,7 @@ void JsonRowSink::AppendAllowables(const RootStresses& stresses, bool root,
     out += '"';
     out += kResultFields[i].name;
     out += "\":{\"allowable\":";
-    formats::AppendJsonNumber(out, check.allowable);
+    formats::AppendJsonNumber(out, analysis::ValueInUnit(check.allowable, stressPower_));
     out += ",\"reserve_factor\":";
     if (check.reserveFactor) {
       formats::AppendJsonNumber(out, *check.reserveFactor);

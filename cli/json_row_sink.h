@@ -15,6 +15,11 @@
 //               "value": -0.0025, "message": "the radii R and r ..."}]
 // in a batch only where the list is not empty, in one design's output always.
 // The one-design JSON output is the line of its assignments, written here too.
+// With --units, the results' texts, values and allowables are in the
+// stresses' unit (a value is the SI double divided by the unit's power of
+// ten, once, correctly rounded; with --exact they stay the SI doubles), and
+// the line ends with the unit they are in:
+//   "units": {"stress": "MPa"}
 #pragma once
 
 #include <array>
@@ -35,8 +40,10 @@ class JsonRowSink : public analysis::RowSink {
   // condition, or in every row (one design's output).
   enum class ChecksIn : std::uint8_t { kBrokenRows, kEveryRow };
 
+  // firstColumn: what the first input column's texts measure, in the
+  // output's unit (a sweep's values; named in "units"), or kCount.
   JsonRowSink(std::span<const std::string_view> names, const OutputOptions& options,
-              ChecksIn checksIn = ChecksIn::kBrokenRows);
+              ChecksIn checksIn = ChecksIn::kBrokenRows, Quantity firstColumn = Quantity::kCount);
 
   void AppendHeader(std::string&) const override {}
   void AppendRow(const analysis::DesignRow& row, std::string& out) const override;
@@ -85,6 +92,8 @@ class JsonRowSink : public analysis::RowSink {
   bool anyAllowable_;
   bool plainResults_;  // result texts need no escapes (the mark is printable ASCII, no quote or
                        // backslash)
+  int stressPower_;    // the stresses' output unit
+  std::string unitsMember_;  // ,"units":{...} with --units, else ""
 };
 
 }  // namespace firtree::cli

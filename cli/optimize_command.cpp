@@ -78,13 +78,33 @@ std::string ReserveFactorOf(const analysis::DesignFigures& figures,
       mark);
 }
 
-std::string MegapascalText(const analysis::DesignFigures& figures, std::size_t s, char mark) {
-  if (!figures.outcome.Succeeded()) return "fails";
-  return Significant(analysis::StressOf(figures.outcome.stresses, s) / 1e6, 6, mark);
+std::string StressTableText(double pascals, const OutputOptions& options) {
+  return Significant(analysis::ValueInUnit(pascals, TableStressPower(options)), 6, options.mark);
 }
 
-// The objective's unit after a figure: " N", " m", or "" (the reserve factor).
-std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
+std::string StressTableText(const analysis::DesignFigures& figures, std::size_t s,
+                            const OutputOptions& options) {
+  if (!figures.outcome.Succeeded()) return "fails";
+  return StressTableText(analysis::StressOf(figures.outcome.stresses, s), options);
+}
+
+// What the objective measures.
+Quantity ObjectiveQuantity(const analysis::OptimizeSettings& settings) {
+  switch (settings.objective) {
+    case analysis::ObjectiveKind::kRootForce: return Quantity::kForce;
+    case analysis::ObjectiveKind::kInput: return kInputFields[settings.objectiveInput].quantity;
+    case analysis::ObjectiveKind::kReserveFactor: return Quantity::kCount;
+  }
+  return Quantity::kCount;
+}
+
+// The objective's unit after a figure: " N", " m", or "" (the reserve factor);
+// the unit --units chooses for its quantity where it chooses one.
+std::string ObjectiveUnit(const analysis::OptimizeSettings& settings,
+                          const OutputOptions& options) {
+  if (const Unit* unit = options.units.Chosen(ObjectiveQuantity(settings))) {
+    return " " + std::string(unit->text);
+  }
   switch (settings.objective) {
     case analysis::ObjectiveKind::kRootForce: return " N";
     case analysis::ObjectiveKind::kInput:
@@ -96,7 +116,9 @@ std::string ObjectiveUnit(const analysis::OptimizeSettings& settings) {
 
 // What was optimised over which inputs, how much was calculated, and the
 // objective at the optimum against the starting design.
-void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& out) {
+void WriteOptimizeSummary(const OptimizeStudy& study, const OutputOptions& options,
+                          std::ostream& out) {
+  const char mark = options.mark;
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   const std::string objective(analysis::ObjectiveNameOf(settings));
@@ -122,12 +144,13 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
     }
   }
   if (!result.figures.root || !result.figures.finite) return;
-  const std::string unit = ObjectiveUnit(settings);
-  out << objective << ' ' << FormatResultValue(result.figures.objective, mark) << unit
+  const std::string unit = ObjectiveUnit(settings, options);
+  const Quantity quantity = ObjectiveQuantity(settings);
+  out << objective << ' ' << DisplayText(result.figures.objective, quantity, options) << unit
       << (result.found ? " at the optimum" : " at the design shown");
   if (result.startFigures.root && result.startFigures.finite) {
     const double start = result.startFigures.objective;
-    out << ", " << FormatResultValue(start, mark) << unit << " at the starting design";
+    out << ", " << DisplayText(start, quantity, options) << unit << " at the starting design";
     if (start != 0 && std::isfinite(start)) {
       const double change = 100 * (result.figures.objective - start) / std::fabs(start);
       out << " (" << (change > 0 ? "+" : "") << Significant(change, 3, mark) << " %)";
@@ -136,8 +159,10 @@ void WriteOptimizeSummary(const OptimizeStudy& study, char mark, std::ostream& o
   out << ".\n";
 }
 
-// The varied inputs: range, start, optimum and the end of the range it is at.
-void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out) {
+// The varied inputs: range, start, optimum and the end of the range it is at;
+// an input's unit after its name ("B2, mm") where --units chooses one.
+void WriteVariedInputs(const OptimizeStudy& study, const OutputOptions& options,
+                       std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   const bool gridded = !settings.grid.empty();
@@ -145,49 +170,48 @@ void WriteVariedInputs(const OptimizeStudy& study, char mark, std::ostream& out)
   if (gridded) rows.front().insert(rows.front().begin() + 3, "Grid");
   for (std::size_t v = 0; v < settings.vary.size(); ++v) {
     const analysis::VariableRange& range = settings.vary[v];
+    const InputField& field = kInputFields[range.input];
+    const Unit* unit = options.units.Chosen(field.quantity);
     rows.push_back(
-        {std::string(kInputFields[range.input].name), FormatResultValue(range.from, mark),
-         FormatResultValue(range.to, mark),
-         FormatResultValue(analysis::InputOf(result.start, range.input), mark),
+        {std::string(field.name) + (unit ? ", " + std::string(unit->text) : ""),
+         DisplayText(range.from, field.quantity, options),
+         DisplayText(range.to, field.quantity, options),
+         DisplayText(analysis::InputOf(result.start, range.input), field.quantity, options),
          analysis::GridOrDisplayText(settings.grid, range.input,
-                                     analysis::InputOf(result.optimum, range.input), mark),
+                                     analysis::InputOf(result.optimum, range.input), options.mark,
+                                     options.units.PowerOfTen(field.quantity)),
          PositionText(result.position[v])});
     if (gridded) {
       const analysis::GridStep* grid = analysis::FindGrid(settings.grid, range.input);
       rows.back().insert(rows.back().begin() + 3,
-                         grid ? FormatResultValue(grid->step, mark) : std::string());
+                         grid ? DisplayText(grid->step, field.quantity, options) : std::string());
     }
   }
   WriteColumns(rows, out);
 }
 
-// Every stress in MPa with its allowable, at the start and at the optimum,
-// with its reserve factors and whether the optimum reaches it.
-void WriteStressComparison(const OptimizeStudy& study, char mark, std::ostream& out) {
+// Every stress in MPa (or the stresses' unit of --units) with its allowable,
+// at the start and at the optimum, with its reserve factors and whether the
+// optimum reaches it.
+void WriteStressComparison(const OptimizeStudy& study, const OutputOptions& options,
+                           std::ostream& out) {
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
-  std::vector<std::vector<std::string>> rows{
-      {"Stress, MPa", "Allowable", "Start", "Reserve factor", "Optimum", "Reserve factor", ""}};
+  const char mark = options.mark;
+  std::vector<std::vector<std::string>> rows{{"Stress, " + std::string(TableStressUnit(options)),
+                                              "Allowable", "Start", "Reserve factor", "Optimum",
+                                              "Reserve factor", ""}};
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
     rows.push_back({std::string(kResultFields[s].name),
-                    allowable ? Significant(*allowable / 1e6, 6, mark) : "",
-                    MegapascalText(result.startFigures, s, mark),
+                    allowable ? StressTableText(*allowable, options) : "",
+                    StressTableText(result.startFigures, s, options),
                     ReserveFactorOf(result.startFigures, allowable, s, mark),
-                    MegapascalText(result.figures, s, mark),
+                    StressTableText(result.figures, s, options),
                     ReserveFactorOf(result.figures, allowable, s, mark),
                     result.activeStress[s] ? "reached" : ""});
   }
   WriteColumns(rows, out);
-}
-
-// A record, with the grid's column where there is a grid (`grid` is then the
-// record's cell of it).
-void WriteCsvRecord(formats::CsvWriter& writer, std::initializer_list<std::string> cells,
-                    const std::optional<std::string>& grid = std::nullopt) {
-  for (const std::string& cell : cells) writer.Cell(cell);
-  if (grid) writer.Cell(*grid);
-  writer.EndRecord();
 }
 
 // The index of the input in settings.vary, if it is varied.
@@ -201,18 +225,24 @@ std::optional<std::size_t> VaryIndexOf(const analysis::OptimizeSettings& setting
 
 }  // namespace
 
-void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out) {
-  WriteOptimizeSummary(study, mark, out);
+void WriteOptimizeText(const OptimizeStudy& study, const OutputOptions& options,
+                       std::ostream& out) {
+  WriteOptimizeSummary(study, options, out);
   out << '\n';
-  WriteVariedInputs(study, mark, out);
+  WriteVariedInputs(study, options, out);
   out << '\n';
-  WriteStressComparison(study, mark, out);
+  WriteStressComparison(study, options, out);
   out << (study.result.found ? "\nThe optimum, to type back:"
                              : "\nThe design shown (no optimum), to type back:");
+  // In a unit --units chooses, the text carries it: "a=31.4400521563371mm"
+  // reads back as the same double.
   for (const InputField& field : kInputFields) {
+    const Unit* unit = options.units.Chosen(field.quantity);
     out << ' ' << field.name << '='
         << analysis::GridOrDisplayText(study.settings.grid, IndexOf(field),
-                                       study.result.optimum.*field.member, mark);
+                                       study.result.optimum.*field.member, options.mark,
+                                       options.units.PowerOfTen(field.quantity))
+        << (unit ? unit->text : std::string_view());
   }
   out << '\n';
   for (const std::string& note : analysis::OptimizeNotes(study.settings, study.result)) {
@@ -224,16 +254,23 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   const analysis::OptimizeSettings& settings = study.settings;
   const analysis::OptimizeResult& result = study.result;
   formats::CsvWriter writer(out, CsvSeparator(options));
+  // Where --units writes some quantity in a unit other than SI, a last
+  // column "unit" names each row's unit.
+  const bool unitColumn = !options.units.IsSi();
   // The grid's column, only where there is a grid: the step of a gridded input.
   const bool gridded = !settings.grid.empty();
-  auto gridCell = [&](std::string cell) {
-    return gridded ? std::optional<std::string>(std::move(cell)) : std::nullopt;
+  auto record = [&](std::initializer_list<std::string> cells, Quantity quantity,
+                    const std::string& grid = {}) {
+    for (const std::string& cell : cells) writer.Cell(cell);
+    if (gridded) writer.Cell(grid);
+    if (unitColumn) {
+      writer.Cell(quantity != Quantity::kCount ? std::string(OutputUnitText(options, quantity))
+                                               : std::string());
+    }
+    writer.EndRecord();
   };
-  WriteCsvRecord(writer,
-                 {"name", "kind", "from", "to", "allowable", "start", "optimum",
-                  "start_reserve_factor", "optimum_reserve_factor", "at"},
-                 gridCell("grid"));
-  auto number = [&](double value) { return ResultText(value, options); };
+  Quantity quantity = Quantity::kCount;
+  auto number = [&](double value) { return QuantityText(value, quantity, options); };
   auto objective = [&](const analysis::DesignFigures& figures) {
     return figures.root && figures.finite ? number(figures.objective) : "";
   };
@@ -245,38 +282,48 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
     if (!settings.allowable[s] || !figures.root) return "";
     const std::optional<double> factor = analysis::ReserveFactor(
         analysis::StressOf(figures.outcome.stresses, s), *settings.allowable[s]);
-    return factor ? number(*factor) : "";
+    return factor ? ResultText(*factor, options) : "";
   };
-  WriteCsvRecord(writer,
-                 {std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
-                  objective(result.startFigures), objective(result.figures), "", "",
-                  std::string(analysis::SenseName(settings.sense))},
-                 gridCell(""));
+  for (const char* name : {"name", "kind", "from", "to", "allowable", "start", "optimum",
+                           "start_reserve_factor", "optimum_reserve_factor", "at"}) {
+    writer.Cell(name);
+  }
+  if (gridded) writer.Cell("grid");
+  if (unitColumn) writer.Cell("unit");
+  writer.EndRecord();
+  quantity = ObjectiveQuantity(settings);
+  record({std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
+          objective(result.startFigures), objective(result.figures), "", "",
+          std::string(analysis::SenseName(settings.sense))},
+         quantity);
   for (std::size_t i = 0; i < analysis::kInputCount; ++i) {
     const std::optional<std::size_t> v = VaryIndexOf(settings, i);
     const analysis::VariableRange* range = v ? &settings.vary[*v] : nullptr;
-    WriteCsvRecord(writer,
-                   {std::string(kInputFields[i].name), "input", range ? number(range->from) : "",
-                    range ? number(range->to) : "", "", number(analysis::InputOf(result.start, i)),
-                    number(analysis::InputOf(result.optimum, i)), "", "",
-                    v ? std::string(analysis::PositionName(result.position[*v])) : ""},
-                   gridCell(analysis::FindGrid(settings.grid, i)
-                                ? number(analysis::FindGrid(settings.grid, i)->step)
-                                : ""));
+    quantity = kInputFields[i].quantity;
+    record({std::string(kInputFields[i].name), "input", range ? number(range->from) : "",
+            range ? number(range->to) : "", "", number(analysis::InputOf(result.start, i)),
+            number(analysis::InputOf(result.optimum, i)), "", "",
+            v ? std::string(analysis::PositionName(result.position[*v])) : ""},
+           quantity,
+           analysis::FindGrid(settings.grid, i) ? number(analysis::FindGrid(settings.grid, i)->step)
+                                                : "");
   }
+  quantity = Quantity::kStress;
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
-    WriteCsvRecord(writer,
-                   {std::string(kResultFields[s].name), "stress", "", "",
-                    settings.allowable[s] ? number(*settings.allowable[s]) : "",
-                    stress(result.startFigures, s), stress(result.figures, s),
-                    reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
-                    result.activeStress[s] ? "reached" : ""},
-                   gridCell(""));
+    record({std::string(kResultFields[s].name), "stress", "", "",
+            settings.allowable[s] ? number(*settings.allowable[s]) : "",
+            stress(result.startFigures, s), stress(result.figures, s),
+            reserveFactor(result.startFigures, s), reserveFactor(result.figures, s),
+            result.activeStress[s] ? "reached" : ""},
+           quantity);
   }
 }
 
-void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out) {
-  WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, mark), out);
+void WriteOptimizeJson(const OptimizeStudy& study, const OutputOptions& options,
+                       std::ostream& out) {
+  WriteStudyJson(analysis::OptimizeOutput(study.settings, study.result, options.mark,
+                                          options.exact ? analysis::OutputUnits() : options.units),
+                 options, out);
 }
 
 namespace {
@@ -370,9 +417,11 @@ std::string OptimizeSettingsOf(const OptimizeRequest& request, const OutputOptio
 }
 
 // Writes the chart to path; false when it cannot be written.
-bool WriteChart(const OptimizeStudy& study, const std::string& path, char mark, std::ostream& err) {
+bool WriteChart(const OptimizeStudy& study, const std::string& path, const OutputOptions& options,
+                std::ostream& err) {
   const std::string problem = WriteWholeFile(path, [&](std::ostream& file) {
-    WriteOptimizeChart(study.settings, study.result, mark, file);
+    WriteOptimizeChart(study.settings, study.result, options.mark, file,
+                       report::ChartUnitsOf(options.units));
   });
   if (problem.empty()) return true;
   WriteMessage(err, path + ": the chart cannot be written: " + problem);
@@ -408,11 +457,11 @@ class OptimizeCommand : public StudyCommand {
     if (!design.Converted()) return ReportTextFailure(*design.failure, err);
     study_.result = analysis::Optimize(design.inputs, study_.settings);
     switch (run.options.format) {
-      case OutputFormat::Text: WriteOptimizeText(study_, run.options.mark, out); break;
+      case OutputFormat::Text: WriteOptimizeText(study_, run.options, out); break;
       case OutputFormat::Csv: WriteOptimizeCsv(study_, run.options, out); break;
-      case OutputFormat::Json: WriteOptimizeJson(study_, run.options.mark, out); break;
+      case OutputFormat::Json: WriteOptimizeJson(study_, run.options, out); break;
     }
-    if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options.mark, err)) {
+    if (run.plotPath && !WriteChart(study_, *run.plotPath, run.options, err)) {
       return kUsageError;
     }
     if (run.reportPath &&

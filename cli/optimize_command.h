@@ -17,8 +17,8 @@ struct OptimizeStudy {
   analysis::OptimizeResult result;
 };
 
-void WriteOptimizeText(const OptimizeStudy& study, char mark, std::ostream& out);
+void WriteOptimizeText(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out);
 void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out);
-void WriteOptimizeJson(const OptimizeStudy& study, char mark, std::ostream& out);
+void WriteOptimizeJson(const OptimizeStudy& study, const OutputOptions& options, std::ostream& out);
 
 }  // namespace firtree::cli

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/allowables.h"
+#include "analysis/units.h"
 #include "formats/csv_reader.h"
 
 namespace firtree::cli {
@@ -25,7 +26,15 @@ struct OutputOptions {
   std::optional<char> separator;
   // The longest row of CSV input, its line end included (--max-record-bytes).
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
+  // --units: the unit of each quantity in the output (SI when none chosen).
+  analysis::OutputUnits units;
 };
+
+// The power of ten a value of quantity is written with: its chosen unit's,
+// 0 with --exact (exact texts are the SI doubles).
+inline int OutputPowerOfTen(const OutputOptions& options, Quantity quantity) {
+  return options.exact ? 0 : options.units.PowerOfTen(quantity);
+}
 
 // The separator of every CSV written: --separator, or what the --csv input
 // showed; "," when neither says.

@@ -14,7 +14,11 @@
 namespace firtree::cli {
 
 // The writer of options.format (Csv or Json) for columns of these input names.
+// firstColumn: what the first column's texts measure where they are written
+// in the output's unit (a sweep's values), named as the results' units are;
+// kCount for texts echoed as given.
 std::unique_ptr<analysis::RowSink> MakeRowSink(std::span<const std::string_view> names,
-                                               const OutputOptions& options);
+                                               const OutputOptions& options,
+                                               Quantity firstColumn = Quantity::kCount);
 
 }  // namespace firtree::cli

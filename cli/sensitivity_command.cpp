@@ -158,7 +158,7 @@ class SensitivityCommand : public StudyCommand {
       case OutputFormat::Csv: WriteSensitivityCsv(table, common.options, out); break;
       case OutputFormat::Json:
         // The notes of the JSON are written with '.', whatever the mark.
-        WriteStudyJson(analysis::SensitivityOutput(table), out);
+        WriteStudyJson(analysis::SensitivityOutput(table), common.options, out);
         break;
     }
     return analysis::HasFigures(table) ? kSuccess : kNoAnswer;

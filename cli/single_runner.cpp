@@ -41,13 +41,14 @@ using ResultTexts = std::array<std::string, kResultFields.size()>;
 ResultTexts TextsOf(const RootStresses& stresses, const OutputOptions& options) {
   ResultTexts texts;
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
-    texts[i] = ResultText(stresses.*kResultFields[i].member, options);
+    texts[i] = QuantityText(stresses.*kResultFields[i].member, Quantity::kStress, options);
   }
   return texts;
 }
 
 // name, value right-aligned, unit, then the window's caption:
 //   SectionTension     61515612.5870101 Pa  Напряжение растяжения в сечении I  I (Па)
+// (the unit is the stresses' output unit: "61.5156125870101 MPa" with --units MPa).
 // With allowables, between unit and caption: the allowable, the reserve
 // factor ("-" for a design that is no root) and "ok" or "OVER" for the
 // stresses that have one.
@@ -66,20 +67,21 @@ void WriteTable(const RootStresses& stresses, bool root, const ResultTexts& text
     if (options.allowable[i]) {
       const analysis::AllowableCheck check =
           analysis::CheckAllowable(stresses.*kResultFields[i].member, *options.allowable[i], root);
-      allowTexts[i] = ResultText(check.allowable, options);
+      allowTexts[i] = QuantityText(check.allowable, Quantity::kStress, options);
       factorTexts[i] =
           ReserveFactorText(check.reserveFactor, options.mark) + (check.over ? " OVER" : " ok");
       allowWidth = std::max(allowWidth, allowTexts[i].size());
       factorWidth = std::max(factorWidth, factorTexts[i].size());
     }
   }
+  const std::string unit(OutputUnitText(options, Quantity::kStress));
   for (std::size_t i = 0; i < kResultFields.size(); ++i) {
     const ResultField& field = kResultFields[i];
     out << field.name << std::string(nameWidth - field.name.size() + 2, ' ')
-        << std::string(valueWidth - texts[i].size(), ' ') << texts[i] << " Pa  ";
+        << std::string(valueWidth - texts[i].size(), ' ') << texts[i] << ' ' << unit << "  ";
     if (anyAllowable) {
       constexpr std::string_view kAllowable = "allowable ";
-      constexpr std::string_view kReserveFactor = " Pa  reserve factor ";
+      const std::string kReserveFactor = " " + unit + "  reserve factor ";
       if (options.allowable[i]) {
         out << kAllowable << std::string(allowWidth - allowTexts[i].size(), ' ') << allowTexts[i]
             << kReserveFactor << factorTexts[i]
@@ -98,7 +100,9 @@ void WriteCsv(const RootStresses& stresses, bool root, const OutputOptions& opti
               std::ostream& out) {
   std::string text;
   formats::CsvRecord record(text, CsvSeparator(options));
-  for (const ResultField& field : kResultFields) record.Cell(field.name);
+  for (const ResultField& field : kResultFields) {
+    record.Cell(ColumnName(field.name, Quantity::kStress, options));
+  }
   AppendAllowableNames(record, options.allowable);
   record.End();
   for (const std::string& result : TextsOf(stresses, options)) record.Cell(result);
@@ -194,6 +198,7 @@ ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
+  report.units = options.units;
   for (const InputField& field : kInputFields) {
     ReportInput input{&field, std::string(field.defaultText), false};
     for (const analysis::InputAssignment& assignment : assignments) {

@@ -35,18 +35,23 @@ std::string Joined(const std::vector<std::string_view>& names, std::string_view 
   return text;
 }
 
-std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  // A range end as given, unless a count's range ends on a whole number within it.
-  const double given = upper ? run.settings.to : run.settings.from;
-  if (end.kind == LimitKind::kRangeEnd && end.value == given) {
-    return upper ? run.toText : run.fromText;
-  }
-  return analysis::GridOrDisplayText(run.settings.grid, run.settings.input, end.value, mark);
+// A value of the solved input, in the unit --units chooses for it: a grid
+// point to its grid's digits, any other value as its display text.
+std::string ValueText(const SolveRun& run, double value, const OutputOptions& options) {
+  return analysis::GridOrDisplayText(run.settings.grid, run.settings.input, value, options.mark,
+                                     options.units.PowerOfTen(run.field->quantity));
 }
 
-// Where an end's bound was read: a grid point, or a display value.
-std::string BeyondText(const SolveRun& run, const IntervalEnd& end, char mark) {
-  return analysis::GridOrDisplayText(run.settings.grid, run.settings.input, end.beyond, mark);
+std::string EndText(const SolveRun& run, const IntervalEnd& end, bool upper,
+                    const OutputOptions& options) {
+  // A range end as given, unless a count's range ends on a whole number within
+  // it, or --units writes the input in a unit of its choosing.
+  const double given = upper ? run.settings.to : run.settings.from;
+  if (end.kind == LimitKind::kRangeEnd && end.value == given &&
+      options.units.Chosen(run.field->quantity) == nullptr) {
+    return upper ? run.toText : run.fromText;
+  }
+  return ValueText(run, end.value, options);
 }
 
 // For the CSV: "range", "allowable SectionTotal", "failure EZeroDivide step 29".
@@ -63,8 +68,10 @@ std::string LimitCode(const IntervalEnd& end) {
 }
 
 // The sentence of what bounds one end.
-std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool upper, char mark) {
-  const std::string at = EndText(run, end, upper, mark);
+std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool upper,
+                          const OutputOptions& options) {
+  const char mark = options.mark;
+  const std::string at = EndText(run, end, upper, options);
   switch (end.kind) {
     case LimitKind::kRangeEnd:
       // On a grid the range's end need not be a point of it.
@@ -76,15 +83,16 @@ std::string LimitSentence(const SolveRun& run, const IntervalEnd& end, bool uppe
       const std::vector<std::string_view> names = analysis::OverStresses(end);
       return "at " + at + " " + Joined(names, " and ") +
              (names.size() == 1 ? " reaches its" : " reach their") + " allowable (over it at " +
-             BeyondText(run, end, mark) + ")";
+             ValueText(run, end.beyond, options) + ")";
     }
     case LimitKind::kFailure:
-      return "at " + BeyondText(run, end, mark) + " the calculation fails: " +
+      return "at " + ValueText(run, end.beyond, options) + " the calculation fails: " +
              analysis::CalculationFailureText(end.failure, end.failedStep);
     case LimitKind::kRoot: {
-      std::string sentence = "at " + at + (upper ? " the roots end" : " the roots begin") +
-                             " (at " + BeyondText(run, end, mark) + " the design is no root: " +
-                             analysis::BrokenConditionsText(end.conditions, mark);
+      std::string sentence =
+          "at " + at + (upper ? " the roots end" : " the roots begin") + " (at " +
+          ValueText(run, end.beyond, options) +
+          " the design is no root: " + analysis::BrokenConditionsText(end.conditions, mark);
       return sentence + ")";
     }
   }
@@ -108,42 +116,54 @@ std::string ParseRange(const std::string& argument, char mark, SolveRun& run) {
 
 }  // namespace
 
-void WriteSolveText(const SolveRun& run, char mark, std::ostream& out) {
+void WriteSolveText(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   const std::string name(run.field->name);
-  const std::string unit = run.field->unit.empty() ? "" : " " + std::string(run.field->unit);
+  const Unit* chosen = options.units.Chosen(run.field->quantity);
+  const std::string_view unitText = chosen ? chosen->text : run.field->unit;
+  const std::string unit = unitText.empty() ? "" : " " + std::string(unitText);
   if (run.result.intervals.empty()) {
     out << (run.settings.grid.empty() ? "No value of " : "No grid point of ") << name << " from "
-        << run.fromText << " to " << run.toText << unit << " is a root that keeps every allowable ("
-        << CountText(run.result.designs, "design") << " calculated).\n";
+        << (chosen ? ValueText(run, run.settings.from, options) : run.fromText) << " to "
+        << (chosen ? ValueText(run, run.settings.to, options) : run.toText) << unit
+        << " is a root that keeps every allowable (" << CountText(run.result.designs, "design")
+        << " calculated).\n";
     return;
   }
   for (const analysis::SolveInterval& interval : run.result.intervals) {
-    out << name << " from " << EndText(run, interval.from, false, mark) << " to "
-        << EndText(run, interval.to, true, mark) << unit << ": all allowables hold; "
-        << LimitSentence(run, interval.from, false, mark) << "; "
-        << LimitSentence(run, interval.to, true, mark) << ".\n";
+    out << name << " from " << EndText(run, interval.from, false, options) << " to "
+        << EndText(run, interval.to, true, options) << unit << ": all allowables hold; "
+        << LimitSentence(run, interval.from, false, options) << "; "
+        << LimitSentence(run, interval.to, true, options) << ".\n";
   }
 }
 
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out) {
   formats::CsvWriter writer(out, CsvSeparator(options));
-  for (const char* head : {"input", "from", "to", "from_limit", "to_limit"}) writer.Cell(head);
+  const Quantity quantity = run.field->quantity;
+  // With a unit for the input, every end is written in it, none as given.
+  const bool asGiven = options.units.Chosen(quantity) == nullptr;
+  writer.Cell("input");
+  writer.Cell(ColumnName("from", quantity, options));
+  writer.Cell(ColumnName("to", quantity, options));
+  writer.Cell("from_limit");
+  writer.Cell("to_limit");
   // The grid's column, only where there is a grid: its step.
   const bool gridded = !run.settings.grid.empty();
   if (gridded) writer.Cell("grid");
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);
-    writer.Cell(interval.from.kind == LimitKind::kRangeEnd &&
+    writer.Cell(asGiven && interval.from.kind == LimitKind::kRangeEnd &&
                         interval.from.value == run.settings.from
                     ? run.fromText
-                    : ResultText(interval.from.value, options));
-    writer.Cell(interval.to.kind == LimitKind::kRangeEnd && interval.to.value == run.settings.to
+                    : QuantityText(interval.from.value, quantity, options));
+    writer.Cell(asGiven && interval.to.kind == LimitKind::kRangeEnd &&
+                        interval.to.value == run.settings.to
                     ? run.toText
-                    : ResultText(interval.to.value, options));
+                    : QuantityText(interval.to.value, quantity, options));
     writer.Cell(LimitCode(interval.from));
     writer.Cell(LimitCode(interval.to));
-    if (gridded) writer.Cell(ResultText(run.settings.grid.front().step, options));
+    if (gridded) writer.Cell(QuantityText(run.settings.grid.front().step, quantity, options));
     writer.EndRecord();
   }
 }
@@ -194,10 +214,11 @@ class SolveCommand : public StudyCommand {
     if (!design_.Converted()) return ReportTextFailure(*design_.failure, err);
     run_.result = analysis::SolveForInput(design_.inputs, run_.settings);
     switch (common.options.format) {
-      case OutputFormat::Text: WriteSolveText(run_, common.options.mark, out); break;
+      case OutputFormat::Text: WriteSolveText(run_, common.options, out); break;
       case OutputFormat::Csv: WriteSolveCsv(run_, common.options, out); break;
       case OutputFormat::Json:
-        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark), out);
+        WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark),
+                       common.options, out);
         break;
     }
     return run_.result.intervals.empty() ? kNoAnswer : kSuccess;

@@ -23,7 +23,7 @@ struct SolveRun {
   analysis::SolveResult result;
 };
 
-void WriteSolveText(const SolveRun& run, char mark, std::ostream& out);
+void WriteSolveText(const SolveRun& run, const OutputOptions& options, std::ostream& out);
 void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostream& out);
 
 }  // namespace firtree::cli

@@ -13,6 +13,7 @@
 #include "cli/design_rows.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
+#include "cli/result_text.h"
 #include "cli/row_sink.h"
 #include "cli/whole_file.h"
 #include "report/sweep_chart.h"
@@ -40,10 +41,12 @@ class SweepRowSource : public analysis::RowSource {
   static constexpr std::size_t kMaxBytes = 64 * 1024;
 
   SweepRowSource(const analysis::SweepRange& range,
-                 const std::vector<analysis::InputAssignment>& assignments, char mark)
+                 const std::vector<analysis::InputAssignment>& assignments, char mark,
+                 int powerOfTen)
       : range_(range),
         assignments_(assignments),
         mark_(mark),
+        powerOfTen_(powerOfTen),
         swept_(std::uint32_t{1} << IndexOf(*range.field)),
         defaults_(DefaultRootInputs()) {}
 
@@ -52,7 +55,7 @@ class SweepRowSource : public analysis::RowSource {
     std::array<char, kResultTextCapacity> buffer;
     for (; next_ < range_.count && chunk.Rows() < kMaxRows && chunk.Text().size() < kMaxBytes;
          ++next_) {
-      chunk.AddCell(analysis::SweepValueText(range_, next_, mark_, buffer));
+      chunk.AddCell(analysis::SweepValueText(range_, next_, mark_, buffer, powerOfTen_));
       for (const analysis::InputAssignment& assignment : assignments_)
         chunk.AddCell(assignment.text);
       chunk.EndRow();
@@ -66,7 +69,8 @@ class SweepRowSource : public analysis::RowSource {
     auto& values = static_cast<SweptValues&>(*chunk.part).values;
     values.clear();
     for (std::size_t row = 0; row < chunk.Rows(); ++row) {
-      values.push_back(analysis::SweepValue(chunk.Row(row)[0], mark_, range_.field->quantity));
+      values.push_back(
+          analysis::SweepValue(chunk.Row(row)[0], mark_, range_.field->quantity, powerOfTen_));
     }
   }
 
@@ -89,6 +93,7 @@ class SweepRowSource : public analysis::RowSource {
   const analysis::SweepRange& range_;
   const std::vector<analysis::InputAssignment>& assignments_;
   char mark_;
+  int powerOfTen_;       // the swept input's output unit: its texts are written in it
   std::uint32_t swept_;  // the swept input's bit
   RootInputs defaults_;
   long next_ = 0;
@@ -136,6 +141,16 @@ int WriteChart(const analysis::SweepRange& range,
   chart.points = std::move(points);
   chart.allowable = options.allowable;
   chart.mark = options.mark;
+  // The axes in the units --units chooses: the stresses in MPa unless it
+  // chooses theirs, the swept input in its own unit unless it chooses one.
+  chart.stressPowerOfTen = TableStressPower(options);
+  chart.stressUnit = std::string(TableStressUnit(options));
+  // (With --exact the rows' texts, and so the points', stay in SI units.)
+  if (const Unit* unit = options.exact ? nullptr : options.units.Chosen(range.field->quantity)) {
+    chart.xUnit = std::string(unit->text);
+    for (SweepPoint& point : chart.points)
+      point.x = analysis::ValueInUnit(point.x, unit->powerOfTen);
+  }
   for (const analysis::InputAssignment& assignment : assignments) {
     chart.fixed.push_back(std::string(assignment.field->name) + " = " + assignment.text);
   }
@@ -164,9 +179,12 @@ int RunSweep(const analysis::SweepRange& range,
   // breaks, CSV with --checks.
   OutputOptions used = options;
   if (used.format == OutputFormat::Json) used.checks = true;
-  const std::unique_ptr<analysis::RowSink> sink = MakeRowSink(names, used);
+  // The swept values are written in the unit --units chooses for the input.
+  const Quantity swept = range.field->quantity;
+  const int powerOfTen = OutputPowerOfTen(options, swept);
+  const std::unique_ptr<analysis::RowSink> sink = MakeRowSink(names, used, swept);
 
-  SweepRowSource rows(range, assignments, options.mark);
+  SweepRowSource rows(range, assignments, options.mark, powerOfTen);
   std::vector<SweepPoint> points;
   std::function<void(const analysis::RowChunk&)> collect;
   if (plotPath) {

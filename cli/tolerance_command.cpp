@@ -37,18 +37,23 @@ namespace {
 using analysis::kQuantileHeads;
 using analysis::kQuantileNames;
 
-std::string MegaPascals(double pascals, char mark) { return Significant(pascals / 1e6, 6, mark); }
+// A stress of the table, in MPa unless --units chooses its unit.
+std::string TableStress(double pascals, const OutputOptions& options) {
+  return Significant(analysis::ValueInUnit(pascals, TableStressPower(options)), 6, options.mark);
+}
 
 // The corner's inputs for people: "e1=0.01002 Gap=0.0004".
-std::string CornerText(const analysis::ToleranceRun& run, Corner corner, char mark,
-                       std::string_view separator) {
+std::string CornerText(const analysis::ToleranceRun& run, Corner corner,
+                       const OutputOptions& options, std::string_view separator) {
   std::string text;
   const auto& tolerances = run.settings.tolerances;
   const std::vector<double> values = analysis::CornerValues(run.design, tolerances, corner);
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
     if (k > 0) text += separator;
-    text += std::string(kInputFields[tolerances[k].input].name) + "=" +
-            FormatResultValue(values[k], mark);
+    const InputField& field = kInputFields[tolerances[k].input];
+    const Unit* unit = options.units.Chosen(field.quantity);
+    text += std::string(field.name) + "=" + DisplayText(values[k], field.quantity, options) +
+            std::string(unit ? unit->text : std::string_view());
   }
   return text;
 }
@@ -70,7 +75,9 @@ namespace {
 
 // The toleranced inputs, each with its value and half-width, and whether the
 // nominal design runs.
-void WriteToleranceInputs(const analysis::ToleranceRun& study, char mark, std::ostream& out) {
+void WriteToleranceInputs(const analysis::ToleranceRun& study, const OutputOptions& options,
+                          std::ostream& out) {
+  const char mark = options.mark;
   const auto& tolerances = study.settings.tolerances;
   out << "Tolerance study of " << CountText(static_cast<long>(tolerances.size()), "input") << ":\n";
   std::size_t nameWidth = 0;
@@ -78,10 +85,13 @@ void WriteToleranceInputs(const analysis::ToleranceRun& study, char mark, std::o
     nameWidth = std::max(nameWidth, kInputFields[t.input].name.size());
   for (std::size_t k = 0; k < tolerances.size(); ++k) {
     const InputField& field = kInputFields[tolerances[k].input];
+    const Unit* unit = options.units.Chosen(field.quantity);
+    const std::string_view unitText = unit ? unit->text : field.unit;
     out << "  " << Pad(field.name, nameWidth, false) << "  "
-        << FormatResultValue(analysis::InputOf(study.design, tolerances[k].input), mark)
-        << " \u00b1 " << FormatResultValue(tolerances[k].halfWidth, mark)
-        << (field.unit.empty() ? "" : " ") << field.unit;
+        << DisplayText(analysis::InputOf(study.design, tolerances[k].input), field.quantity,
+                       options)
+        << " \u00b1 " << DisplayText(tolerances[k].halfWidth, field.quantity, options)
+        << (unitText.empty() ? "" : " ") << unitText;
     const analysis::GivenWidth& given = tolerances[k].given;
     if (!given.number && given.text.ends_with('%')) out << " (" << given.text << ")";
     out << '\n';
@@ -110,7 +120,8 @@ std::string NonRootText(const analysis::NonRoots& nonRoots) {
 }
 
 // How the corners were run, how many failed, and how a corner is written.
-void WriteCornerSummary(const analysis::ToleranceRun& study, char mark, std::ostream& out) {
+void WriteCornerSummary(const analysis::ToleranceRun& study, const OutputOptions& options,
+                        std::ostream& out) {
   const auto& tolerances = study.settings.tolerances;
   const analysis::CornerResult& corners = study.result.corners;
   out << "\nWorst case by the corner method: ";
@@ -128,7 +139,7 @@ void WriteCornerSummary(const analysis::ToleranceRun& study, char mark, std::ost
   if (corners.failed > 0) {
     out << " (first: " << FailureKindMessage(corners.firstFailure);
     if (corners.exhaustive)
-      out << " at " << CornerText(study, corners.firstFailedCorner, mark, " ");
+      out << " at " << CornerText(study, corners.firstFailedCorner, options, " ");
     out << ")";
   }
   out << NonRootText(corners.nonRoots);
@@ -170,21 +181,22 @@ std::vector<std::string> ToleranceTableHead(const analysis::ToleranceRun& study)
 
 // The row of stress s: nominal, corner extremes, and the Monte Carlo figures.
 std::vector<std::string> ToleranceTableRow(const analysis::ToleranceRun& study, std::size_t s,
-                                           char mark) {
+                                           const OutputOptions& options) {
+  const char mark = options.mark;
   const analysis::ToleranceResult& result = study.result;
   const analysis::CornerResult& corners = result.corners;
   std::vector<std::string> row{std::string(kResultFields[s].name)};
   row.push_back(result.nominal.Succeeded()
-                    ? MegaPascals(analysis::StressOf(result.nominal.stresses, s), mark)
+                    ? TableStress(analysis::StressOf(result.nominal.stresses, s), options)
                     : "fails");
   if (corners.found[s] && corners.lowest[s].value == corners.highest[s].value) {
     // The same at every corner run.
-    const std::string v = MegaPascals(corners.lowest[s].value, mark);
+    const std::string v = TableStress(corners.lowest[s].value, options);
     row.insert(row.end(), {v, "all", v, "all"});
   } else if (corners.found[s]) {
-    row.insert(row.end(), {MegaPascals(corners.lowest[s].value, mark),
+    row.insert(row.end(), {TableStress(corners.lowest[s].value, options),
                            CornerSigns(study, corners.lowest[s].corner),
-                           MegaPascals(corners.highest[s].value, mark),
+                           TableStress(corners.highest[s].value, options),
                            CornerSigns(study, corners.highest[s].corner)});
   } else {
     row.insert(row.end(), {"fails", "", "fails", ""});
@@ -192,12 +204,12 @@ std::vector<std::string> ToleranceTableRow(const analysis::ToleranceRun& study, 
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
   if (!mc || !mc->stresses) return row;
   const StressDistribution& d = (*mc->stresses)[s];
-  row.push_back(MegaPascals(d.minimum, mark));
-  for (const double q : d.quantiles) row.push_back(MegaPascals(q, mark));
-  row.push_back(MegaPascals(d.maximum, mark));
+  row.push_back(TableStress(d.minimum, options));
+  for (const double q : d.quantiles) row.push_back(TableStress(q, options));
+  row.push_back(TableStress(d.maximum, options));
   if (!analysis::AnyAllowable(study.settings.allowable)) return row;
   if (d.exceedance) {
-    row.push_back(MegaPascals(*study.settings.allowable[s], mark));
+    row.push_back(TableStress(*study.settings.allowable[s], options));
     row.push_back(Percent(d.exceedance->probability, mark));
     row.push_back(Percent(d.exceedance->low, mark) + " to " + Percent(d.exceedance->high, mark));
   } else {
@@ -229,13 +241,13 @@ void WriteAlignedTable(const std::vector<std::vector<std::string>>& rows, std::o
 
 void WriteToleranceText(const analysis::ToleranceRun& study, const OutputOptions& options,
                         std::ostream& out) {
-  const char mark = options.mark;
-  WriteToleranceInputs(study, mark, out);
-  WriteCornerSummary(study, mark, out);
+  WriteToleranceInputs(study, options, out);
+  WriteCornerSummary(study, options, out);
   WriteMonteCarloSummary(study, out);
-  out << "\nStresses in MPa.\n";
+  out << "\nStresses in " << TableStressUnit(options) << ".\n";
   std::vector<std::vector<std::string>> rows{ToleranceTableHead(study)};
-  for (std::size_t s = 0; s < kStressCount; ++s) rows.push_back(ToleranceTableRow(study, s, mark));
+  for (std::size_t s = 0; s < kStressCount; ++s)
+    rows.push_back(ToleranceTableRow(study, s, options));
   WriteAlignedTable(rows, out);
   const std::optional<analysis::MonteCarloResult>& mc = study.result.monteCarlo;
   if (mc && !mc->stresses) {
@@ -269,10 +281,11 @@ std::string ReadSamples(const std::string& samples, analysis::ToleranceSettings&
 }
 
 // Writes the chart to path; false when it cannot be written.
-bool WriteChartFile(const analysis::ToleranceRun& run, char mark, const std::string& path,
-                    std::ostream& err) {
-  const std::string problem =
-      WriteWholeFile(path, [&](std::ostream& file) { WriteToleranceChart(run, mark, file); });
+bool WriteChartFile(const analysis::ToleranceRun& run, const OutputOptions& options,
+                    const std::string& path, std::ostream& err) {
+  const std::string problem = WriteWholeFile(path, [&](std::ostream& file) {
+    WriteToleranceChart(run, options.mark, file, report::ChartUnitsOf(options.units));
+  });
   if (problem.empty()) return true;
   WriteMessage(err, path + ": the chart cannot be written: " + problem);
   return false;
@@ -382,10 +395,10 @@ int ToleranceCommand::Run(const CommonRun& common, std::ostream& out, std::ostre
     case OutputFormat::Json:
       WriteStudyJson(
           analysis::ToleranceOutput(run_.design, run_.settings, run_.result, common.options.mark),
-          out);
+          common.options, out);
       break;
   }
-  if (common.plotPath && !WriteChartFile(run_, common.options.mark, *common.plotPath, err)) {
+  if (common.plotPath && !WriteChartFile(run_, common.options, *common.plotPath, err)) {
     return kUsageError;
   }
   return analysis::AnyRootFigures(run_.result) ? kSuccess : kNoAnswer;

@@ -51,29 +51,47 @@ RootInputs Design(const Numbers& numbers, const Texts& texts, char mark) {
   return design.inputs;
 }
 
-py::object PythonOf(const analysis::Output& output) {
+py::object PythonOf(const analysis::Output& output, const analysis::OutputUnits& units) {
   using Kind = analysis::Output::Kind;
   switch (output.kind()) {
     case Kind::kNull: return py::none();
     case Kind::kBool: return py::bool_(output.AsBool());
     case Kind::kInteger: return py::int_(output.AsInteger());
     case Kind::kUnsigned: return py::int_(output.AsUnsigned());
-    case Kind::kNumber: return py::float_(output.AsNumber());
+    case Kind::kNumber:
+      return py::float_(
+          analysis::ValueInUnit(output.AsNumber(), units.PowerOfTen(output.quantity())));
     case Kind::kText: return py::str(output.AsText());
     case Kind::kList:
     case Kind::kPair: {
       py::list items;
-      for (const analysis::Output& item : output.items()) items.append(PythonOf(item));
+      for (const analysis::Output& item : output.items()) items.append(PythonOf(item, units));
       return output.kind() == Kind::kPair ? py::object(py::tuple(items)) : py::object(items);
     }
     case Kind::kObject: {
       py::dict object;
       auto key = output.keys().begin();
-      for (const analysis::Output& item : output.items()) object[py::str(*key++)] = PythonOf(item);
+      for (const analysis::Output& item : output.items())
+        object[py::str(*key++)] = PythonOf(item, units);
       return object;
     }
   }
   return py::none();
+}
+
+py::object PythonStudy(const analysis::Output& output, const analysis::OutputUnits& units) {
+  py::object study = PythonOf(output, units);
+  if (!units.AnyChosen() || !py::isinstance<py::dict>(study)) return study;
+  py::dict named;
+  const auto in = analysis::QuantitiesIn(output);
+  for (const QuantityField& field : kQuantities) {
+    if (in[static_cast<std::size_t>(field.quantity)]) {
+      named[py::str(std::string(analysis::QuantityKey(field.quantity)))] =
+          py::str(std::string(units.UnitText(field.quantity)));
+    }
+  }
+  study["units"] = named;
+  return study;
 }
 
 }  // namespace firtree::python

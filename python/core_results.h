@@ -11,6 +11,7 @@
 #include "analysis/design_batch.h"
 #include "analysis/design_texts.h"
 #include "analysis/study_output.h"
+#include "analysis/units.h"
 #include "calc/errors.h"
 #include "python/core_arguments.h"
 
@@ -42,7 +43,13 @@ void RegisterFailureTranslator();
 RootInputs Design(const Numbers& numbers, const Texts& texts, char mark);
 
 // A study's output as Python values: objects as dicts (keys in order), lists
-// as lists, pairs as tuples, numbers as int and float.
-py::object PythonOf(const analysis::Output& output);
+// as lists, pairs as tuples, numbers as int and float; a number that measures
+// a quantity in its unit of units (the SI double divided by the unit's power
+// of ten, once, correctly rounded).
+py::object PythonOf(const analysis::Output& output, const analysis::OutputUnits& units = {});
+
+// PythonOf with, where units chooses any unit, a last key "units" naming the
+// unit of each quantity the output's numbers measure: {"stress": "MPa"}.
+py::object PythonStudy(const analysis::Output& output, const analysis::OutputUnits& units);
 
 }  // namespace firtree::python

@@ -92,15 +92,44 @@ std::vector<analysis::GridStep> GridArgument(const std::vector<GivenGrid>& given
   return grid;
 }
 
+// The units= of a study ("" for SI), raised as ValueError where it is no list
+// of units.
+analysis::OutputUnits UnitsArgument(const std::string& units) {
+  if (units.empty()) return {};
+  try {
+    return analysis::ParseOutputUnits(units);
+  } catch (const analysis::OutputUnitsError& error) {
+    throw py::value_error(std::string("units: ") + error.what());
+  }
+}
+
+// (key, unit, power of ten) of each quantity units chooses a unit for.
+std::vector<std::tuple<std::string, std::string, int>> OutputUnitsOf(const std::string& units) {
+  analysis::OutputUnits parsed;
+  try {
+    parsed = analysis::ParseOutputUnits(units);  // "" too: an empty list is an error here
+  } catch (const analysis::OutputUnitsError& error) {
+    throw py::value_error(std::string("units: ") + error.what());
+  }
+  std::vector<std::tuple<std::string, std::string, int>> chosen;
+  for (const QuantityField& field : kQuantities) {
+    if (const Unit* unit = parsed.Chosen(field.quantity)) {
+      chosen.emplace_back(analysis::QuantityKey(field.quantity), unit->text, unit->powerOfTen);
+    }
+  }
+  return chosen;
+}
+
 py::object Sensitivity(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle step,
-                       py::handle jobs) {
+                       py::handle jobs, const std::string& units) {
+  const analysis::OutputUnits outputUnits = UnitsArgument(units);
   const RootInputs design = Design(numbers, texts, MarkArgument(mark));
   const analysis::SensitivitySettings settings{RealArgument(step, "step"), JobsArgument(jobs)};
   CheckSettings(analysis::ValidateSensitivitySettings, settings, "sensitivity()");
   const analysis::SensitivityTable table =
       Unlocked([&] { return analysis::CalculateSensitivity(design, settings); });
   if (!table.nominal.Succeeded()) throw FromOutcome(table.nominal);
-  return PythonOf(analysis::SensitivityOutput(table));
+  return PythonStudy(analysis::SensitivityOutput(table), outputUnits);
 }
 
 // A tolerance as the public module passes it: (input index, number or None,
@@ -121,20 +150,28 @@ analysis::InputTolerance ToleranceArgument(const GivenTolerance& given, const Ro
 }
 
 // The Monte Carlo samples' stresses, for histograms, beside the output.
-void AddSampleValues(const analysis::ToleranceResult& result, py::object& study) {
+void AddSampleValues(const analysis::ToleranceResult& result, py::object& study,
+                     const analysis::OutputUnits& units) {
   if (!result.monteCarlo) return;
   py::dict values;
+  const int power = units.PowerOfTen(Quantity::kStress);
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::vector<double>& v = result.monteCarlo->values[s];
-    values[py::str(std::string(kResultFields[s].name))] =
-        py::array_t<double>(static_cast<py::ssize_t>(v.size()), v.data());
+    py::array_t<double> array(static_cast<py::ssize_t>(v.size()), v.data());
+    if (power != 0) {
+      double* p = array.mutable_data();
+      for (py::ssize_t i = 0; i < array.size(); ++i) p[i] = analysis::ValueInUnit(p[i], power);
+    }
+    values[py::str(std::string(kResultFields[s].name))] = std::move(array);
   }
   study["monte_carlo"]["values"] = values;
 }
 
 py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark,
                      const std::vector<GivenTolerance>& given, py::handle samples, py::handle seed,
-                     py::handle distribution, py::handle allowables, py::handle jobs) {
+                     py::handle distribution, py::handle allowables, py::handle jobs,
+                     const std::string& units) {
+  const analysis::OutputUnits outputUnits = UnitsArgument(units);
   const char decimalMark = MarkArgument(mark);
   const RootInputs design = Design(numbers, texts, decimalMark);
   analysis::ToleranceSettings settings;
@@ -160,8 +197,9 @@ py::object Tolerance(const Numbers& numbers, const Texts& texts, py::handle mark
   }
   const analysis::ToleranceResult result =
       Unlocked([&] { return analysis::CalculateTolerance(design, settings); });
-  py::object study = PythonOf(analysis::ToleranceOutput(design, settings, result, decimalMark));
-  AddSampleValues(result, study);
+  py::object study =
+      PythonStudy(analysis::ToleranceOutput(design, settings, result, decimalMark), outputUnits);
+  AddSampleValues(result, study, outputUnits);
   return study;
 }
 
@@ -180,7 +218,8 @@ double RangeEnd(py::handle end, std::size_t input, char mark) {
 
 py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py::handle name,
                  py::handle lo, py::handle hi, py::handle allowables, py::handle jobs,
-                 const std::vector<GivenGrid>& grid) {
+                 const std::vector<GivenGrid>& grid, const std::string& units) {
+  const analysis::OutputUnits outputUnits = UnitsArgument(units);
   const char decimalMark = MarkArgument(mark);
   analysis::SolveSettings settings;
   settings.input = InputArgument(name, "input");
@@ -203,14 +242,15 @@ py::object Solve(const Numbers& numbers, const Texts& texts, py::handle mark, py
   CheckSettings(analysis::ValidateSolveSettings, settings, "solve()", gridNames);
   const analysis::SolveResult result =
       Unlocked([&] { return analysis::SolveForInput(design, settings); });
-  return PythonOf(analysis::SolveOutput(settings, result, decimalMark));
+  return PythonStudy(analysis::SolveOutput(settings, result, decimalMark), outputUnits);
 }
 
 py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
                     const std::string& objective, const std::string& sense,
                     const std::vector<std::tuple<std::size_t, double, double>>& vary,
                     py::handle allowables, py::handle starts, py::handle seed, py::handle jobs,
-                    const std::vector<GivenGrid>& grid) {
+                    const std::vector<GivenGrid>& grid, const std::string& units) {
+  const analysis::OutputUnits outputUnits = UnitsArgument(units);
   const char decimalMark = MarkArgument(mark);
   const RootInputs design = Design(numbers, texts, decimalMark);
   analysis::OptimizeSettings settings;
@@ -237,28 +277,32 @@ py::object Optimize(const Numbers& numbers, const Texts& texts, py::handle mark,
   CheckSettings(analysis::ValidateOptimizeSettings, settings, "optimize()", gridNames);
   const analysis::OptimizeResult result =
       Unlocked([&] { return analysis::Optimize(design, settings); });
-  return PythonOf(analysis::OptimizeOutput(settings, result, decimalMark));
+  return PythonStudy(analysis::OptimizeOutput(settings, result, decimalMark, outputUnits),
+                     outputUnits);
 }
 
 }  // namespace
 
 void DefineStudies(py::module_& m) {
   m.def("sensitivity", &Sensitivity, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
-        py::arg("step"), py::arg("jobs"),
+        py::arg("step"), py::arg("jobs"), py::arg("units") = "",
         "Elasticities of the nine stresses to the 23 inputs at one design.");
   m.def("tolerance", &Tolerance, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
         py::arg("tolerances"), py::arg("samples"), py::arg("seed"), py::arg("distribution"),
-        py::arg("allowables"), py::arg("jobs"),
+        py::arg("allowables"), py::arg("jobs"), py::arg("units") = "",
         "Corner method and Monte Carlo over the toleranced inputs of one design.");
   m.def("solve", &Solve, py::arg("numbers"), py::arg("texts"), py::arg("mark"), py::arg("name"),
         py::arg("lo"), py::arg("hi"), py::arg("allowables"), py::arg("jobs"),
-        py::arg("grid") = std::vector<GivenGrid>{},
+        py::arg("grid") = std::vector<GivenGrid>{}, py::arg("units") = "",
         "The intervals of one input within [lo, hi] where every allowable holds.");
   m.def("optimize", &Optimize, py::arg("numbers"), py::arg("texts"), py::arg("mark"),
         py::arg("objective"), py::arg("sense"), py::arg("vary"), py::arg("allowables"),
         py::arg("starts"), py::arg("seed"), py::arg("jobs"),
-        py::arg("grid") = std::vector<GivenGrid>{},
+        py::arg("grid") = std::vector<GivenGrid>{}, py::arg("units") = "",
         "The design within the ranges with the best objective that holds every allowable.");
+  m.def("output_units", &OutputUnitsOf, py::arg("units"),
+        "(quantity, unit, power of ten) of each unit of a comma-separated list; ValueError "
+        "for a list that is none.");
 }
 
 }  // namespace firtree::python

@@ -115,18 +115,35 @@ void WriteEvaluationAxis(const LinearScale& x, double left, double y0, double wi
 }  // namespace
 
 void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
-                        const analysis::OptimizeResult& result, char mark, std::ostream& out) {
+                        const analysis::OptimizeResult& result, char mark, std::ostream& out,
+                        const ChartUnits& units) {
   SvgWriter(out).Declaration();
-  WriteOptimizeSvg(settings, result, mark, out);
+  WriteOptimizeSvg(settings, result, mark, out, units);
 }
 
 void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
-                      const analysis::OptimizeResult& result, char mark, std::ostream& out) {
+                      const analysis::OptimizeResult& result, char mark, std::ostream& out,
+                      const ChartUnits& units) {
   const std::string objective(analysis::ObjectiveNameOf(settings));
+  // The objective in the unit the output chooses for its quantity: a root
+  // force in N, an input in its own unit, unless one is chosen.
+  const bool force = settings.objective == analysis::ObjectiveKind::kRootForce;
+  const Quantity quantity = force ? Quantity::kForce
+                            : settings.objective == analysis::ObjectiveKind::kInput
+                                ? kInputFields[settings.objectiveInput].quantity
+                                : Quantity::kCount;
+  const Unit* unit = units.inputs.Chosen(quantity);
+  const int power = unit != nullptr ? unit->powerOfTen : 0;
+  const std::string unitTitle = unit != nullptr ? ", " + std::string(unit->text)
+                                : force         ? ", N"
+                                                : "";
+  const double optimum = analysis::ValueInUnit(result.figures.objective, power);
   const Panel panels[] = {
-      {objective + (settings.objective == analysis::ObjectiveKind::kRootForce ? ", N" : ""),
-       [](const analysis::OptimizeStep& s) { return s.objective; }, result.figures.objective,
-       "optimum " + WithMinusSigns(formats::Significant(result.figures.objective, 6, mark))},
+      {objective + unitTitle,
+       [power](const analysis::OptimizeStep& s) {
+         return analysis::ValueInUnit(s.objective, power);
+       },
+       optimum, "optimum " + WithMinusSigns(formats::Significant(optimum, 6, mark))},
       {"worst reserve factor, allowable / stress",
        [](const analysis::OptimizeStep& s) { return s.reserveFactor; }, 1.0, "allowable reached"},
   };

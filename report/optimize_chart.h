@@ -7,14 +7,19 @@
 #include <ostream>
 
 #include "analysis/optimize.h"
+#include "report/chart_units.h"
 
 namespace firtree::report {
 
 // The chart as a file of its own (with the XML declaration), or as an <svg>
 // element to place in a page.
+// units: the objective's (a root force in N, an input in its own unit unless
+// units.inputs chooses one).
 void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
-                        const analysis::OptimizeResult& result, char mark, std::ostream& out);
+                        const analysis::OptimizeResult& result, char mark, std::ostream& out,
+                        const ChartUnits& units = {});
 void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
-                      const analysis::OptimizeResult& result, char mark, std::ostream& out);
+                      const analysis::OptimizeResult& result, char mark, std::ostream& out,
+                      const ChartUnits& units = {});
 
 }  // namespace firtree::report

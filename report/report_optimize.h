@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "analysis/optimize.h"
+#include "analysis/units.h"
 
 namespace firtree::report {
 
@@ -15,6 +16,8 @@ struct OptimizeReport {
   analysis::OptimizeResult result;
 };
 
-void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream& out);
+// units: those of the inputs and stresses shown (SI by default).
+void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream& out,
+                          const analysis::OutputUnits& units = {});
 
 }  // namespace firtree::report

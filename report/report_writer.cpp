@@ -300,11 +300,15 @@ void WriteResults(const ReportData& data, std::ostream& out) {
   }
   const bool anyAllowable = analysis::AnyAllowable(data.allowable);
   const bool root = data.broken.empty();
+  // Display values in the stresses' unit of --units; exact values in Pa.
+  const std::string unit = formats::EscapeMarkup(data.units.UnitText(Quantity::kStress));
+  const int power = data.units.PowerOfTen(Quantity::kStress);
   out << "<table>\n<thead><tr><th>Stress</th><th>Caption in the window</th>"
-         "<th class=\"num\">Display, Pa</th><th class=\"num\">Exact, Pa</th>";
+         "<th class=\"num\">Display, "
+      << unit << "</th><th class=\"num\">Exact, Pa</th>";
   if (anyAllowable) {
-    out << "<th class=\"num\">Allowable, Pa</th><th class=\"num\">Reserve factor</th>"
-           "<th>Check</th>";
+    out << "<th class=\"num\">Allowable, " << unit
+        << "</th><th class=\"num\">Reserve factor</th><th>Check</th>";
   }
   out << "</tr></thead>\n<tbody>\n";
   static constexpr const char* kGroups[] = {"Section I-I", "Tooth", "First pair of teeth"};
@@ -317,14 +321,14 @@ void WriteResults(const ReportData& data, std::ostream& out) {
     const double value = data.record->stresses.*field.member;
     out << "<tr><td>" << formats::EscapeMarkup(field.name) << "</td><td>"
         << formats::EscapeMarkup(field.caption) << "</td><td class=\"num\">"
-        << formats::EscapeMarkup(FormatResultValue(value, data.mark)) << "</td><td class=\"num\">"
-        << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
+        << formats::EscapeMarkup(FormatResultValue(value, data.mark, power))
+        << "</td><td class=\"num\">" << formats::EscapeMarkup(ExactColumnText(value)) << "</td>";
     if (anyAllowable) {
       if (data.allowable[i]) {
         const analysis::AllowableCheck check =
             analysis::CheckAllowable(value, *data.allowable[i], root);
         out << "<td class=\"num\">"
-            << formats::EscapeMarkup(FormatResultValue(check.allowable, data.mark))
+            << formats::EscapeMarkup(FormatResultValue(check.allowable, data.mark, power))
             << "</td><td class=\"num\">"
             << formats::EscapeMarkup(ReserveFactorText(check.reserveFactor, data.mark))
             << "</td><td class=\"" << (check.over ? "over\">OVER allowable" : "ok\">within")
@@ -397,8 +401,13 @@ void WriteReport(const ReportData& data, std::ostream& out) {
       << formats::EscapeMarkup(data.date)
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "
          "<b>&#8220;"
-      << formats::EscapeMarkup(std::string(1, data.mark))
-      << "&#8221;</b>. Stresses in pascals (Pa).</p>\n"
+      << formats::EscapeMarkup(std::string(1, data.mark)) << "&#8221;</b>. "
+      << (data.units.PowerOfTen(Quantity::kStress) == 0
+              ? std::string("Stresses in pascals (Pa).")
+              : "Stresses displayed in " +
+                    formats::EscapeMarkup(data.units.UnitText(Quantity::kStress)) +
+                    ", their exact values in pascals (Pa).")
+      << "</p>\n"
       << "<p class=\"meta\">Outcome: " << outcome << ".</p>\n";
   WriteRootChecks(data, out);
   WriteInputs(data, out);
@@ -406,7 +415,7 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   WriteSteps(data, out);
   WriteResults(data, out);
   if (data.sensitivity) WriteSensitivitySection(*data.sensitivity, data.allowable, data.mark, out);
-  if (data.optimization) WriteOptimizeSection(*data.optimization, data.mark, out);
+  if (data.optimization) WriteOptimizeSection(*data.optimization, data.mark, out, data.units);
   out << "</body>\n</html>\n";
 }
 

@@ -18,6 +18,7 @@
 #include "analysis/allowables.h"
 #include "analysis/root_conditions.h"
 #include "analysis/sensitivity.h"
+#include "analysis/units.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "report/png_picture.h"
@@ -54,6 +55,9 @@ struct ReportData {
   std::string drawingNote;                                // why there is no drawing
   std::optional<analysis::SensitivityTable> sensitivity;  // of a design that ran
   std::optional<OptimizeReport> optimization;             // the design is its optimum
+  // The units of the stresses' display values and the optimisation's tables
+  // (--units); exact values stay the SI doubles.
+  analysis::OutputUnits units{};
 };
 
 void WriteReport(const ReportData& data, std::ostream& out);

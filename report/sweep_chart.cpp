@@ -87,6 +87,11 @@ std::vector<Gap> FailureGaps(const std::vector<SweepPoint>& points) {
   return gaps;
 }
 
+// A stress in the chart's unit.
+double Stress(const SweepChartData& chart, double pascals) {
+  return analysis::ValueInUnit(pascals, chart.stressPowerOfTen);
+}
+
 // One panel's y axis, in MPa, over every value and allowable in it.
 Ticks PanelTicks(const SweepChartData& chart, std::size_t p) {
   const Panel& panel = kPanels[p];
@@ -96,12 +101,12 @@ Ticks PanelTicks(const SweepChartData& chart, std::size_t p) {
     const ResultField& field = kResultFields[result];
     for (const SweepPoint& point : chart.points) {
       if (!point.outcome.stresses) continue;
-      const double v = (*point.outcome.stresses).*field.member / 1e6;
+      const double v = Stress(chart, (*point.outcome.stresses).*field.member);
       yLo = std::min(yLo, v);
       yHi = std::max(yHi, v);
     }
     if (chart.allowable[result]) {
-      const double v = *chart.allowable[result] / 1e6;
+      const double v = Stress(chart, *chart.allowable[result]);
       yLo = std::min(yLo, v);
       yHi = std::max(yHi, v);
     }
@@ -224,7 +229,7 @@ ChartFrame MakeFrame(const SweepChartData& chart) {
   const LinearScale xs{xTicks.values.front(), xTicks.values.back(), left, left + kPlotWidth};
   ChartFrame frame{chart,
                    std::string(chart.field->name),
-                   std::string(chart.field->unit),
+                   chart.xUnit.empty() ? std::string(chart.field->unit) : chart.xUnit,
                    std::move(xTicks),
                    xs,
                    halfStep,
@@ -253,7 +258,7 @@ double ChartHeight(const ChartFrame& frame) {
 // other inputs (not escaped).
 std::vector<std::string> Subtitle(const SweepChartData& chart) {
   const std::vector<SweepPoint>& points = chart.points;
-  const std::string_view unit = chart.field->unit;
+  const std::string_view unit = chart.xUnit.empty() ? chart.field->unit : chart.xUnit;
   std::vector<std::string> items{formats::CountText(static_cast<long>(points.size()), "design")};
   std::string range = std::string(chart.field->name) + " from " +
                       WithMinusSigns(points.empty() ? "" : points.front().text) + " to " +
@@ -366,7 +371,7 @@ void WriteAxes(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
                formats::EscapeMarkup(frame.unit))
       .Raw("\n")
       .UpText(kAxisTitleX, at.top + kPanelHeight / 2, " text-anchor=\"middle\" font-size=\"13\"",
-              "Stress, MPa")
+              "Stress, " + formats::EscapeMarkup(frame.chart.stressUnit))
       .Raw("\n");
 }
 
@@ -427,7 +432,7 @@ void WriteOverBand(const ChartFrame& frame, const PanelFrame& at, std::size_t re
       continue;
     }
     lastX = frame.xs(point.x);
-    lastY = at.ys((*point.outcome.stresses).*field.member / 1e6);
+    lastY = at.ys(Stress(frame.chart, (*point.outcome.stresses).*field.member));
     path += run == 0 ? 'M' : 'L';
     path.append(SvgNumber(lastX)).append(1, ' ').append(SvgNumber(lastY));
     ++run;
@@ -452,7 +457,7 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
       open = false;
       continue;
     }
-    const double v = (*point.outcome.stresses).*field.member / 1e6;
+    const double v = Stress(frame.chart, (*point.outcome.stresses).*field.member);
     path += open ? 'L' : 'M';
     path.append(SvgNumber(frame.xs(point.x))).append(1, ' ').append(SvgNumber(at.ys(v)));
     open = true;
@@ -466,7 +471,7 @@ void WriteSeries(const ChartFrame& frame, const PanelFrame& at, std::size_t s, S
   for (const SweepPoint& point : points) {
     if (!point.outcome.stresses) continue;
     Marker(svg, static_cast<int>(s), frame.xs(point.x),
-           at.ys((*point.outcome.stresses).*field.member / 1e6), kColours[s]);
+           at.ys(Stress(frame.chart, (*point.outcome.stresses).*field.member)), kColours[s]);
   }
 }
 
@@ -479,7 +484,7 @@ void WritePlot(const ChartFrame& frame, const PanelFrame& at, SvgWriter& svg) {
   for (std::size_t s = 0; s < 3; ++s) {
     const std::size_t result = at.panel.results[s];
     if (!allowable[result]) continue;
-    const double y = at.ys(*allowable[result] / 1e6);
+    const double y = at.ys(Stress(frame.chart, *allowable[result]));
     svg.Line(left, y, left + kPlotWidth, y,
              std::string(" stroke=\"") + kColours[s] +
                  "\" stroke-width=\"1.3\" stroke-dasharray=\"7 4\"")

@@ -1,4 +1,5 @@
-// The chart of a sweep: the nine stresses, in MPa, against the swept input, in
+// The chart of a sweep: the nine stresses, in MPa (or the unit of
+// stressPowerOfTen), against the swept input, in
 // three panels (section I-I, teeth, first pair of teeth), as a standalone SVG
 // that browsers show and print. A design that failed leaves a hatched gap
 // labelled with its failure's message; an allowable stress is a dashed line
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "analysis/allowables.h"
+#include "analysis/units.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
 
@@ -36,6 +38,12 @@ struct SweepChartData {
   analysis::Allowables allowable{};
   char mark = '.';
   std::vector<std::string> fixed;  // "NAME = TEXT" of the other given inputs
+  // The units of the axes: the stresses in 10^stressPowerOfTen Pa (MPa by
+  // default); the points' x (and texts) in xUnit where it is not empty, else
+  // in the swept input's own unit.
+  int stressPowerOfTen = 6;
+  std::string stressUnit = "MPa";
+  std::string xUnit;
 };
 
 void WriteSweepChart(const SweepChartData& chart, std::ostream& out);

@@ -26,15 +26,16 @@ constexpr double kLine = 18;     // between the lines of the heading
 constexpr double kBarRoom = 16;  // above the tallest bar: room for the allowable's label
 constexpr int kBins = 40;
 
-// The panel's range in MPa: the samples and the corner extremes, widened by
+// The panel's range in the chart's unit: the samples and the corner extremes, widened by
 // 5 % on each side (and around a single value).
-std::pair<double, double> PanelRange(const analysis::ToleranceResult& result, std::size_t s) {
+std::pair<double, double> PanelRange(const analysis::ToleranceResult& result, std::size_t s,
+                                     const ChartUnits& units) {
   const analysis::StressDistribution& d = (*result.monteCarlo->stresses)[s];
-  double lo = d.minimum / 1e6;
-  double hi = d.maximum / 1e6;
+  double lo = units.Stress(d.minimum);
+  double hi = units.Stress(d.maximum);
   if (result.corners.found[s]) {
-    lo = std::min(lo, result.corners.lowest[s].value / 1e6);
-    hi = std::max(hi, result.corners.highest[s].value / 1e6);
+    lo = std::min(lo, units.Stress(result.corners.lowest[s].value));
+    hi = std::max(hi, units.Stress(result.corners.highest[s].value));
   }
   return PaddedRange(lo, hi);
 }
@@ -42,22 +43,23 @@ std::pair<double, double> PanelRange(const analysis::ToleranceResult& result, st
 // The bins of a histogram: they divide the samples' own range; a single
 // value gets one narrow bin.
 struct Histogram {
-  double start = 0, width = 1;  // in MPa
+  double start = 0, width = 1;  // in the chart's unit
   std::vector<long> counts;
   long most = 0;
 };
 
 Histogram Bin(const std::vector<double>& values, const analysis::StressDistribution& d, double lo,
-              double hi) {
+              double hi, const ChartUnits& units) {
   Histogram h;
-  const double first = d.minimum / 1e6;
-  const double span = d.maximum / 1e6 - first;
+  const double first = units.Stress(d.minimum);
+  const double span = units.Stress(d.maximum) - first;
   const int bins = span > 0 ? kBins : 1;
   h.width = span > 0 ? span / kBins : (hi - lo) / kBins;
   h.start = span > 0 ? first : first - h.width / 2;
   h.counts.assign(static_cast<std::size_t>(bins), 0);
   for (const double v : values) {
-    const int bin = std::clamp(static_cast<int>((v / 1e6 - h.start) / h.width), 0, bins - 1);
+    const int bin =
+        std::clamp(static_cast<int>((units.Stress(v) - h.start) / h.width), 0, bins - 1);
     ++h.counts[static_cast<std::size_t>(bin)];
   }
   h.most = *std::max_element(h.counts.begin(), h.counts.end());
@@ -108,7 +110,7 @@ void WriteHistogram(const Histogram& h, const LinearScale& x, const LinearScale&
 // vertical lines; returns the note for an allowable outside the range and the
 // probability of exceeding it.
 std::string WriteMarkers(const analysis::ToleranceRun& study, std::size_t s, const LinearScale& x,
-                         double y0, char mark, SvgWriter& svg) {
+                         double y0, char mark, const ChartUnits& units, SvgWriter& svg) {
   const analysis::ToleranceResult& result = study.result;
   auto vertical = [&](double mpa, const char* style, const std::string& label) {
     const double px = x(mpa);
@@ -123,13 +125,13 @@ std::string WriteMarkers(const analysis::ToleranceRun& study, std::size_t s, con
   };
   if (result.corners.found[s]) {
     for (const double v : {result.corners.lowest[s].value, result.corners.highest[s].value}) {
-      vertical(v / 1e6, " stroke=\"#555\" stroke-width=\"1\" stroke-dasharray=\"2 3\"", "");
+      vertical(units.Stress(v), " stroke=\"#555\" stroke-width=\"1\" stroke-dasharray=\"2 3\"", "");
     }
   }
   const std::optional<double>& allowable = study.settings.allowable[s];
   std::string note;
   if (!allowable) return note;
-  const double a = *allowable / 1e6;
+  const double a = units.Stress(*allowable);
   const std::string text = "allowable " + WithMinusSigns(formats::Significant(a, 6, mark));
   if (a >= x.from && a <= x.to) {
     vertical(a, " stroke=\"#c0392b\" stroke-width=\"2\" stroke-dasharray=\"7 4\"", text);
@@ -144,28 +146,29 @@ std::string WriteMarkers(const analysis::ToleranceRun& study, std::size_t s, con
 }
 
 void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout& layout, char mark,
-                SvgWriter& svg) {
+                const ChartUnits& units, SvgWriter& svg) {
   const analysis::ToleranceResult& result = study.result;
   const std::vector<double>& values = result.monteCarlo->values[s];
   const double x0 = layout.panelX(s);
   const double y0 = layout.panelY(s);
-  svg.Panel(x0, y0, kPanelWidth, kPanelHeight, std::string(kResultFields[s].name) + ", MPa");
+  svg.Panel(x0, y0, kPanelWidth, kPanelHeight,
+            std::string(kResultFields[s].name) + ", " + units.stressUnit);
   if (values.empty()) {
     svg.Text(x0 + kPanelWidth / 2, y0 + kPanelHeight / 2,
              " text-anchor=\"middle\" fill=\"#b00000\"", "every sample failed")
         .Raw("\n");
     return;
   }
-  const auto [lo, hi] = PanelRange(result, s);
+  const auto [lo, hi] = PanelRange(result, s, units);
   const LinearScale x{lo, hi, x0, x0 + kPanelWidth};
-  const Histogram h = Bin(values, (*result.monteCarlo->stresses)[s], lo, hi);
+  const Histogram h = Bin(values, (*result.monteCarlo->stresses)[s], lo, hi, units);
   const LinearScale y{0, static_cast<double>(std::max(h.most, 1L)), y0 + kPanelHeight,
                       y0 + kBarRoom};
   WriteHistogram(h, x, y, x0, mark, svg);
   svg.UpText(x0 - layout.axisRoom + kCountTitle, y0 + kPanelHeight / 2,
              " text-anchor=\"middle\" font-size=\"10\" fill=\"#444\"", "samples per bin")
       .Raw("\n");
-  const std::string note = WriteMarkers(study, s, x, y0, mark, svg);
+  const std::string note = WriteMarkers(study, s, x, y0, mark, units, svg);
   // The x axis: round ticks with as many digits as their step needs, the
   // labels within the panel's share of the width.
   svg.BottomTicks(x, TicksWithin(lo, hi, 4), y0 + kPanelHeight, mark, {}, x0 - layout.axisRoom / 2,
@@ -180,14 +183,14 @@ void WritePanel(const analysis::ToleranceRun& study, std::size_t s, const Layout
 // The layout: the count axes as wide as the widest count needs, the heading
 // (what was studied: the inputs with their tolerances in their units, the
 // samples and the failures) wrapped to the canvas.
-Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
+Layout MakeLayout(const analysis::ToleranceRun& study, char mark, const ChartUnits& units) {
   Layout layout;
   double widest = TextWidth("0", 10);
   if (const auto& mc = study.result.monteCarlo) {
     for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
       if (mc->values[s].empty()) continue;
-      const auto [lo, hi] = PanelRange(study.result, s);
-      const Histogram h = Bin(mc->values[s], (*mc->stresses)[s], lo, hi);
+      const auto [lo, hi] = PanelRange(study.result, s, units);
+      const Histogram h = Bin(mc->values[s], (*mc->stresses)[s], lo, hi, units);
       widest = std::max(widest, WidestTickLabel(CountTicks(h.most), mark, 10));
     }
   }
@@ -199,16 +202,16 @@ Layout MakeLayout(const analysis::ToleranceRun& study, char mark) {
     // Built by appending: g++ 12 warns wrongly (-Wrestrict) about the same
     // text made of operator+ on a string and a literal.
     std::string unit;
-    if (!field.unit.empty()) {
+    if (!units.InputUnit(field).empty()) {
       unit += ' ';
-      unit += field.unit;
+      unit += units.InputUnit(field);
     }
     std::string text(field.name);
     text += ' ';
-    text += WithMinusSigns(FormatResultValue(analysis::InputOf(study.design, t.input), mark));
+    text += WithMinusSigns(units.InputText(field, analysis::InputOf(study.design, t.input), mark));
     text += unit;
     text += " \u00b1 ";
-    text += WithMinusSigns(FormatResultValue(t.halfWidth, mark));
+    text += WithMinusSigns(units.InputText(field, t.halfWidth, mark));
     text += unit;
     inputs.push_back(std::move(text));
   }
@@ -242,15 +245,16 @@ void WriteHeading(const Layout& layout, SvgWriter& svg) {
 
 }  // namespace
 
-void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::ostream& out) {
-  const Layout layout = MakeLayout(study, mark);
+void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::ostream& out,
+                         const ChartUnits& units) {
+  const Layout layout = MakeLayout(study, mark, units);
   SvgWriter svg(out);
   svg.OpenChart(layout.width, layout.top + 3 * kPanelHeight + 2 * kRowGap + 44, "Tolerance study")
       .Background();
   WriteHeading(layout, svg);
   if (study.result.monteCarlo) {
     for (std::size_t s = 0; s < analysis::kStressCount; ++s)
-      WritePanel(study, s, layout, mark, svg);
+      WritePanel(study, s, layout, mark, units, svg);
   }
   svg.Close();
 }

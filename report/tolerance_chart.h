@@ -8,9 +8,12 @@
 #include <ostream>
 
 #include "analysis/tolerance.h"
+#include "report/chart_units.h"
 
 namespace firtree::report {
 
-void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::ostream& out);
+// units: of the axes and the heading (MPa and the inputs' own by default).
+void WriteToleranceChart(const analysis::ToleranceRun& study, char mark, std::ostream& out,
+                         const ChartUnits& units = {});
 
 }  // namespace firtree::report

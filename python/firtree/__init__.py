@@ -27,7 +27,7 @@ from collections.abc import Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
-from . import _columns, _core, _progress, _studies, _units
+from . import _columns, _core, _output_units, _progress, _studies, _units
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -65,8 +65,10 @@ class Result(NamedTuple):
 
 
 class Stresses(dict[str, float]):
-    """The nine stresses of one design in pascals, by name in display order,
-    as a dict; ``checks`` lists the root conditions the design breaks.
+    """The nine stresses of one design in pascals (or the stresses' unit of
+    ``units=``), by name in display order, as a dict; ``checks`` lists the
+    root conditions the design breaks, ``units`` names the stresses' unit
+    (``{"stress": "MPa"}``; ``{"stress": "Pa"}`` without ``units=``).
 
     A design the formulas do not describe as a fir-tree root (a gap wider
     than the tooth's bearing face, a tooth thicker at its tip than at its
@@ -78,10 +80,13 @@ class Stresses(dict[str, float]):
     """
 
     checks: list[dict[str, Any]]
+    units: dict[str, str]
 
-    def __init__(self, stresses: Any, checks: list[dict[str, Any]]) -> None:
+    def __init__(self, stresses: Any, checks: list[dict[str, Any]],
+                 units: dict[str, str] | None = None) -> None:
         super().__init__(stresses)
         self.checks = checks
+        self.units = units if units is not None else {"stress": "Pa"}
 
 
 #: The 23 inputs by name, in the order in which they are read (the first
@@ -97,7 +102,8 @@ _RESULT_NAMES = tuple(RESULTS)
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
-              input_units: Mapping[str, str] | None = None, **named: str | float) -> Stresses:
+              input_units: Mapping[str, str] | None = None, units: _output_units.Units = None,
+              **named: str | float) -> Stresses:
     """Calculates one design.
 
     Args:
@@ -108,6 +114,8 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
             ``{"B2": "mm"}`` (docs/units.md): a number x becomes x / 1000.0,
             one correctly rounded operation; a text without a unit of its own
             is read in that unit.
+        units: the units of the results, as firtree-calc's ``--units``
+            ("mm,MPa" or ["mm", "MPa"]; the stresses' unit applies here).
         named: input values by name.
 
     A value is a ``str``, read exactly as the window reads its field with
@@ -132,18 +140,20 @@ def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str =
     Texts are converted in read order and the first that fails is reported,
     as in the window.
     """
+    unit, power = _output_units.chosen(units).get("stress", ("Pa", 0))
     values = _studies.design_values("calculate", inputs, named)
     numbers, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     stresses, checks = _core.calculate(numbers, texts, mark)
-    return Stresses(zip(_RESULT_NAMES, stresses),
+    return Stresses(zip(_RESULT_NAMES, (_output_units.scale(s, power) for s in stresses)),
                     [{"name": name, "quantity": quantity, "value": value, "message": message}
-                     for name, quantity, value, message in checks])
+                     for name, quantity, value, message in checks], {"stress": unit})
 
 
 def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
                    jobs: int | None = None, checks: bool = False,
                    progress: bool | Mapping[str, Any] = False,
-                   input_units: Mapping[str, str] | None = None) -> dict[str, npt.NDArray[Any]]:
+                   input_units: Mapping[str, str] | None = None,
+                   units: _output_units.Units = None) -> dict[str, Any]:
     """Calculates many designs at once, on worker threads.
 
     Args:
@@ -166,6 +176,10 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
             terminal, a widget in a notebook) while the designs are
             calculated; a mapping gives tqdm's own arguments as well, e.g.
             ``{"file": sys.stdout}``. The results are the same either way.
+        units: the units of the results, as firtree-calc's ``--units``
+            ("mm,MPa" or ["mm", "MPa"]): the nine arrays are in the stresses'
+            unit, each value the SI double divided by the unit's power of ten
+            once, correctly rounded.
 
     Returns:
         The nine result names mapped to float64 arrays (NaN where the design
@@ -180,7 +194,8 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         ``"checks"``: an object array of the names of the root conditions each
         design breaks, separated by a blank as in firtree-calc's ``--checks``
         column ("bearing-face shear-section"), "" for a root and for a row
-        whose texts do not convert.
+        whose texts do not convert. With ``units``, also ``"units"``: the
+        unit the arrays are in, ``{"stress": "MPa"}``.
 
     A failing design never raises: its row carries the message. Mistakes in
     the arguments raise TypeError or ValueError naming the input and row:
@@ -189,6 +204,7 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
     entries of a masked array, texts with a lone surrogate; MemoryError names
     a column too long for memory.
     """
+    chosen = _output_units.chosen(units)
     rows, numbers, texts = _columns.columns_of(columns, _units.units_of(input_units), mark)
     try:
         with _progress.shown(progress, rows):
@@ -196,21 +212,29 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
                                                                      jobs, bool(checks))
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
-    out: dict[str, npt.NDArray[Any]] = dict(zip(_RESULT_NAMES, results))
+    unit, power = chosen.get("stress", ("Pa", 0))
+    out: dict[str, Any] = {name: _output_units.scale(column, power)
+                           for name, column in zip(_RESULT_NAMES, results)}
     out["error"] = errors
     out["failure"] = failures
     if broken is not None:
         out["checks"] = broken
+    if units is not None:
+        out["units"] = {"stress": unit}
     return out
 
 
 def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None,
                     checks: bool = False,
                     progress: bool | Mapping[str, Any] = False,
-                    input_units: Mapping[str, str] | None = None) -> pandas.DataFrame:
+                    input_units: Mapping[str, str] | None = None,
+                    units: _output_units.Units = None) -> pandas.DataFrame:
     """calculate_many for pandas: a DataFrame of the input columns, the nine
     results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
     of ``columns`` when it is a DataFrame.
+
+    With ``units`` the result columns are in the stresses' unit, their names
+    unchanged, and ``frame.attrs["units"]`` names it: ``{"stress": "MPa"}``.
 
     Needs pandas (only this function does). Works as it is with Dask's
     ``map_partitions``, one partition at a time.
@@ -219,8 +243,12 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
     results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, progress=progress,
-                             input_units=input_units)
-    return pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
+                             input_units=input_units, units=units)
+    named = results.pop("units", None)
+    out = pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
+    if named is not None:
+        out.attrs["units"] = named
+    return out
 
 
 def parse_input_value(text: str, mark: str = ".", input: str | None = None) -> float:
@@ -262,7 +290,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
                 step: float = _core.DEFAULT_STEP, jobs: int | None = 1,
                 progress: bool | Mapping[str, Any] = False,
                 input_units: Mapping[str, str] | None = None,
-                **named: str | float) -> dict[str, Any]:
+                units: _output_units.Units = None, **named: str | float) -> dict[str, Any]:
     """Which inputs drive each stress: the elasticity of every stress to every input.
 
     The design is given as to ``calculate``. Each input x is moved to
@@ -296,7 +324,7 @@ def sensitivity(inputs: Mapping[str, str | float] | None = None, /, *, mark: str
     values = _studies.design_values("sensitivity", inputs, named)
     numbers_, texts = _columns.split_values(values, _units.units_of(input_units), mark)
     with _progress.shown(progress):
-        return _core.sensitivity(numbers_, texts, mark, step, jobs)
+        return _core.sensitivity(numbers_, texts, mark, step, jobs, _output_units.text(units))
 
 
 def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str | float] | None = None,
@@ -305,6 +333,7 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
               allowables: Mapping[str, float | str] | None = None, mark: str = ".",
               jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
               input_units: Mapping[str, str] | None = None,
+              units: _output_units.Units = None,
               **named: str | float) -> dict[str, Any]:
     """What manufacturing tolerances do to the nine stresses.
 
@@ -353,15 +382,15 @@ def tolerance(tolerances: Mapping[str, str | float], /, inputs: Mapping[str, str
     """
     values = _studies.design_values("tolerance", inputs, named)
     _columns.name_text("the distribution", distribution)
-    units = _units.units_of(input_units)
-    numbers_, texts = _columns.split_values(values, units, mark)
+    in_units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, in_units, mark)
     if isinstance(tolerances, Mapping):
-        tolerances = {name: _units.input_in_si(name, width, units, mark)
+        tolerances = {name: _units.input_in_si(name, width, in_units, mark)
                       for name, width in tolerances.items()}
     given = _studies.tolerances_of(tolerances)
     with _progress.shown(progress):
         return _core.tolerance(numbers_, texts, mark, given, samples, seed, distribution,
-                               _studies.allowables_of(allowables), jobs)
+                               _studies.allowables_of(allowables), jobs, _output_units.text(units))
 
 
 def solve(name: str, lo: str | float, hi: str | float, /, *,
@@ -370,6 +399,7 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
           jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
           input_units: Mapping[str, str] | None = None,
           grid: Mapping[str, str | float] | None = None,
+          units: _output_units.Units = None,
           **named: str | float) -> dict[str, Any]:
     """How large a dimension must be: where, for input ``name`` within
     [lo, hi] and the other inputs as given, every allowable holds.
@@ -412,16 +442,16 @@ def solve(name: str, lo: str | float, hi: str | float, /, *,
     """
     values = _studies.design_values("solve", inputs, named)
     _columns.name_text("the input solved for", name)
-    units = _units.units_of(input_units)
-    numbers_, texts = _columns.split_values(values, units, mark)
-    lo, hi = (_units.input_in_si(name, bound, units, mark) for bound in (lo, hi))
+    in_units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, in_units, mark)
+    lo, hi = (_units.input_in_si(name, bound, in_units, mark) for bound in (lo, hi))
     bounds: list[str | float] = [_columns.text(f"the range of {name!r}", bound) if isinstance(bound, str)
               else _columns.number(name, bound)
               for bound in (lo, hi)]
     with _progress.shown(progress):
         return _core.solve(numbers_, texts, mark, name, bounds[0], bounds[1],
                            _studies.allowables_of(allowables), jobs,
-                           _studies.grid_of(grid))
+                           _studies.grid_of(grid), _output_units.text(units))
 
 
 def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | float]],
@@ -431,6 +461,7 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
              jobs: int | None = None, progress: bool | Mapping[str, Any] = False,
              input_units: Mapping[str, str] | None = None,
              grid: Mapping[str, str | float] | None = None,
+             units: _output_units.Units = None,
              **named: str | float) -> dict[str, Any]:
     """The design within ranges with the best objective that holds every
     allowable: the lightest root, the narrowest, or the largest reserve factor.
@@ -479,14 +510,14 @@ def optimize(objective: str, /, *, vary: Mapping[str, tuple[str | float, str | f
     """
     values = _studies.design_values("optimize", inputs, named)
     _columns.name_text("the objective", objective)
-    units = _units.units_of(input_units)
-    numbers_, texts = _columns.split_values(values, units, mark)
-    ranges = _vary_ranges(vary, mark, units)
+    in_units = _units.units_of(input_units)
+    numbers_, texts = _columns.split_values(values, in_units, mark)
+    ranges = _vary_ranges(vary, mark, in_units)
     sense = "" if maximize is None else ("maximize" if maximize else "minimize")
     with _progress.shown(progress, unit="run"):
         return _core.optimize(numbers_, texts, mark, objective, sense, ranges,
                               _studies.allowables_of(allowables), starts, seed, jobs,
-                              _studies.grid_of(grid))
+                              _studies.grid_of(grid), _output_units.text(units))
 
 
 def _vary_ranges(vary: Mapping[str, tuple[str | float, str | float]], mark: str,
