@@ -64,11 +64,11 @@ struct CsvBlock : analysis::RowChunk::Part {
 class CsvBlockSource : public analysis::RowSource {
  public:
   // Bytes of records a block starts with (about 700 rows of all 23 inputs).
-  // Each block passes through the calling thread once, filled and drained,
-  // so the block decides how many hand-overs the workers wait on: at 64 KiB
-  // 15 jobs were slower than 8 on a shared machine, at 128 KiB they are not.
-  // What a run holds is the ring of 2 x jobs + 2 chunks, each about twice
-  // the block in text and cells and its rows' output.
+  // Each block passes through the calling thread once, filled and drained:
+  // larger blocks mean fewer hand-overs for the workers to wait on, so that
+  // many jobs on a machine busy with other work keep up with fewer. A run
+  // holds the ring of 2 x jobs + 2 chunks, each about twice the block in
+  // text and cells, and its rows' output.
   static constexpr std::size_t kBlockBytes = 128 * 1024;
 
   CsvBlockSource(formats::CsvReader& reader, std::size_t columns, const std::istream& in,
