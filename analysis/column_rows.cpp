@@ -44,12 +44,23 @@ void ColumnSource::Split(RowChunk& chunk, std::size_t /*columns*/) const {
   }
 }
 
+ColumnSource::ColumnSource(const DesignColumns& columns)
+    : columns_(columns), defaults_(DefaultRootInputs()) {
+  numbers_.reserve(columns.numbers.size());
+  for (const auto& [input, values] : columns.numbers) {
+    numbers_.push_back({kInputFields[input].member, values});
+  }
+}
+
 std::uint32_t ColumnSource::BaseOf(const RowChunk& chunk, std::size_t row, RootInputs& base) const {
   base = defaults_;
-  for (const auto& [input, values] : columns_.numbers) {
-    const double value = values[chunk.FirstRow() + row];
+  const std::size_t at = chunk.FirstRow() + row;
+  // Each value is checked as it is read (the input's place in the design
+  // taken once for the run).
+  for (const auto& [member, values] : numbers_) {
+    const double value = values[at];
     if (!std::isfinite(value)) throw NotFiniteNumber();
-    InputOf(base, input) = value;
+    base.*member = value;
   }
   return 0;
 }

@@ -52,8 +52,7 @@ class ColumnSource : public RowSource {
   // Rows a chunk holds.
   static constexpr std::size_t kChunkRows = 2048;
 
-  explicit ColumnSource(const DesignColumns& columns)
-      : columns_(columns), defaults_(DefaultRootInputs()) {}
+  explicit ColumnSource(const DesignColumns& columns);
 
   bool Fill(RowChunk& chunk) override;
   void Split(RowChunk& chunk, std::size_t columns) const override;
@@ -63,6 +62,8 @@ class ColumnSource : public RowSource {
  private:
   const DesignColumns& columns_;
   RootInputs defaults_;
+  // The number columns, each with the place of its input in a design.
+  std::vector<std::pair<double RootInputs::*, const double*>> numbers_;
   std::size_t next_ = 0;
 };
 

@@ -105,12 +105,16 @@ class WorkerCrew {
   // what its work threw is thrown here.
   Chunk& WaitForOldest() {
     Slot& slot = ring_[drained_ % ring_.size()];
-    for (std::unique_lock lock(mutex_);
-         !finished_.wait_for(lock, kStopCheckInterval, [&] { return slot.done; });) {
-      lock.unlock();
-      CheckForStop();
-      ShowProgress();
-      lock.lock();
+    {
+      std::unique_lock lock(mutex_);
+      waitedFor_ = &slot;  // only its worker wakes the caller
+      while (!finished_.wait_for(lock, kStopCheckInterval, [&] { return slot.done; })) {
+        lock.unlock();
+        CheckForStop();
+        ShowProgress();
+        lock.lock();
+      }
+      waitedFor_ = nullptr;
     }
     if (slot.error) std::rethrow_exception(slot.error);
     return slot.chunk;
@@ -140,7 +144,7 @@ class WorkerCrew {
       }
       lock.lock();
       slot.done = true;
-      finished_.notify_all();
+      if (&slot == waitedFor_) finished_.notify_one();
     }
   }
 
@@ -148,7 +152,8 @@ class WorkerCrew {
   Work& work_;
   std::mutex mutex_;
   std::condition_variable queued_;    // a chunk to work, or stop
-  std::condition_variable finished_;  // a chunk is done
+  std::condition_variable finished_;  // the chunk the caller waits for is done
+  const Slot* waitedFor_ = nullptr;   // that chunk, while the caller waits
   std::size_t filled_ = 0;            // chunks filled so far (sequence numbers)
   std::size_t taken_ = 0;             // chunks taken by workers
   std::size_t drained_ = 0;           // on the calling thread only

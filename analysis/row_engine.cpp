@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "analysis/design_batch.h"
 #include "analysis/ordered_pipeline.h"
 #include "analysis/progress.h"
 #include "analysis/stop_check.h"
 #include "calc/calculation_steps.h"
+#include "calc/fields.h"
 
 namespace firtree::analysis {
 
@@ -59,7 +61,8 @@ class RowWork {
         columns_(run.map.columns),
         checksWanted_(sink.ChecksWanted()),
         judge_(checksWanted_ || run.judge),
-        messagesWanted_(sink.MessagesWanted()) {}
+        messagesWanted_(sink.MessagesWanted()),
+        basesOnly_(based_ && columns_ == 0 && !judge_) {}
 
   void operator()(RowChunk& chunk, const CalculationMode& mode) const {
     Start(chunk);
@@ -98,6 +101,16 @@ class RowWork {
                       const CalculationMode& mode) const {
     RowChunk::Lanes& lanes = chunk.lanes_;
     std::array<RootInputs, kLanes>& bases = lanes.bases;
+    if (basesOnly_) {
+      // Rows of no text: each design is its base, calculated as it stands.
+      for (std::size_t k = 0; k < count; ++k) source_.BaseOf(chunk, first + k, bases[k]);
+      const std::span<DesignOutcome> outcomes = std::span(lanes.outcomes).first(count);
+      CalculateAll(std::span<const RootInputs>(bases).first(count), outcomes, mode);
+      for (std::size_t k = 0; k < count && messagesWanted_; ++k) {
+        if (!outcomes[k].Succeeded()) lanes.messages[k] = FailureMessage(outcomes[k]);
+      }
+      return;
+    }
     std::array<std::span<const std::string_view>, kLanes> rows;
     std::array<std::uint32_t, kLanes> given{};
     for (std::size_t k = 0; k < count; ++k) {
@@ -143,6 +156,7 @@ class RowWork {
   TextRowCalculator calculate_;
   std::size_t columns_;
   bool checksWanted_, judge_, messagesWanted_;
+  bool basesOnly_;  // no text to read and nothing to judge
 };
 
 void RunRows(RowSource& source, const RowSink& sink, const RowRun& run) {

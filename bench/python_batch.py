@@ -9,11 +9,12 @@ peer of the same precision (it stores no step as a double, so its results
 differ in the last bits too). calculate_many does the exact calculation with
 every check, on its default number of worker threads.
 
-    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_batch.py [ROWS] [REPEATS] [COLUMNS]
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/python_batch.py [ROWS] [REPEATS] [COLUMNS] [JOBS]
 
 COLUMNS: "all" (default: every input within 1 % of its default) or "8" (Rho,
 n, Cl, B2, Alpha, e1, Nz and d within 1 %, the rest left to their defaults:
-calculate_many gets the 8 columns, the formulas every column). Prints designs
+calculate_many gets the 8 columns, the formulas every column). JOBS: calculate_many's
+jobs (default: one per processor; 1 sets it against numpy's one thread). Prints designs
 per second of each (the best of REPEATS runs), their ratios, and how far the
 formulas stray from the exact results.
 """
@@ -98,12 +99,13 @@ def best_time(function, repeats: int) -> tuple[float, float, dict[str, np.ndarra
     return wall, cpu, result
 
 
-def main(rows: int, repeats: int, which: str) -> None:
+def main(rows: int, repeats: int, which: str, jobs: int | None) -> None:
     names = EIGHT if which == "8" else tuple(firtree.INPUTS)
     columns = designs(rows, names)
     doubles = every_column(columns, rows, np.float64)
     extended = every_column(columns, rows, np.longdouble)
-    module_time, module_cpu, exact = best_time(lambda: firtree.calculate_many(columns), repeats)
+    module_time, module_cpu, exact = best_time(lambda: firtree.calculate_many(columns, jobs=jobs),
+                                                repeats)
     numpy_time, numpy_cpu, approximate = best_time(lambda: numpy_formulas(doubles), repeats)
     long_time, long_cpu, long_results = best_time(lambda: numpy_formulas(extended), repeats)
     assert (exact["error"] == "").all()
@@ -111,7 +113,7 @@ def main(rows: int, repeats: int, which: str) -> None:
     long_stray = max(float(np.max(np.abs(long_results[k].astype(np.float64) / exact[k] - 1)))
                      for k in firtree.RESULTS)
     print(f"designs: {rows:,} ({len(names)} columns given), best of {repeats}; "
-          f"calculate_many on {os.cpu_count()} threads")
+          f"calculate_many on {jobs or os.cpu_count()} threads")
     for what, wall, cpu in (("calculate_many (exact, checked)", module_time, module_cpu),
                             ("numpy float64 formulas", numpy_time, numpy_cpu),
                             ("numpy longdouble formulas", long_time, long_cpu)):
@@ -128,4 +130,5 @@ def main(rows: int, repeats: int, which: str) -> None:
 if __name__ == "__main__":
     main(int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000,
          int(sys.argv[2]) if len(sys.argv) > 2 else 5,
-         sys.argv[3] if len(sys.argv) > 3 else "all")
+         sys.argv[3] if len(sys.argv) > 3 else "all",
+         int(sys.argv[4]) if len(sys.argv) > 4 else None)

@@ -64,9 +64,13 @@ struct CsvBlock : analysis::RowChunk::Part {
 // there: the rows before it are worked.
 class CsvBlockSource : public analysis::RowSource {
  public:
-  // Bytes of records a block starts with: about as many rows as a chunk
-  // holds of a typical file.
-  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  // Bytes of records a block starts with (about 700 rows of all 23 inputs).
+  // Each block passes through the calling thread once, filled and drained:
+  // larger blocks mean fewer hand-overs for the workers to wait on, so that
+  // many jobs on a machine busy with other work keep up with fewer. A run
+  // holds the ring of 2 x jobs + 2 chunks, each about twice the block in
+  // text and cells, and its rows' output.
+  static constexpr std::size_t kBlockBytes = 128 * 1024;
 
   CsvBlockSource(formats::CsvReader& reader, std::size_t columns, const std::istream& in,
                  bool comesAsWritten)

@@ -135,6 +135,34 @@ inline BlockBits ClassifyBlockBytes(const char* bytes, std::size_t count, bool w
   return bits;
 }
 
+// Whether the 16 bytes at bytes (readable, whatever they hold) hold a quote.
+inline bool HasQuote(const char* bytes) {
+  const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(here, _mm_set1_epi8('"'))) != 0;
+}
+
+// The line feeds among count bytes, 16 at a time: the bytes from `bytes` on,
+// rounded up to 16, must be readable.
+inline std::size_t CountLineFeeds(const char* bytes, std::size_t count) {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  std::size_t total = 0;
+  std::size_t i = 0;
+  while (i + 16 <= count) {
+    // Each byte counts up to 255 line feeds before the sums are widened.
+    __m128i sums = _mm_setzero_si128();
+    for (std::size_t groups = std::min<std::size_t>((count - i) / 16, 255); groups > 0;
+         --groups, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(here, lineFeed));
+    }
+    const __m128i wide = _mm_sad_epu8(sums, _mm_setzero_si128());
+    total += static_cast<std::size_t>(_mm_cvtsi128_si32(wide)) +
+             static_cast<std::size_t>(_mm_extract_epi16(wide, 4));
+  }
+  for (; i < count; ++i) total += bytes[i] == '\n' ? 1 : 0;
+  return total;
+}
+
 }  // namespace
 
 CsvReader::CsvReader(std::istream& in, char separator)
@@ -411,11 +439,52 @@ bool CsvReader::TakeQuotedCell(RecordScan& scan) {
 // start. At kCut and kBadQuote the block ends at scan.i, at kTooLong the
 // record starts at scan.recordStart (both counted from position_).
 CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes) const {
+  // Bytes looked at for a quote past where the block may end.
+  constexpr std::size_t kQuoteFreeLook = 4096;
   const char* const data = data_ + position_;
   const std::size_t available = size_ - position_;
   const std::size_t limit = maxRecordBytes_;
   const __m128i separator = _mm_set1_epi8(separator_);
   while (scan.i < available) {
+    if (!scan.quoted && !HasQuote(data + scan.i)) {
+      // Up to the next quote only line feeds matter: they are found with
+      // memchr and counted 16 bytes at a time. The stretch looked at ends
+      // where a record from recordStart would reach the limit (the bytes from
+      // there are classed one by one below), and a little past where the
+      // block may end, so that no byte is looked at twice for a quote. (Where
+      // the next 16 bytes hold a quote, they are classed below at once.)
+      const std::size_t i = scan.i;
+      std::size_t end = std::min(available, std::max(i, bytes) + kQuoteFreeLook);
+      if (end - scan.recordStart > limit) end = scan.recordStart + limit;
+      if (end > i) {
+        if (const void* quote = std::memchr(data + i, '"', end - i)) {
+          end = static_cast<std::size_t>(static_cast<const char*>(quote) - data);
+        }
+      }
+      if (end > i) {
+        const std::size_t from = std::max(i, bytes);
+        const void* cut = from < end ? std::memchr(data + from, '\n', end - from) : nullptr;
+        if (cut != nullptr) {
+          const auto at = static_cast<std::size_t>(static_cast<const char*>(cut) - data);
+          scan.lines += static_cast<long>(CountLineFeeds(data + i, at + 1 - i));
+          scan.i = scan.recordStart = at + 1;
+          scan.recordLines = scan.lines;
+          return BlockStop::kCut;
+        }
+        if (const std::size_t feeds = CountLineFeeds(data + i, end - i); feeds != 0) {
+          scan.lines += static_cast<long>(feeds);
+          scan.recordStart =
+              static_cast<std::size_t>(
+                  static_cast<const char*>(memrchr(data + i, '\n', end - i)) - data) +
+              1;
+          scan.recordLines = scan.lines;
+        }
+        const char lastByte = data[end - 1];
+        scan.openable = lastByte == separator_ || lastByte == '\n';
+        scan.i = end;
+        continue;
+      }
+    }
     const std::size_t i = scan.i;
     const std::size_t count = std::min<std::size_t>(available - i, 16);
     const BlockBits bits =
@@ -465,6 +534,14 @@ bool CsvReader::RecordRunsPastLimit() {
 
 bool CsvReader::TakeBlock(std::string& out, std::size_t bytes) {
   if (blocksEnded_) return false;
+  // Room for many blocks, so that the bytes left after a block move to the
+  // front of the buffer once every few blocks rather than after each.
+  constexpr std::size_t kBlocksRead = 16;
+  if (bytes <= std::numeric_limits<std::size_t>::max() / (2 * kBlocksRead) &&
+      Capacity() < kBlocksRead * bytes) {
+    buffer_.resize(kBlocksRead * bytes + kScanPadding);
+    data_ = buffer_.data();
+  }
   if (!started_) Fill();
   BlockScan scan;
   std::size_t stopAt = 0;  // the block's bytes, from position_

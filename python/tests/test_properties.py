@@ -243,6 +243,33 @@ def test_calculate_many_equals_calculate_row_by_row(design):
             assert all(math.isnan(many[name][row]) for name in RESULTS)
 
 
+@pytest.mark.parametrize("jobs", [1, 3])
+def test_calculate_many_of_numbers_alone_equals_calculate_row_by_row(jobs):
+    """Columns of numbers alone (no text to read): every input given, an odd
+    number of rows over several chunks, and designs failing at several steps
+    (zero divisors at e1 = 0, e1 = e2 and B2 = 0, an overflow at a huge n)."""
+    rng = np.random.default_rng(32)
+    rows = 4_999
+    cols = {name: field.value * rng.uniform(0.5, 1.5, rows) for name, field in firtree.INPUTS.items()}
+    cols["e1"][::11] = 0.0
+    cols["e2"][5::17] = cols["e1"][5::17]
+    cols["B2"][7::19] = 0.0
+    cols["n"][3::23] = 1e200
+    many = firtree.calculate_many(cols, jobs=jobs)
+    failed = 0
+    for row in range(rows):
+        kind, got = outcome(lambda: firtree.calculate({name: float(column[row]) for name, column in cols.items()}))
+        if kind == "results":
+            assert many["error"][row] == "" and many["failure"][row] is None, row
+            assert [many[name][row].hex() for name in RESULTS] == [got[name].hex() for name in RESULTS], row
+        else:
+            failed += 1
+            assert many["error"][row] == got.message, row
+            assert many["failure"][row]["class"] == type(got).__name__, row
+            assert all(math.isnan(many[name][row]) for name in RESULTS), row
+    assert 500 < failed < rows // 2
+
+
 # ---- The studies never crash ------------------------------------------------
 
 ANYTHING = st.deferred(lambda: st.one_of(

@@ -285,6 +285,36 @@ TEST(CsvReaderTest, ReadsBlocksOfRecordsAsTheWholeInput) {
   }
 }
 
+// Long runs of plain records are cut by looking for quotes and line ends
+// over many bytes at once: an input of thousands of records, far longer than
+// a block and than the cutter's buffer, with a quoted cell (over lines, with
+// doubled quotes) now and then and a few records far longer than the rest,
+// reads alike whole and in blocks of every size, also where a record longer
+// than the limit stops it, and with a quote that cannot open a cell near the
+// end.
+TEST(CsvReaderTest, ReadsLongPlainInputInBlocksAsTheWholeInput) {
+  std::string text = "a,b,c\n";
+  for (int row = 0; row < 6000; ++row) {
+    text += std::to_string(row) + "," + std::to_string(row * 7 % 1000) + ",x";
+    if (row % 397 == 5) text += ",\"q\n\"\"r\"\"\n\"";
+    if (row % 1013 == 7) text += std::string(3000 + row % 5, 'y');
+    text += row % 3 == 0 ? "\r\n" : "\n";
+  }
+  const std::string tooLong = text + std::string(1000, 'z') + "\n1,2,3\n";
+  const std::string badQuote = text + "1,2," + std::string(40, 'w') + "\"3\n4,5,6\n";
+  for (const std::string* input : std::initializer_list<const std::string*>{&text, &tooLong, &badQuote}) {
+    for (const std::size_t limit : {CsvReader::kDefaultMaxRecordBytes, std::size_t{3200},
+                                    std::size_t{900}}) {
+      const Reading whole = ReadWhole(*input, ',', limit);
+      for (const std::size_t bytes : {0, 100, 1000, 4096, 20000, 131072}) {
+        SCOPED_TRACE("input of " + std::to_string(input->size()) + " bytes, limit " +
+                     std::to_string(limit) + ", blocks of " + std::to_string(bytes));
+        EXPECT_EQ(ReadInBlocks(*input, ',', bytes, '"', limit), whole);
+      }
+    }
+  }
+}
+
 // Records of unquoted cells are scanned 16 bytes at a time: cells of every
 // length from 0 to 33 put the separators and the line end at every place of
 // a scan, with LF and CRLF line ends and without one at the end, read whole
