@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/allowables.h"
+#include "cli/design_option.h"
 #include "formats/csv_reader.h"
 
 namespace firtree::cli {
@@ -25,6 +26,8 @@ struct OutputOptions {
   std::optional<char> separator;
   // The longest row of CSV input, its line end included (--max-record-bytes).
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
+  // --design, --save-design and the title block's options.
+  DesignRecord design;
 };
 
 // The separator of every CSV written: --separator, or what the --csv input

@@ -8,6 +8,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/argument_check.h"
+#include "cli/design_option.h"
 #include "cli/exit_status.h"
 #include "cli/message.h"
 #include "cli/result_text.h"
@@ -180,6 +181,14 @@ class SolveCommand : public StudyCommand {
       case OutputFormat::Json:
         WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark), out);
         break;
+    }
+    if (!run_.result.intervals.empty()) {
+      RootInputs lowerEnd = design_.inputs;  // the design at the first interval's lower end
+      lowerEnd.*run_.field->member = run_.result.intervals.front().from.value;
+      if (!SaveDesignIfAsked(common.options.design, lowerEnd, common.options.mark,
+                             common.options.allowable, err)) {
+        return kUsageError;
+      }
     }
     return run_.result.intervals.empty() ? kNoAnswer : kSuccess;
   }
