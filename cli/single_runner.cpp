@@ -194,10 +194,15 @@ ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
   ReportData report;
   report.mark = options.mark;
   report.allowable = options.allowable;
+  report.header = options.design.header;
+  report.designFile = options.design.filePath;
   for (const InputField& field : kInputFields) {
-    ReportInput input{&field, std::string(field.defaultText), false};
+    ReportInput input{&field, std::string(field.defaultText), report::InputSource::kDefault};
     for (const analysis::InputAssignment& assignment : assignments) {
-      if (assignment.field == &field) input = {&field, assignment.text, true};
+      if (assignment.field != &field) continue;
+      input = {&field, assignment.text,
+               options.design.FromFile(field) ? report::InputSource::kDesignFile
+                                              : report::InputSource::kGiven};
     }
     report.inputs.push_back(std::move(input));
   }

@@ -105,10 +105,12 @@ DesignEntry EntryOf(const std::string& path, std::string_view table, std::string
     if (const auto* whole = node.as_integer()) {
       // Decimal, hexadecimal, octal or binary in the file: its value in digits.
       entry.text = std::to_string(whole->get());
+      entry.number = true;
       return entry;
     }
     if (node.is_floating_point()) {
       entry.text = NumberText(node, lines);
+      entry.number = true;
       const double value = node.as_floating_point()->get();
       if (entry.text.empty() || value != value || value - value != 0) {
         Fail(path, entry.line, table, key, "a number a design can have, not " +

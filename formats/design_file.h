@@ -39,6 +39,7 @@ struct DesignEntry {
   std::string text;
   long line = 0;  // 1-based; 0 for an entry made by a program, not read
   long column = 0;
+  bool number = false;  // a TOML number, whose text has '.' as its mark
 };
 
 // The [design] table: who and what the design is for. Empty texts are keys
