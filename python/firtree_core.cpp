@@ -45,6 +45,7 @@
 #include "python/core_arguments.h"
 #include "python/core_interrupt.h"
 #include "python/core_results.h"
+#include "python/core_design.h"
 #include "python/core_studies.h"
 
 namespace firtree::python {
@@ -508,4 +509,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"));
   m.def("format_result_value", &FormatValue, py::arg("value"), py::arg("mark"));
   DefineStudies(m);
+  DefineDesignFiles(m);
 }
