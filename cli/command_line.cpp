@@ -103,6 +103,19 @@ current directory, beside the program, then in its data directory), every
 one of the 34 steps with its formula and value, and the stresses. A design
 that fails still gets its report, up to the step that failed (status 1).
 
+Design files (--design FILE, TOML): [design] with title, project, part,
+revision, author and decimal_mark (the mark of the file's texts, "." unless
+given; the run's mark); [inputs] NAME = "TEXT" (units allowed) or a number;
+[allowables], [tolerances] and [vary] as --allow, --tolerance and --vary take
+them (the last two with --tolerance and --optimize). Assignments and options
+on the command line win over the file; under --csv the file's inputs are the
+values of the inputs without a column. --save-design FILE writes the design a
+command ends with (the one design, --optimize's optimum, the lower end of
+--solve's first interval) so that --design FILE gives the same results.
+--title, --project, --part, --revision and --author fill the report's title
+block (over the file's). An unknown table or key, a value of the wrong type or
+a text that is no number is named with its file, line and key (status 2).
+
 Sweep (--sweep NAME=FROM:TO:COUNT): COUNT designs, NAME stepped evenly from
 FROM to TO (COUNT 1 to 1000000; 1 gives FROM), the other inputs from the
 NAME=TEXT arguments or their defaults. Output as a batch (csv or json, with
