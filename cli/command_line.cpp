@@ -335,7 +335,11 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
 }
 
 // The title block's options, in the order of the block.
-constexpr std::array<std::pair<const char*, std::string formats::DesignHeader::*>, 5> kTitleOptions{{
+struct TitleOption {
+  const char* name;
+  std::string formats::DesignHeader::*field;
+};
+constexpr std::array<TitleOption, 5> kTitleOptions{{
     {"--title", &formats::DesignHeader::title},
     {"--project", &formats::DesignHeader::project},
     {"--part", &formats::DesignHeader::part},
@@ -370,7 +374,7 @@ void AddDesignOptions(CLI::App& app, Arguments& arguments, CLI::Option* csvOptio
       ->excludes(csvOption);
   const char* const what[] = {"title", "project", "part number", "revision", "author"};
   for (std::size_t i = 0; i < kTitleOptions.size(); ++i) {
-    app.add_option(kTitleOptions[i].first, arguments.titleTexts[i],
+    app.add_option(kTitleOptions[i].name, arguments.titleTexts[i],
                    std::string("The design's ") + what[i] +
                        " in the report's title block and in --save-design's file")
         ->type_name("TEXT");
@@ -750,7 +754,7 @@ std::string ReadDesignRecord(const Arguments& arguments, const CLI::App& app, De
   bool titled = false;
   for (std::size_t i = 0; i < kTitleOptions.size(); ++i) {
     if (!arguments.titleTexts[i]) continue;
-    record.header.*kTitleOptions[i].second = *arguments.titleTexts[i];
+    record.header.*kTitleOptions[i].field = *arguments.titleTexts[i];
     titled = true;
   }
   if (titled && !arguments.reportPath && !arguments.saveDesignPath) {
@@ -858,8 +862,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   OutputBuf written(out.rdbuf());
   std::ostream output(&written);
   output.copyfmt(out);
-  const int status = Run(std::vector<std::string>(argv, argv + argc), in, output, written,
-                         messages, nullptr);
+  const int status =
+      Run(std::vector<std::string>(argv, argv + argc), in, output, written, messages, nullptr);
   messages.flush();
   return status;
 }

@@ -31,8 +31,8 @@ std::string InputTextProblem(const InputField& field, std::string_view text, cha
   RootInputs scratch{};
   const std::size_t input = IndexOf(field);
   const DesignOutcome read = ReadDesignTexts(
-      scratch, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark,
-      CalculationMode(), UnitReading::kAccepted);
+      scratch, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark, CalculationMode(),
+      UnitReading::kAccepted);
   if (read.Succeeded()) return {};
   return formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
 }
@@ -42,8 +42,8 @@ double ReadValue(const InputField& field, std::string_view text, char mark) {
   RootInputs values{};
   const std::size_t input = IndexOf(field);
   ReadDesignTexts(
-      values, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark,
-      CalculationMode(), UnitReading::kAccepted);
+      values, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark, CalculationMode(),
+      UnitReading::kAccepted);
   return values.*field.member;
 }
 
@@ -156,9 +156,9 @@ std::string DesignFileArguments(const DesignFile& file, const GivenArguments& gi
   // The file's texts are written with its own mark, "." unless it says.
   const char mark = file.header.decimalMark.empty() ? '.' : file.header.decimalMark[0];
   if (given.mark && *given.mark != mark) {
-    return "--decimal-mark '" + formats::VisibleText({&*given.mark, 1}) + "': " +
-           formats::VisibleText(file.path) + " writes its numbers with '" + std::string(1, mark) +
-           "' (decimal_mark in [design]); give that mark or none";
+    return "--decimal-mark '" + formats::VisibleText({&*given.mark, 1}) +
+           "': " + formats::VisibleText(file.path) + " writes its numbers with '" +
+           std::string(1, mark) + "' (decimal_mark in [design]); give that mark or none";
   }
   if (!given.mark) arguments.push_back(std::string("--decimal-mark=") + mark);
   if (std::string problem = InputArguments(file, given, mark, arguments, record); !problem.empty())

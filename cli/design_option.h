@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/fields.h"
 #include "analysis/allowables.h"
+#include "calc/fields.h"
 #include "calc/root_stresses.h"
 #include "formats/design_file.h"
 
@@ -27,8 +27,8 @@ namespace firtree::cli {
 struct DesignRecord {
   formats::DesignHeader header;  // the file's [design], each key overridden by --title ...
   std::string filePath;          // --design FILE, "" without
-  std::vector<const InputField*> fromFile;  // the inputs whose text the file gave
-  std::optional<std::string> savePath;      // --save-design FILE
+  std::vector<const InputField*> fromFile;       // the inputs whose text the file gave
+  std::optional<std::string> savePath;           // --save-design FILE
   std::vector<formats::DesignEntry> tolerances;  // the study's settings as taken, to save
   std::vector<formats::DesignEntry> vary;
   // Under --csv: the design file's inputs, the values of the inputs that
@@ -40,14 +40,14 @@ struct DesignRecord {
 
 // What the command line gives of its own, before a design file joins it.
 struct GivenArguments {
-  std::optional<char> mark;                 // --decimal-mark
-  std::vector<std::string> assignments;     // NAME=TEXT
-  std::vector<std::string> allowables;      // --allow
-  bool optimize = false;                    // --optimize OBJECTIVE
-  std::vector<std::string> vary;            // --vary
-  bool tolerance = false;                   // --tolerance
-  std::vector<std::string> tolerances;      // --tolerance
-  bool batch = false;                       // --csv: the file's inputs are the rows' base
+  std::optional<char> mark;              // --decimal-mark
+  std::vector<std::string> assignments;  // NAME=TEXT
+  std::vector<std::string> allowables;   // --allow
+  bool optimize = false;                 // --optimize OBJECTIVE
+  std::vector<std::string> vary;         // --vary
+  bool tolerance = false;                // --tolerance
+  std::vector<std::string> tolerances;   // --tolerance
+  bool batch = false;                    // --csv: the file's inputs are the rows' base
 };
 
 // The arguments that the design file adds before the command line's own, its

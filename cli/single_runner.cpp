@@ -251,8 +251,11 @@ int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
 bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
                        const OutputOptions& options, const std::string& path,
                        std::optional<OptimizeReport> optimization, std::ostream& err) {
+  // The texts are the optimum's, whatever gave the design the run began with.
+  OutputOptions optimum = options;
+  optimum.design.fromFile.clear();
   RootStresses stresses{};
-  ReportData report = Calculate(assignments, options, stresses);
+  ReportData report = Calculate(assignments, optimum, stresses);
   report.optimization = std::move(optimization);
   return WriteReportFile(path, report, err);
 }

@@ -21,8 +21,8 @@ namespace firtree::formats {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kTables = {"design", "inputs", "allowables",
-                                                     "tolerances", "vary"};
+constexpr std::array<std::string_view, 5> kTables = {"design", "inputs", "allowables", "tolerances",
+                                                     "vary"};
 
 // The file's name as messages give it: the path as named, without control
 // characters.
@@ -95,8 +95,8 @@ std::string NumberText(const toml::node& node, const std::vector<std::string_vie
 DesignEntry EntryOf(const std::string& path, std::string_view table, std::string_view key,
                     const toml::node& node, const std::vector<std::string_view>& lines,
                     bool numbers) {
-  DesignEntry entry{std::string(key), {}, LineOf(node),
-                    static_cast<long>(node.source().begin.column)};
+  DesignEntry entry{
+      std::string(key), {}, LineOf(node), static_cast<long>(node.source().begin.column)};
   if (const auto* text = node.as_string()) {
     entry.text = text->get();
     return entry;
@@ -113,8 +113,9 @@ DesignEntry EntryOf(const std::string& path, std::string_view table, std::string
       entry.number = true;
       const double value = node.as_floating_point()->get();
       if (entry.text.empty() || value != value || value - value != 0) {
-        Fail(path, entry.line, table, key, "a number a design can have, not " +
-                                               VisibleText(entry.text.empty() ? "this" : entry.text));
+        Fail(path, entry.line, table, key,
+             "a number a design can have, not " +
+                 VisibleText(entry.text.empty() ? "this" : entry.text));
       }
       return entry;
     }
@@ -143,8 +144,8 @@ void ReadHeader(const std::string& path, const toml::table& table, DesignHeader&
            "unknown key (title, project, part, revision, author, decimal_mark)");
     }
     const auto* text = node.as_string();
-    if (text == nullptr) Fail(path, LineOf(node), "design", key.str(), "a text, not " +
-                                                                         std::string(KindName(node)));
+    if (text == nullptr)
+      Fail(path, LineOf(node), "design", key.str(), "a text, not " + std::string(KindName(node)));
     *target = text->get();
   }
   if (!header.decimalMark.empty() && header.decimalMark != "." && header.decimalMark != ",") {
@@ -161,8 +162,8 @@ DesignFile ParseDesignFile(std::string_view text, const std::string& path) {
     root = toml::parse(text, path);
   } catch (const toml::parse_error& error) {
     throw DesignFileError(Named(path) + ":" + std::to_string(error.source().begin.line) + ":" +
-                          std::to_string(error.source().begin.column) + ": not TOML: " +
-                          std::string(error.description()));
+                          std::to_string(error.source().begin.column) +
+                          ": not TOML: " + std::string(error.description()));
   }
   const std::vector<std::string_view> lines = LinesOf(text);
   DesignFile design;
@@ -268,8 +269,7 @@ std::string DesignFileText(const DesignFile& design) {
        }}) {
     if (!text->empty()) out << key << " = " << quoted(*text) << '\n';
   }
-  out << "decimal_mark = " << quoted(header.decimalMark.empty() ? "." : header.decimalMark)
-      << '\n';
+  out << "decimal_mark = " << quoted(header.decimalMark.empty() ? "." : header.decimalMark) << '\n';
   for (const auto& [name, entries] :
        std::array<std::pair<const char*, const std::vector<DesignEntry>*>, 4>{{
            {"inputs", &design.inputs},

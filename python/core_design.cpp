@@ -158,9 +158,9 @@ void WriteDesign(const std::string& path, const std::vector<std::string>& header
     problem = formats::WriteDesignFile(path, design);
   }
   if (!problem.empty()) {
-    PyErr_SetString(PyExc_OSError,
-                    (formats::VisibleText(path) + ": the design cannot be written: " + problem)
-                        .c_str());
+    PyErr_SetString(
+        PyExc_OSError,
+        (formats::VisibleText(path) + ": the design cannot be written: " + problem).c_str());
     throw py::error_already_set();
   }
 }
@@ -173,8 +173,8 @@ void DefineDesignFiles(py::module_& m) {
         "A design file's [design] texts, the decimal mark, its inputs as texts, its "
         "allowables in Pa, its tolerances as texts and its ranges as (FROM, TO) texts, each "
         "checked; DesignFileError names the file, the line and the key.");
-  m.def("write_design_file", &WriteDesign, py::arg("path"), py::arg("header"),
-        py::arg("inputs"), py::arg("allowables"), py::arg("tolerances"), py::arg("vary"),
+  m.def("write_design_file", &WriteDesign, py::arg("path"), py::arg("header"), py::arg("inputs"),
+        py::arg("allowables"), py::arg("tolerances"), py::arg("vary"),
         "Writes a design file whole: header is (title, project, part, revision, author, "
         "decimal mark), the tables (key, text) pairs.");
 }

@@ -43,9 +43,9 @@
 #include "calc/fields.h"
 #include "calc/number_text.h"
 #include "python/core_arguments.h"
+#include "python/core_design.h"
 #include "python/core_interrupt.h"
 #include "python/core_results.h"
-#include "python/core_design.h"
 #include "python/core_studies.h"
 
 namespace firtree::python {

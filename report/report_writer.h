@@ -29,9 +29,9 @@ namespace firtree::report {
 
 // Where an input's text came from.
 enum class InputSource : std::uint8_t {
-  kDefault,      // its default text
-  kGiven,        // the command line
-  kDesignFile,   // the design file (--design)
+  kDefault,     // its default text
+  kGiven,       // the command line
+  kDesignFile,  // the design file (--design)
 };
 
 struct ReportInput {

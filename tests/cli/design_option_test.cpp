@@ -35,8 +35,8 @@ class DesignFileTest : public FirtreeCalcTest {
 };
 
 const std::vector<std::string> kOptimize = {
-    "--optimize", "root-force", "--vary",  "B2=0.1:0.2",  "--vary",  "a=0.03:0.05",
-    "--allow",    "section=1e8", "--allow", "tooth-bending=1.5e8"};
+    "--optimize",  "root-force", "--vary",      "B2=0.1:0.2", "--vary",
+    "a=0.03:0.05", "--allow",    "section=1e8", "--allow",    "tooth-bending=1.5e8"};
 
 TEST_F(DesignFileTest, SavedOptimumReproducesItsStressesExactly) {
   std::vector<std::string> args = kOptimize;
@@ -52,10 +52,11 @@ TEST_F(DesignFileTest, SavedOptimumReproducesItsStressesExactly) {
   // The file keeps the run's allowables and ranges: the same optimisation
   // runs again from it alone.
   const std::string saved = ReadFile(Path("/opt.toml"));
-  EXPECT_THAT(saved, HasSubstr("[allowables]\nSectionTotal = \"1e+08\"\nToothBending = \"1.5e+08\"\n"));
+  EXPECT_THAT(saved,
+              HasSubstr("[allowables]\nSectionTotal = \"1e+08\"\nToothBending = \"1.5e+08\"\n"));
   EXPECT_THAT(saved, HasSubstr("[vary]\nB2 = \"0.1:0.2\"\na = \"0.03:0.05\"\n"));
-  const RunResult rerun = Run({"--design", "opt.toml", "--optimize", "root-force", "--format",
-                               "json"});
+  const RunResult rerun =
+      Run({"--design", "opt.toml", "--optimize", "root-force", "--format", "json"});
   ASSERT_EQ(rerun.status, 0) << rerun.err;
   EXPECT_EQ(nlohmann::json::parse(rerun.out)["optimum"]["stresses"], optimum["stresses"]);
 }
@@ -179,9 +180,9 @@ TEST_F(DesignFileTest, ReportOpensWithTheTitleBlockAndNamesEachInputsSource) {
   WriteFile(Path("/d.toml"),
             "[design]\ntitle = \"Stage 5 <LP> rotor\"\nproject = \"K-300\"\npart = \"\"\n"
             "author = \"R. Ivanova\"\n[inputs]\nB2 = \"150 mm\"\nn = 3000\n");
-  const RunResult run = Run({"--design", "d.toml", "n=3100", "--revision", "C", "--report",
-                             "r.html"},
-                            "", {"LC_ALL=C", "SOURCE_DATE_EPOCH=1798761600"});
+  const RunResult run =
+      Run({"--design", "d.toml", "n=3100", "--revision", "C", "--report", "r.html"}, "",
+          {"LC_ALL=C", "SOURCE_DATE_EPOCH=1798761600"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string html = ReadFile(Path("/r.html"));
   EXPECT_THAT(html, HasSubstr("<body>\n<table class=\"title-block\">\n"

@@ -149,7 +149,8 @@ TEST(DesignFile, MissingFileIsNamed) {
     ReadDesignFile("/nonexistent/opt.toml");
     FAIL() << "read";
   } catch (const DesignFileError& error) {
-    EXPECT_STREQ(error.what(), "/nonexistent/opt.toml: cannot be opened: No such file or directory");
+    EXPECT_STREQ(error.what(),
+                 "/nonexistent/opt.toml: cannot be opened: No such file or directory");
   }
 }
 
