@@ -733,6 +733,11 @@ GivenArguments GivenOf(const Arguments& arguments, const CLI::App& app) {
   given.tolerance = tolerance != nullptr && tolerance->count() > 0;
   if (given.tolerance) given.tolerances = tolerance->results();
   given.batch = arguments.csvPath.has_value();
+  for (const char* name : {"--sweep", "--solve"}) {
+    if (const CLI::Option* option = app.get_option_no_throw(name)) {
+      for (const std::string& argument : option->results()) given.stepped.push_back(argument);
+    }
+  }
   return given;
 }
 

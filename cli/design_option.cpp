@@ -79,7 +79,8 @@ std::string InputArguments(const DesignFile& file, const GivenArguments& given, 
     if (std::string problem = InputTextProblem(*field, text, mark); !problem.empty()) {
       return AtEntry(file, "inputs", entry, problem);
     }
-    if (NamesInput(given.assignments, field)) continue;  // the command line's wins
+    // The command line's wins, and a sweep or solve sets its own input.
+    if (NamesInput(given.assignments, field) || NamesInput(given.stepped, field)) continue;
     record.fromFile.push_back(field);
     if (given.batch) {
       if (!record.batchBase) record.batchBase = DefaultRootInputs();

@@ -48,6 +48,7 @@ struct GivenArguments {
   bool tolerance = false;                // --tolerance
   std::vector<std::string> tolerances;   // --tolerance
   bool batch = false;                    // --csv: the file's inputs are the rows' base
+  std::vector<std::string> stepped;      // --sweep, --solve: NAME=... of the input they set
 };
 
 // The arguments that the design file adds before the command line's own, its

@@ -89,6 +89,15 @@ TEST_F(DesignFileTest, CommandLineWinsOverTheFileAndTheFileOverDefaults) {
   const RunResult within = Run({"--design", "d.toml"});
   EXPECT_EQ(within.status, 0) << within.err;
   EXPECT_THAT(within.out, HasSubstr("allowable 300000000 Pa"));
+  // A sweep or a solve sets its own input, whatever the file gives it.
+  for (const std::vector<std::string>& study :
+       {std::vector<std::string>{"--sweep", "B2=0.1:0.2:3"},
+        std::vector<std::string>{"--solve", "B2=0.05:0.5"}}) {
+    std::vector<std::string> args{"--design", "d.toml"};
+    args.insert(args.end(), study.begin(), study.end());
+    const RunResult run = Run(args);
+    EXPECT_EQ(run.status, 0) << study.front() << ": " << run.err;
+  }
 }
 
 TEST_F(DesignFileTest, BatchRowsTakeTheFilesInputsForTheColumnsTheyLack) {
