@@ -7,7 +7,6 @@
 #include "cli/allowable_option.h"
 #include "cli/message.h"
 #include "cli/study_common.h"
-#include "formats/exact_text.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -172,10 +171,12 @@ std::string DesignFileArguments(const DesignFile& file, const GivenArguments& gi
 bool SaveDesignIfAsked(const DesignRecord& record, const RootInputs& values, char mark,
                        const analysis::Allowables& allowables, std::ostream& err) {
   if (!record.savePath) return true;
-  auto marked = [mark](double value) {
-    std::string text = formats::ExactText(value);
-    if (mark != '.') std::replace(text.begin(), text.end(), '.', mark);
-    return text;
+  // The shortest text that the reader of typed texts reads as the value.
+  const CalculationMode mode;
+  auto marked = [&](double value) {
+    return formats::ValueTextInUnit(value, 0, mark, [&](std::string_view text) {
+      return static_cast<double>(ReadInputValue(text, mark, mode)) == value;
+    });
   };
   DesignFile design;
   design.header = record.header;

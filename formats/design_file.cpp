@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include <toml++/toml.h>
 
+#include "formats/exact_text.h"
 #include "formats/visible_text.h"
 
 namespace firtree::formats {
@@ -284,6 +286,73 @@ std::string DesignFileText(const DesignFile& design) {
     }
   }
   return out.str();
+}
+
+namespace {
+
+// The number text ("-1.25e-05", "180", "0.0095") of a value, as the text of
+// value / 10^powerOfTen: its digits with the point moved.
+std::string Shifted(const std::string& exact, int powerOfTen, char mark) {
+  // sign, the digits without the point, and the power of ten of the point:
+  // value = 0.DIGITS x 10^point.
+  std::string_view text = exact;
+  std::string sign;
+  if (!text.empty() && text.front() == '-') {
+    sign = "-";
+    text.remove_prefix(1);
+  }
+  long exponent = 0;
+  if (const std::size_t e = text.find_first_of("eE"); e != std::string_view::npos) {
+    exponent = std::strtol(std::string(text.substr(e + 1)).c_str(), nullptr, 10);
+    text = text.substr(0, e);
+  }
+  std::string digits;
+  long point = static_cast<long>(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.') {
+      point = static_cast<long>(i);
+    } else {
+      digits += text[i];
+    }
+  }
+  point += exponent - powerOfTen;
+  const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+  digits.erase(0, lead);
+  point -= static_cast<long>(lead);
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return sign + "0";
+  const long count = static_cast<long>(digits.size());
+  std::string out = sign;
+  if (point > 21 || point < -5) {  // d.dddE+x, as a reader of numbers expects
+    out += digits.substr(0, 1);
+    if (count > 1) out += mark + digits.substr(1);
+    out += "E" + std::to_string(point - 1);
+  } else if (point <= 0) {
+    out += "0" + std::string(1, mark) + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + mark +
+           digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ValueTextInUnit(double value, int powerOfTen, char mark) {
+  return Shifted(ExactText(value), powerOfTen, mark);
+}
+
+std::string ValueTextInUnit(double value, int powerOfTen, char mark,
+                            const std::function<bool(std::string_view)>& readsBack) {
+  std::string text = ValueTextInUnit(value, powerOfTen, mark);
+  for (int digits = 17; !readsBack(text) && digits <= 40; ++digits) {
+    std::array<char, 64> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.*e", digits - 1, value);
+    text = Shifted(buffer.data(), powerOfTen, mark);
+  }
+  return text;
 }
 
 std::string WriteDesignFile(const std::string& path, const DesignFile& design) {

@@ -23,6 +23,7 @@
 // and the key: "opt.toml:7: [inputs] B2: a text or a number, not an array".
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,6 +85,23 @@ std::string DesignEntryPlace(const DesignFile& file, std::string_view table,
 // The file's TOML text: [design] with its non-empty keys and decimal_mark,
 // then every table with entries, each value written as a TOML string.
 std::string DesignFileText(const DesignFile& design);
+
+// The shortest text that reads back as value (a finite double in SI units)
+// once written in a unit of 10^powerOfTen: the same digits with the decimal
+// point moved, so that the reader, which adds the unit's power to the text's
+// exponent, gets the same decimal number and so the same double. With mark
+// as the decimal mark; the unit is the caller's to append.
+//
+//   0.180392535715618, -3  ->  "180.392535715618"      (then " mm")
+//   89000000, 6            ->  "89"                    (then " MPa")
+//   1.5e-30, -3            ->  "1.5E-27"
+std::string ValueTextInUnit(double value, int powerOfTen, char mark = '.');
+
+// The same for a reader that may not round every text correctly: the first
+// of the shortest text, then 17, 18 ... 40 significant digits, that readsBack
+// says gives value again (the last when none does).
+std::string ValueTextInUnit(double value, int powerOfTen, char mark,
+                            const std::function<bool(std::string_view)>& readsBack);
 
 // DesignFileText written to path: to a temporary file in the same folder,
 // renamed over path once complete. Returns the problem, or "".

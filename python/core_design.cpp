@@ -15,6 +15,7 @@
 #include "calc/units.h"
 #include "formats/design_file.h"
 #include "formats/visible_text.h"
+#include "python/core_arguments.h"
 
 namespace firtree::python {
 
@@ -165,6 +166,29 @@ void WriteDesign(const std::string& path, const std::vector<std::string>& header
   }
 }
 
+// A value's text for a design file, in unit (SI where ""): the shortest text
+// that the reader of typed texts reads back as the value, then the unit.
+// name is an input's, or an allowable's (a stress).
+std::string ValueText(const std::string& name, double value, const std::string& unit,
+                      py::handle markArgument) {
+  const char mark = MarkArgument(markArgument);
+  const InputField* field = FindInputField(name);
+  const Quantity quantity = field != nullptr ? field->quantity : Quantity::kStress;
+  const Unit* found = unit.empty() ? nullptr : FindUnit(quantity, unit);
+  if (!unit.empty() && found == nullptr) {
+    std::string problem = UnitProblem(name, quantity, "1 " + unit, mark);
+    if (problem.empty()) problem = name + ": \"" + unit + "\" is no unit";
+    throw py::value_error(formats::VisibleText(problem));
+  }
+  const int power = found != nullptr ? found->powerOfTen : 0;
+  const CalculationMode mode;
+  const std::string text =
+      formats::ValueTextInUnit(value, power, mark, [&](std::string_view candidate) {
+        return static_cast<double>(ReadInputValue(candidate, mark, mode, power)) == value;
+      });
+  return unit.empty() ? text : text + " " + unit;
+}
+
 }  // namespace
 
 void DefineDesignFiles(py::module_& m) {
@@ -173,6 +197,10 @@ void DefineDesignFiles(py::module_& m) {
         "A design file's [design] texts, the decimal mark, its inputs as texts, its "
         "allowables in Pa, its tolerances as texts and its ranges as (FROM, TO) texts, each "
         "checked; DesignFileError names the file, the line and the key.");
+  m.def("design_value_text", &ValueText, py::arg("name"), py::arg("value"), py::arg("unit"),
+        py::arg("mark"),
+        "The text of a value of input (or allowable) name in a design file, in unit (\"\": "
+        "SI), that reads back as the same double.");
   m.def("write_design_file", &WriteDesign, py::arg("path"), py::arg("header"), py::arg("inputs"),
         py::arg("allowables"), py::arg("tolerances"), py::arg("vary"),
         "Writes a design file whole: header is (title, project, part, revision, author, "

@@ -55,9 +55,10 @@ def load_design(path: str | os.PathLike[str]) -> Design:
     return Design(**read)
 
 
-def _text(what: str, value: Any, mark: str) -> str:
+def _text(what: str, name: str, value: Any, mark: str, units: Mapping[str, str]) -> str:
     """A value as a design file's text: a text as it is, a number as the
-    shortest text that reads back as the same double, with mark."""
+    shortest text that reads back as the same double, with mark, in the unit
+    units gives name (SI without)."""
     if isinstance(value, str):
         return _columns.text(what, value)
     if isinstance(value, bool) or not isinstance(value, (int, float)):
@@ -65,7 +66,7 @@ def _text(what: str, value: Any, mark: str) -> str:
     number = float(value)
     if not math.isfinite(number):
         raise ValueError(f"{what}: {number!r} is no value a design can have")
-    return repr(number).replace(".", mark)
+    return _core.design_value_text(name, number, units.get(name, ""), mark)
 
 
 def save_design(path: str | os.PathLike[str],
@@ -75,12 +76,15 @@ def save_design(path: str | os.PathLike[str],
                 vary: Mapping[str, tuple[str | float, str | float]] | None = None,
                 title: str | None = None, project: str | None = None, part: str | None = None,
                 revision: str | None = None, author: str | None = None,
-                mark: str | None = None) -> None:
+                mark: str | None = None, units: Mapping[str, str] | None = None) -> None:
     """Writes a design file that ``load_design`` and ``firtree-calc --design``
     read back as the same values: numbers as their shortest round-trip texts,
-    texts as given. ``inputs`` may be a Design, whose every field the keyword
-    arguments given override; the file is written whole (a temporary file in
-    the same folder, renamed over ``path``)."""
+    texts as given. ``units`` writes the numbers of the inputs and allowables
+    it names in a unit (``{"B2": "mm", "SectionTotal": "MPa"}``: ``"150 mm"``,
+    the same double). ``inputs`` may be a Design, whose every field the
+    keyword arguments given override; the file is written whole (a temporary
+    file in the same folder, renamed over ``path``)."""
+    units_ = {} if units is None else dict(units)
     base = inputs if isinstance(inputs, Design) else Design()
     given = {} if inputs is None or isinstance(inputs, Design) else inputs
     if not isinstance(given, Mapping):
@@ -92,16 +96,17 @@ def save_design(path: str | os.PathLike[str],
     texts = dict(base.inputs) if not given else {}
     for name, value in given.items():
         _columns.input_index(name)
-        texts[name] = _text(f"input {name!r}", value, mark_)
-    allowed = {name: _text(f"allowable {name!r}", value, mark_)
+        texts[name] = _text(f"input {name!r}", name, value, mark_, units_)
+    allowed = {name: _text(f"allowable {name!r}", name, value, mark_, units_)
                for name, value in (base.allowables if allowables is None else allowables).items()}
-    widths = {name: _text(f"tolerance {name!r}", value, mark_)
+    widths = {name: _text(f"tolerance {name!r}", name, value, mark_, units_)
               for name, value in (base.tolerances if tolerances is None else tolerances).items()}
     ranges = {}
     for name, bounds in (base.vary if vary is None else vary).items():
         if not isinstance(bounds, (tuple, list)) or len(bounds) != 2:
             raise TypeError(f"the range of {name!r} must be a pair (lo, hi), not {bounds!r}")
-        ranges[name] = ":".join(_text(f"the range of {name!r}", bound, mark_) for bound in bounds)
+        ranges[name] = ":".join(_text(f"the range of {name!r}", name, bound, mark_, units_)
+                                for bound in bounds)
     header = [base.title if title is None else title, base.project if project is None else project,
               base.part if part is None else part,
               base.revision if revision is None else revision,

@@ -80,3 +80,17 @@ def test_save_design_refuses_what_no_file_can_hold(tmp_path):
     assert list(tmp_path.iterdir()) == []
     with pytest.raises(OSError):
         firtree.load_design(tmp_path / "none.toml")
+
+
+def test_numbers_are_written_in_the_units_asked_for(tmp_path):
+    path = tmp_path / "mm.toml"
+    firtree.save_design(path, {"B2": 0.15, "a": 0.0314400521563371, "n": 3000},
+                        allowables={"SectionTotal": 89e6}, units={"B2": "mm", "a": "mm", "SectionTotal": "MPa"})
+    text = path.read_text(encoding="utf-8")
+    assert 'B2 = "150 mm"\na = "31.4400521563371 mm"\nn = "3000"\n' in text
+    assert 'SectionTotal = "89 MPa"\n' in text
+    design = firtree.load_design(path)
+    assert design.allowables == {"SectionTotal": 89e6}
+    assert dict(firtree.calculate(design.inputs)) == dict(firtree.calculate(B2=0.15, a=0.0314400521563371))
+    with pytest.raises(ValueError, match='B2: "MPa" is no unit of a length'):
+        firtree.save_design(path, {"B2": 0.15}, units={"B2": "MPa"})

@@ -1,6 +1,10 @@
 // Design files in firtree-calc: --design FILE for every command, the command
 // line over the file, --save-design FILE and the report's title block, run as
 // a user runs them.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "calc/fields.h"
+#include "calc/units.h"
 #include "firtree_calc_fixture.h"
+#include "formats/design_file.h"
 
 namespace firtree::cli {
 namespace {
@@ -52,8 +58,9 @@ TEST_F(DesignFileTest, SavedOptimumReproducesItsStressesExactly) {
   // The file keeps the run's allowables and ranges: the same optimisation
   // runs again from it alone.
   const std::string saved = ReadFile(Path("/opt.toml"));
-  EXPECT_THAT(saved,
-              HasSubstr("[allowables]\nSectionTotal = \"1e+08\"\nToothBending = \"1.5e+08\"\n"));
+  EXPECT_THAT(
+      saved,
+      HasSubstr("[allowables]\nSectionTotal = \"100000000\"\nToothBending = \"150000000\"\n"));
   EXPECT_THAT(saved, HasSubstr("[vary]\nB2 = \"0.1:0.2\"\na = \"0.03:0.05\"\n"));
   const RunResult rerun =
       Run({"--design", "opt.toml", "--optimize", "root-force", "--format", "json"});
@@ -221,6 +228,33 @@ TEST_F(DesignFileTest, SavedOneDesignKeepsTheTitleBlockAndReproducesItself) {
                                "decimal_mark = \".\"\n\n[inputs]\nRho = \"7850\"\n"));
   EXPECT_THAT(saved, HasSubstr("\nB2 = \"0.15\"\n"));
   EXPECT_EQ(Run({"--design", "one.toml"}).out, save.out);
+}
+
+// A value written in a unit reads back, with that unit, as the same double:
+// for every unit, over doubles of every magnitude.
+TEST(ValueTextInUnit, ReadsBackWithItsUnitAsTheSameDouble) {
+  std::mt19937_64 random(20270101);
+  const CalculationMode mode;
+  for (const Unit& unit : kUnits) {
+    SCOPED_TRACE(std::string(unit.text));
+    for (int k = 0; k < 20000; ++k) {
+      const double value = std::bit_cast<double>(random());
+      if (!std::isfinite(value)) continue;
+      auto read = [&](std::string_view number) {
+        return static_cast<double>(ReadValueWithUnit(
+            std::string(number) + " " + std::string(unit.text), unit.quantity, '.', mode));
+      };
+      const std::string text =
+          formats::ValueTextInUnit(value, unit.powerOfTen, '.',
+                                   [&](std::string_view number) { return read(number) == value; }) +
+          " " + std::string(unit.text);
+      const double back = static_cast<double>(ReadValueWithUnit(text, unit.quantity, '.', mode));
+      // Beyond the double range once the unit's power is added, or below it:
+      // no text in that unit holds the value.
+      if (!std::isfinite(back) || (back == 0 && value != 0)) continue;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value)) << text;
+    }
+  }
 }
 
 }  // namespace

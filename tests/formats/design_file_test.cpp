@@ -189,5 +189,33 @@ TEST(DesignFile, WriteIntoAFolderThatIsNotThereSaysWhy) {
             "No such file or directory");
 }
 
+TEST(DesignFile, ValueTextInUnitMovesThePointOfTheShortestDigits) {
+  const struct {
+    double value;
+    int powerOfTen;
+    char mark;
+    const char* text;
+  } cases[] = {
+      {0.180392535715618, -3, '.', "180.392535715618"},
+      {0.15, -3, '.', "150"},
+      {0.15, -2, ',', "15"},
+      {89e6, 6, '.', "89"},
+      {7850, 3, ',', "7,85"},
+      {5e-4, -3, '.', "0.5"},
+      {5e-4, 0, '.', "0.0005"},
+      {-2.5e-3, -3, '.', "-2.5"},
+      {0.0, -3, '.', "0"},
+      {1.5e-30, -3, '.', "1.5E-27"},
+      {1e21, 6, '.', "1000000000000000"},
+      {1.7976931348623157e308, 6, '.', "1.7976931348623157E302"},
+      {4.9406564584124654e-324, -3, '.', "5E-321"},
+      {123456789012345678.0, 0, '.', "123456789012345680"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ValueTextInUnit(c.value, c.powerOfTen, c.mark), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace firtree::formats
