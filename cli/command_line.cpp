@@ -773,6 +773,46 @@ std::string ReadDesignRecord(const Arguments& arguments, const CLI::App& app, De
   return {};
 }
 
+// The arguments with the design file's joined before the command line's
+// own (words[0] stays first); record receives what the file gave. Returns the
+// problem of the file, or "".
+std::string JoinDesignFile(const Arguments& arguments, const CLI::App& app,
+                           const std::vector<std::string>& words, std::vector<std::string>& joined,
+                           DesignRecord& record) {
+  std::vector<std::string> added;
+  try {
+    const formats::DesignFile file = formats::ReadDesignFile(*arguments.designPath);
+    if (std::string problem = DesignFileArguments(file, GivenOf(arguments, app), added, record);
+        !problem.empty()) {
+      return problem;
+    }
+  } catch (const formats::DesignFileError& error) {
+    return error.what();
+  }
+  joined = {words.front()};
+  joined.insert(joined.end(), added.begin(), added.end());
+  joined.insert(joined.end(), words.begin() + 1, words.end());
+  return {};
+}
+
+// SaveGivenDesign's problem when the file could not be written, its message
+// already on standard error.
+constexpr std::string_view kNotWritten = "(not written)";
+
+// --save-design of the commands that end with the design they were given,
+// saved before they run; --optimize and --solve save the design they end
+// with themselves. Returns the usage problem, kNotWritten, or "".
+std::string SaveGivenDesign(const CLI::App& app, const CommonRun& run, std::ostream& err) {
+  if (app.count("--sweep") > 0) return "--save-design needs one design: a sweep has many";
+  if (app.count("--optimize") > 0 || app.count("--solve") > 0) return {};
+  const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);
+  if (design.Converted() && !SaveDesignIfAsked(run.options.design, design.inputs, run.options.mark,
+                                               run.options.allowable, err)) {
+    return std::string(kNotWritten);
+  }
+  return {};
+}
+
 // Parses the arguments and runs them. With --design, the file's values join
 // the arguments before the command line's own and the whole is parsed again;
 // fromFile is what the file gave, on that second parse.
@@ -808,21 +848,12 @@ int Run(const std::vector<std::string>& words, std::istream& in, std::ostream& o
   }
   if (arguments.designPath && fromFile == nullptr) {
     DesignRecord record;
-    std::vector<std::string> added;
-    try {
-      const formats::DesignFile file = formats::ReadDesignFile(*arguments.designPath);
-      if (std::string problem = DesignFileArguments(file, GivenOf(arguments, app), added, record);
-          !problem.empty()) {
-        WriteMessage(err, problem);
-        return kUsageError;
-      }
-    } catch (const formats::DesignFileError& error) {
-      WriteMessage(err, error.what());
+    std::vector<std::string> joined;
+    if (std::string problem = JoinDesignFile(arguments, app, words, joined, record);
+        !problem.empty()) {
+      WriteMessage(err, problem);
       return kUsageError;
     }
-    std::vector<std::string> joined{words.front()};
-    joined.insert(joined.end(), added.begin(), added.end());
-    joined.insert(joined.end(), words.begin() + 1, words.end());
     return Run(joined, in, out, written, err, &record);
   }
 
@@ -838,17 +869,8 @@ int Run(const std::vector<std::string>& words, std::istream& in, std::ostream& o
     return kUsageError;
   }
   if (arguments.saveDesignPath) {
-    // --optimize and --solve save the design they end with; the others save
-    // the design they were given, before they run.
-    const bool endsWithAnother = app.count("--optimize") > 0 || app.count("--solve") > 0;
-    if (app.count("--sweep") > 0) {
-      WriteMessage(err, "--save-design needs one design: a sweep has many");
-      return kUsageError;
-    }
-    if (const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);
-        !endsWithAnother && design.Converted() &&
-        !SaveDesignIfAsked(run.options.design, design.inputs, run.options.mark,
-                           run.options.allowable, err)) {
+    if (std::string problem = SaveGivenDesign(app, run, err); !problem.empty()) {
+      if (problem != kNotWritten) WriteMessage(err, problem);
       return kUsageError;
     }
   }

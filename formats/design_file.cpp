@@ -227,38 +227,43 @@ std::string DesignEntryPlace(const DesignFile& file, std::string_view table,
          VisibleText(entry.key);
 }
 
+namespace {
+
+// A TOML basic string: quotes, backslashes and control characters escaped.
+std::string Quoted(const std::string& text) {
+  std::string value = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': value += "\\\""; break;
+      case '\\': value += "\\\\"; break;
+      case '\t': value += "\\t"; break;
+      case '\n': value += "\\n"; break;
+      case '\r': value += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          std::array<char, 8> code{};
+          std::snprintf(code.data(), code.size(), "\\u%04X", byte);
+          value += code.data();
+        } else {
+          value += c;
+        }
+    }
+  }
+  return value + "\"";
+}
+
+}  // namespace
+
 std::string DesignFileText(const DesignFile& design) {
   std::ostringstream out;
-  // A TOML basic string: quotes, backslashes and control characters escaped.
-  auto quoted = [](const std::string& text) {
-    std::string value = "\"";
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"': value += "\\\""; break;
-        case '\\': value += "\\\\"; break;
-        case '\t': value += "\\t"; break;
-        case '\n': value += "\\n"; break;
-        case '\r': value += "\\r"; break;
-        default:
-          if (byte < 0x20 || byte == 0x7F) {
-            std::array<char, 8> code{};
-            std::snprintf(code.data(), code.size(), "\\u%04X", byte);
-            value += code.data();
-          } else {
-            value += c;
-          }
-      }
-    }
-    return value + "\"";
-  };
   auto bare = [&](const std::string& key) {
     for (char c : key) {
       const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                          (c >= '0' && c <= '9') || c == '_' || c == '-';
-      if (!plain) return quoted(key);
+      if (!plain) return Quoted(key);
     }
-    return key.empty() ? quoted(key) : key;
+    return key.empty() ? Quoted(key) : key;
   };
   out << "[design]\n";
   const DesignHeader& header = design.header;
@@ -269,9 +274,9 @@ std::string DesignFileText(const DesignFile& design) {
            {"revision", &header.revision},
            {"author", &header.author},
        }}) {
-    if (!text->empty()) out << key << " = " << quoted(*text) << '\n';
+    if (!text->empty()) out << key << " = " << Quoted(*text) << '\n';
   }
-  out << "decimal_mark = " << quoted(header.decimalMark.empty() ? "." : header.decimalMark) << '\n';
+  out << "decimal_mark = " << Quoted(header.decimalMark.empty() ? "." : header.decimalMark) << '\n';
   for (const auto& [name, entries] :
        std::array<std::pair<const char*, const std::vector<DesignEntry>*>, 4>{{
            {"inputs", &design.inputs},
@@ -282,7 +287,7 @@ std::string DesignFileText(const DesignFile& design) {
     if (entries->empty()) continue;
     out << "\n[" << name << "]\n";
     for (const DesignEntry& entry : *entries) {
-      out << bare(entry.key) << " = " << quoted(entry.text) << '\n';
+      out << bare(entry.key) << " = " << Quoted(entry.text) << '\n';
     }
   }
   return out.str();
