@@ -40,7 +40,7 @@ TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
     : columnOf_(map.columnOf), mark_(mark) {
   // An input without a column takes its default value, whatever the mark: the
   // user never typed its text.
-  defaults_ = DefaultRootInputs();
+  defaults_ = map.base.value_or(DefaultRootInputs());
 }
 
 DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, std::uint32_t given,

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ struct ColumnMap {
   // Indexed like kInputFields (read order): the column of that input's text,
   // or kNoColumn for its default value.
   std::array<std::size_t, kInputFields.size()> columnOf{};
+  // The values of the inputs without a column where they are not the
+  // defaults (a design file's, under a batch).
+  std::optional<RootInputs> base;
 
   ColumnMap() { columnOf.fill(kNoColumn); }
 };

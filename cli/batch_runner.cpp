@@ -382,6 +382,7 @@ int RunBatch(std::istream& in, const std::string& source, const OutputOptions& o
     const std::vector<std::string_view> nameViews(names.begin(), names.end());
     const std::unique_ptr<analysis::RowSink> sink = MakeRowSink(nameViews, used);
     CsvBlockSource rows(reader, names.size(), in, comesAsWritten);
+    map.base = used.design.batchBase;
     MarkWatch watch(map, used.mark);
     RunDesignRows(rows, map, *sink, used.mark, used.jobs, out,
                   [&watch](const analysis::RowChunk& chunk) { watch.See(chunk); });

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include "cli/allowable_option.h"
 #include "cli/argument_check.h"
 #include "cli/batch_runner.h"
+#include "cli/design_option.h"
 #include "cli/exit_status.h"
 #include "cli/grid_option.h"
 #include "cli/input_stream.h"
@@ -36,6 +38,7 @@
 #include "cli/study_common.h"
 #include "cli/sweep_runner.h"
 #include "formats/csv_reader.h"
+#include "formats/design_file.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -101,6 +104,19 @@ the date, the inputs as given, the root drawing (1.bmp, looked up in the
 current directory, beside the program, then in its data directory), every
 one of the 34 steps with its formula and value, and the stresses. A design
 that fails still gets its report, up to the step that failed (status 1).
+
+Design files (--design FILE, TOML): [design] with title, project, part,
+revision, author and decimal_mark (the mark of the file's texts, "." unless
+given; the run's mark); [inputs] NAME = "TEXT" (units allowed) or a number;
+[allowables], [tolerances] and [vary] as --allow, --tolerance and --vary take
+them (the last two with --tolerance and --optimize). Assignments and options
+on the command line win over the file; under --csv the file's inputs are the
+values of the inputs without a column. --save-design FILE writes the design a
+command ends with (the one design, --optimize's optimum, the lower end of
+--solve's first interval) so that --design FILE gives the same results.
+--title, --project, --part, --revision and --author fill the report's title
+block (over the file's). An unknown table or key, a value of the wrong type or
+a text that is no number is named with its file, line and key (status 2).
 
 Sweep (--sweep NAME=FROM:TO:COUNT): COUNT designs, NAME stepped evenly from
 FROM to TO (COUNT 1 to 1000000; 1 gives FROM), the other inputs from the
@@ -241,6 +257,9 @@ struct Arguments {
   ProgressChoice progress = ProgressChoice::kAuto;
   std::vector<std::string> gridTexts;
   std::optional<std::string> unitsText;  // --units
+  std::optional<std::string> designPath;
+  std::optional<std::string> saveDesignPath;
+  std::array<std::optional<std::string>, 5> titleTexts;  // --title, --project, ... --author
   std::vector<std::unique_ptr<StudyCommand>> studies = MakeStudyCommands();
 
   StudyCommand* ChosenStudy() const {
@@ -334,6 +353,53 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
   return csvOption;
 }
 
+// The title block's options, in the order of the block.
+struct TitleOption {
+  const char* name;
+  std::string formats::DesignHeader::*field;
+};
+constexpr std::array<TitleOption, 5> kTitleOptions{{
+    {"--title", &formats::DesignHeader::title},
+    {"--project", &formats::DesignHeader::project},
+    {"--part", &formats::DesignHeader::part},
+    {"--revision", &formats::DesignHeader::revision},
+    {"--author", &formats::DesignHeader::author},
+}};
+
+std::string CheckDesignFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    return "--design " + formats::VisibleText(path) + ": " +
+           (error == ENOENT || error == ENOTDIR ? std::string("no such file")
+                                                : std::string(std::strerror(error)));
+  }
+  if (S_ISDIR(status.st_mode))
+    return "--design " + formats::VisibleText(path) + ": a folder, not a file";
+  return {};
+}
+
+// --design, --save-design and the title block.
+void AddDesignOptions(CLI::App& app, Arguments& arguments, CLI::Option* csvOption) {
+  app.add_option("--design", arguments.designPath,
+                 "Take the design from this TOML file: its inputs, allowables, tolerances, "
+                 "ranges and title block; the command line's own win (docs/design-files.md)")
+      ->type_name("FILE")
+      ->check(HouseCheck("--design", CheckDesignFile));
+  app.add_option("--save-design", arguments.saveDesignPath,
+                 "Write the design the command ends with to this TOML file: the one design, "
+                 "the optimum of --optimize, the lower end of --solve's first interval")
+      ->type_name("FILE")
+      ->excludes(csvOption);
+  const char* const what[] = {"title", "project", "part number", "revision", "author"};
+  for (std::size_t i = 0; i < kTitleOptions.size(); ++i) {
+    app.add_option(kTitleOptions[i].name, arguments.titleTexts[i],
+                   std::string("The design's ") + what[i] +
+                       " in the report's title block and in --save-design's file")
+        ->type_name("TEXT");
+  }
+}
+
 void AddOptions(CLI::App& app, Arguments& arguments) {
   app.set_version_flag("--version", std::string("firtree-calc ") + FIRTREE_VERSION);
   CLI::Option* csvOption = AddOutputAndBatchOptions(app, arguments);
@@ -381,6 +447,7 @@ void AddOptions(CLI::App& app, Arguments& arguments) {
          "Never show the progress line (by default it is shown on a terminal after about a "
          "second)")
       ->excludes(progressOn);
+  AddDesignOptions(app, arguments, csvOption);
   app.add_option(std::string(kAssignments), arguments.assignmentTexts, "Input texts of the design")
       ->type_name("NAME=TEXT")
       ->check(HouseCheck("", CheckAssignment))
@@ -694,8 +761,108 @@ int OutputStatus(int status, std::ostream& out, const OutputBuf& written, std::o
   return kUsageError;
 }
 
-int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-        const OutputBuf& written, std::ostream& err) {
+// What the command line gives of its own, for a design file to join.
+GivenArguments GivenOf(const Arguments& arguments, const CLI::App& app) {
+  GivenArguments given;
+  if (arguments.markText) given.mark = (*arguments.markText)[0];
+  given.assignments = arguments.assignmentTexts;
+  given.allowables = arguments.allowTexts;
+  const CLI::Option* optimize = app.get_option_no_throw("--optimize");
+  given.optimize = optimize != nullptr && optimize->count() > 0;
+  if (const CLI::Option* vary = app.get_option_no_throw("--vary")) given.vary = vary->results();
+  const CLI::Option* tolerance = app.get_option_no_throw("--tolerance");
+  given.tolerance = tolerance != nullptr && tolerance->count() > 0;
+  if (given.tolerance) given.tolerances = tolerance->results();
+  given.batch = arguments.csvPath.has_value();
+  for (const char* name : {"--sweep", "--solve"}) {
+    if (const CLI::Option* option = app.get_option_no_throw(name)) {
+      for (const std::string& argument : option->results()) given.stepped.push_back(argument);
+    }
+  }
+  return given;
+}
+
+// NAME=TEXT arguments as a design file's entries.
+std::vector<formats::DesignEntry> EntriesOf(const std::vector<std::string>& arguments) {
+  std::vector<formats::DesignEntry> entries;
+  for (const std::string& argument : arguments) {
+    const std::size_t equals = argument.find('=');
+    entries.push_back({argument.substr(0, equals), argument.substr(equals + 1), 0, 0, false});
+  }
+  return entries;
+}
+
+// The design record of the run: the design file's (record), the title
+// options over its header, --save-design and the settings a saved design
+// keeps. Returns the usage problem, or "".
+std::string ReadDesignRecord(const Arguments& arguments, const CLI::App& app, DesignRecord record,
+                             OutputOptions& options) {
+  bool titled = false;
+  for (std::size_t i = 0; i < kTitleOptions.size(); ++i) {
+    if (!arguments.titleTexts[i]) continue;
+    record.header.*kTitleOptions[i].field = *arguments.titleTexts[i];
+    titled = true;
+  }
+  if (titled && !arguments.reportPath && !arguments.saveDesignPath) {
+    return "--title, --project, --part, --revision and --author need --report or --save-design";
+  }
+  record.savePath = arguments.saveDesignPath;
+  const GivenArguments given = GivenOf(arguments, app);
+  if (given.optimize) record.vary = EntriesOf(given.vary);
+  if (given.tolerance) record.tolerances = EntriesOf(given.tolerances);
+  options.design = std::move(record);
+  return {};
+}
+
+// The arguments with the design file's joined before the command line's
+// own (words[0] stays first); record receives what the file gave. Returns the
+// problem of the file, or "".
+std::string JoinDesignFile(const Arguments& arguments, const CLI::App& app,
+                           const std::vector<std::string>& words, std::vector<std::string>& joined,
+                           DesignRecord& record) {
+  std::vector<std::string> added;
+  try {
+    const formats::DesignFile file = formats::ReadDesignFile(*arguments.designPath);
+    if (std::string problem = DesignFileArguments(file, GivenOf(arguments, app), added, record);
+        !problem.empty()) {
+      return problem;
+    }
+  } catch (const formats::DesignFileError& error) {
+    return error.what();
+  }
+  joined = {words.front()};
+  joined.insert(joined.end(), added.begin(), added.end());
+  joined.insert(joined.end(), words.begin() + 1, words.end());
+  return {};
+}
+
+// SaveGivenDesign's problem when the file could not be written, its message
+// already on standard error.
+constexpr std::string_view kNotWritten = "(not written)";
+
+// --save-design of the commands that end with the design they were given,
+// saved before they run; --optimize and --solve save the design they end
+// with themselves. Returns the usage problem, kNotWritten, or "".
+std::string SaveGivenDesign(const CLI::App& app, const CommonRun& run, std::ostream& err) {
+  if (app.count("--sweep") > 0) return "--save-design needs one design: a sweep has many";
+  if (app.count("--optimize") > 0 || app.count("--solve") > 0) return {};
+  const analysis::TextDesign design = StudyDesign(run.assignments, run.options.mark);
+  if (design.Converted() && !SaveDesignIfAsked(run.options.design, design.inputs, run.options.mark,
+                                               run.options.allowable, err)) {
+    return std::string(kNotWritten);
+  }
+  return {};
+}
+
+// Parses the arguments and runs them. With --design, the file's values join
+// the arguments before the command line's own and the whole is parsed again;
+// fromFile is what the file gave, on that second parse.
+int Run(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
+        const OutputBuf& written, std::ostream& err, const DesignRecord* fromFile) {
+  std::vector<const char*> pointers;
+  for (const std::string& word : words) pointers.push_back(word.c_str());
+  const int argc = static_cast<int>(pointers.size());
+  const char* const* argv = pointers.data();
   CLI::App app{
       "Strength check of a steam-turbine blade's fir-tree root: the nine stresses "
       "of one design, or of every row of a CSV file.",
@@ -720,11 +887,33 @@ int Run(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     WriteMessage(err, text, seeHelp ? "the options are listed by --help" : "");
     return kUsageError;
   }
+  if (arguments.designPath && fromFile == nullptr) {
+    DesignRecord record;
+    std::vector<std::string> joined;
+    if (std::string problem = JoinDesignFile(arguments, app, words, joined, record);
+        !problem.empty()) {
+      WriteMessage(err, problem);
+      return kUsageError;
+    }
+    return Run(joined, in, out, written, err, &record);
+  }
 
   CommonRun run;
+  if (std::string problem =
+          ReadDesignRecord(arguments, app, fromFile ? *fromFile : DesignRecord{}, run.options);
+      !problem.empty()) {
+    WriteMessage(err, problem);
+    return kUsageError;
+  }
   if (std::string problem = Validate(arguments, run); !problem.empty()) {
     WriteMessage(err, problem);
     return kUsageError;
+  }
+  if (arguments.saveDesignPath) {
+    if (std::string problem = SaveGivenDesign(app, run, err); !problem.empty()) {
+      if (problem != kNotWritten) WriteMessage(err, problem);
+      return kUsageError;
+    }
   }
   int status = 0;
   {
@@ -750,7 +939,8 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   OutputBuf written(out.rdbuf());
   std::ostream output(&written);
   output.copyfmt(out);
-  const int status = Run(argc, argv, in, output, written, messages);
+  const int status =
+      Run(std::vector<std::string>(argv, argv + argc), in, output, written, messages, nullptr);
   messages.flush();
   return status;
 }

@@ -15,6 +15,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/argument_check.h"
+#include "cli/design_option.h"
 #include "cli/exit_status.h"
 #include "cli/grid_option.h"
 #include "cli/message.h"
@@ -467,6 +468,10 @@ class OptimizeCommand : public StudyCommand {
     if (run.reportPath &&
         !WriteDesignReport(OptimumAssignments(study_, run.options.mark), run.options,
                            *run.reportPath, OptimizeReport{study_.settings, study_.result}, err)) {
+      return kUsageError;
+    }
+    if (study_.result.found && !SaveDesignIfAsked(run.options.design, study_.result.optimum,
+                                                  run.options.mark, run.options.allowable, err)) {
       return kUsageError;
     }
     return study_.result.found ? kSuccess : kNoAnswer;

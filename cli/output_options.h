@@ -6,6 +6,7 @@
 
 #include "analysis/allowables.h"
 #include "analysis/units.h"
+#include "cli/design_option.h"
 #include "formats/csv_reader.h"
 
 namespace firtree::cli {
@@ -28,6 +29,8 @@ struct OutputOptions {
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
   // --units: the unit of each quantity in the output (SI when none chosen).
   analysis::OutputUnits units;
+  // --design, --save-design and the title block's options.
+  DesignRecord design;
 };
 
 // The power of ten a value of quantity is written with: its chosen unit's,

@@ -199,10 +199,15 @@ ReportData Calculate(const std::vector<analysis::InputAssignment>& assignments,
   report.mark = options.mark;
   report.allowable = options.allowable;
   report.units = options.units;
+  report.header = options.design.header;
+  report.designFile = options.design.filePath;
   for (const InputField& field : kInputFields) {
-    ReportInput input{&field, std::string(field.defaultText), false};
+    ReportInput input{&field, std::string(field.defaultText), report::InputSource::kDefault};
     for (const analysis::InputAssignment& assignment : assignments) {
-      if (assignment.field == &field) input = {&field, assignment.text, true};
+      if (assignment.field != &field) continue;
+      input = {&field, assignment.text,
+               options.design.FromFile(field) ? report::InputSource::kDesignFile
+                                              : report::InputSource::kGiven};
     }
     report.inputs.push_back(std::move(input));
   }
@@ -251,8 +256,11 @@ int StatusOf(const RootStresses& stresses, const OutputOptions& options) {
 bool WriteDesignReport(const std::vector<analysis::InputAssignment>& assignments,
                        const OutputOptions& options, const std::string& path,
                        std::optional<OptimizeReport> optimization, std::ostream& err) {
+  // The texts are the optimum's, whatever gave the design the run began with.
+  OutputOptions optimum = options;
+  optimum.design.fromFile.clear();
   RootStresses stresses{};
-  ReportData report = Calculate(assignments, options, stresses);
+  ReportData report = Calculate(assignments, optimum, stresses);
   report.optimization = std::move(optimization);
   return WriteReportFile(path, report, err);
 }

@@ -8,6 +8,7 @@
 #include "calc/errors.h"
 #include "calc/number_text.h"
 #include "cli/argument_check.h"
+#include "cli/design_option.h"
 #include "cli/exit_status.h"
 #include "cli/grid_option.h"
 #include "cli/message.h"
@@ -220,6 +221,14 @@ class SolveCommand : public StudyCommand {
         WriteStudyJson(analysis::SolveOutput(run_.settings, run_.result, common.options.mark),
                        common.options, out);
         break;
+    }
+    if (!run_.result.intervals.empty()) {
+      RootInputs lowerEnd = design_.inputs;  // the design at the first interval's lower end
+      lowerEnd.*run_.field->member = run_.result.intervals.front().from.value;
+      if (!SaveDesignIfAsked(common.options.design, lowerEnd, common.options.mark,
+                             common.options.allowable, err)) {
+        return kUsageError;
+      }
     }
     return run_.result.intervals.empty() ? kNoAnswer : kSuccess;
   }

@@ -44,6 +44,7 @@
 #include "calc/number_text.h"
 #include "calc/units.h"
 #include "python/core_arguments.h"
+#include "python/core_design.h"
 #include "python/core_interrupt.h"
 #include "python/core_results.h"
 #include "python/core_studies.h"
@@ -531,4 +532,5 @@ PYBIND11_MODULE(_core, m) {
   m.attr("UNITS") = py::tuple(units);
   m.def("format_result_value", &FormatValue, py::arg("value"), py::arg("mark"));
   DefineStudies(m);
+  DefineDesignFiles(m);
 }

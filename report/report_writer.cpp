@@ -160,6 +160,48 @@ std::string ExtendedText(Extended value) {
   return WindowExponent(buffer);
 }
 
+// The inputs table's source column: "given" is the command line.
+std::string_view SourceText(InputSource source) {
+  switch (source) {
+    case InputSource::kGiven: return "given";
+    case InputSource::kDesignFile: return "design file";
+    case InputSource::kDefault: break;
+  }
+  return "default";
+}
+
+// The title block of a design-review sheet, first on the page: the design's
+// title, then each field that is not empty, the date and the design file.
+const char* const kTitleBlockStyle = R"(
+table.title-block { border: 2px solid #000; margin: 0 0 12px 0; min-width: 60%; }
+table.title-block th { text-align: left; width: 9em; background: #f0f0f0; }
+table.title-block td.title { font-size: 1.3em; font-weight: bold; }
+)";
+
+bool HasTitleBlock(const ReportData& data) {
+  const formats::DesignHeader& header = data.header;
+  return !header.title.empty() || !header.project.empty() || !header.part.empty() ||
+         !header.revision.empty() || !header.author.empty() || !data.designFile.empty();
+}
+
+void WriteTitleBlock(const ReportData& data, std::ostream& out) {
+  out << "<table class=\"title-block\">\n";
+  auto row = [&](std::string_view name, const std::string& text, bool title = false) {
+    if (text.empty()) return;
+    out << "<tr><th>" << name << "</th><td" << (title ? " class=\"title\"" : "") << ">"
+        << formats::EscapeMarkup(text) << "</td></tr>\n";
+  };
+  const formats::DesignHeader& header = data.header;
+  row("Title", header.title, true);
+  row("Project", header.project);
+  row("Part", header.part);
+  row("Revision", header.revision);
+  row("Author", header.author);
+  row("Date", data.date);
+  row("Design file", data.designFile);
+  out << "</table>\n";
+}
+
 void WriteInputs(const ReportData& data, std::ostream& out) {
   out << "<h2>Inputs</h2>\n<table>\n<thead><tr><th>No.</th><th>Name</th><th>Caption in the "
          "window</th><th>Unit</th><th>Text</th><th>Source</th><th class=\"num\">Value as "
@@ -175,7 +217,7 @@ void WriteInputs(const ReportData& data, std::ostream& out) {
         << "><td>" << i + 1 << "</td><td>" << formats::EscapeMarkup(input.field->name)
         << "</td><td>" << formats::EscapeMarkup(input.field->caption) << "</td><td>"
         << formats::EscapeMarkup(input.field->unit) << "</td><td class=\"text\">"
-        << formats::EscapeMarkup(input.text) << "</td><td>" << (input.given ? "given" : "default")
+        << formats::EscapeMarkup(input.text) << "</td><td>" << SourceText(input.source)
         << BrokenMark(broken) << "</td><td class=\"num\">";
     if (data.values) {
       out << formats::EscapeMarkup(ExactColumnText((*data.values).*input.field->member));
@@ -396,7 +438,11 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<title>Fir-tree root strength check</title>\n<style>" << kStyle << "</style>\n";
   if (!data.broken.empty()) out << "<style>" << kBrokenStyle << "</style>\n";
-  out << "</head>\n<body>\n<h1>Fir-tree root strength check</h1>\n"
+  const bool titleBlock = HasTitleBlock(data);
+  if (titleBlock) out << "<style>" << kTitleBlockStyle << "</style>\n";
+  out << "</head>\n<body>\n";
+  if (titleBlock) WriteTitleBlock(data, out);
+  out << "<h1>Fir-tree root strength check</h1>\n"
       << "<p class=\"meta\">Calculation report of firtree-calc, made "
       << formats::EscapeMarkup(data.date)
       << ".</p>\n<p class=\"meta\">Decimal mark of the input texts and display values: "

@@ -10,6 +10,7 @@
 // Every value comes from the record of the one calculation that ran.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,15 +22,23 @@
 #include "analysis/units.h"
 #include "calc/fields.h"
 #include "calc/root_stresses.h"
+#include "formats/design_file.h"
 #include "report/png_picture.h"
 #include "report/report_optimize.h"
 
 namespace firtree::report {
 
+// Where an input's text came from.
+enum class InputSource : std::uint8_t {
+  kDefault,     // its default text
+  kGiven,       // the command line
+  kDesignFile,  // the design file (--design)
+};
+
 struct ReportInput {
   const InputField* field;
   std::string text;  // as given, or the default text
-  bool given;        // given on the command line
+  InputSource source = InputSource::kDefault;
 };
 
 struct ReportedFailure {
@@ -39,6 +48,11 @@ struct ReportedFailure {
 
 struct ReportData {
   std::string date;  // when the report was made
+  // The title block: the design's title, project, part, revision and author
+  // (empty ones are left out) and the design file it came from. A report with
+  // none of them has no title block.
+  formats::DesignHeader header;
+  std::string designFile;
   char mark = '.';
   std::vector<ReportInput> inputs;  // all 23, in read order
   // The inputs as converted, when every text converted; otherwise the index

@@ -28,6 +28,7 @@ from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
 from . import _columns, _core, _output_units, _progress, _studies, _units
+from ._design import Design, DesignFileError, load_design, save_design
 from ._errors import EConvertError, EInvalidOp, EMathError, EOverflow, Error, EZeroDivide
 
 if TYPE_CHECKING:
@@ -42,6 +43,7 @@ __all__ = [
     "calculate", "calculate_many", "calculate_frame",
     "sensitivity", "tolerance", "solve", "optimize",
     "parse_input_value", "format_result_value",
+    "Design", "DesignFileError", "load_design", "save_design",
     "Error", "EConvertError", "EMathError", "EZeroDivide", "EInvalidOp", "EOverflow",
 ]
 
