@@ -158,7 +158,8 @@ designs are no root).
 constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
-    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--keep NAME ...] "
+    "[--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...] "
@@ -204,6 +205,12 @@ std::string CheckDecimalMark(const std::string& text) {
   return problem.empty() ? std::string() : "the decimal mark " + std::string(problem);
 }
 
+std::string CheckKeptName(const std::string& name) {
+  if (FindInputField(name) == nullptr) return {};
+  return "\"" + name + "\" is an input name: its column is read as an input (a kept column is "
+         "one that is no input)";
+}
+
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
@@ -213,8 +220,7 @@ std::string CheckAssignment(const std::string& text) {
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(name) +
-           "\" (input names are listed by --help)";
+    return UnknownInputName(name);
   }
   return {};
 }
@@ -230,6 +236,7 @@ struct Arguments {
   std::optional<std::string> reportPath;
   std::optional<std::string> plotPath;
   std::vector<std::string> allowTexts;
+  std::vector<std::string> keepNames;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
@@ -302,6 +309,13 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
                      std::to_string(formats::CsvReader::kDefaultMaxRecordBytes) + ", 8 MiB)")
       ->type_name("N")
       ->check(CountCheck("--max-record-bytes", kLeastRecordBytes, kMostRecordBytes))
+      ->needs(csvOption);
+  app.add_option("--keep", arguments.keepNames,
+                 "With --csv: a column that is no input, passed through to the output "
+                 "unchanged (json rows: \"keep\"); repeatable")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->check(HouseCheck("--keep", CheckKeptName))
       ->needs(csvOption);
   app.add_flag("--checks", arguments.checks,
                "With --csv or --sweep: add a last csv column, checks, the names of the root "
@@ -572,6 +586,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.checks = arguments.checks;
   options.jobs = arguments.jobs;
   options.maxRecordBytes = arguments.maxRecordBytes;
+  options.keep = arguments.keepNames;
   StudyCommand* study = arguments.ChosenStudy();
   if (std::string problem = ReadStudyOptions(arguments, study, run); !problem.empty())
     return problem;

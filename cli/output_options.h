@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/allowables.h"
 #include "formats/csv_reader.h"
@@ -25,6 +27,9 @@ struct OutputOptions {
   std::optional<char> separator;
   // The longest row of CSV input, its line end included (--max-record-bytes).
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
+  // --keep: the columns of CSV input that are no input, passed through to the
+  // output unchanged.
+  std::vector<std::string> keep;
 };
 
 // The separator of every CSV written: --separator, or what the --csv input

@@ -350,8 +350,8 @@ struct UsageCase {
 // internal names.
 TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
   const UsageCase cases[] = {
-      {{"Foo=1"}, "unknown input name \"Foo\" (input names are listed by --help)"},
-      {{"rho=1"}, "unknown input name \"rho\" (input names are listed by --help)"},
+      {{"Foo=1"}, "unknown input name \"Foo\"; did you mean \"Rho\"? (input names are listed by --help)"},
+      {{"rho=1"}, "unknown input name \"rho\"; did you mean \"Rho\"? (input names are listed by --help)"},
       {{"Rho=1", "n=2", "Rho=3"}, "input \"Rho\" is given more than once"},
       {{"Rho"},
        "\"Rho\" is neither an option nor an input NAME=TEXT (the options and input names are "
@@ -786,8 +786,8 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
        "the end of the input\n",
        written},
       {"unknown column", "Rho,Speed\n1,2\n",
-       "firtree-calc: standard input: line 1, field 2: unknown column name \"Speed\" (input "
-       "names are listed by --help)\n",
+       "firtree-calc: standard input: line 1, field 2: unknown column \"Speed\"; a column to pass "
+       "through unchanged is named with --keep\n",
        ""},
       {"repeated column", "e1,Rho,\"e1\"\n1,2,3\n",
        "firtree-calc: standard input: line 1, field 3: repeated column name \"e1\" (first in "
@@ -1034,23 +1034,23 @@ TEST_F(FirtreeCalcTest, OnlyAHeaderOfInputNamesSetsTheSeparator) {
       {"a piece is no name",
        {},
        "Rho;Speed\n1;2\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;Speed\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;Speed\"; a column to "
+       "pass through unchanged is named with --keep\n"},
       {"an empty piece",
        {},
        "Rho;\n1;\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;\" (input names "
-       "are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;\"; did you mean "
+       "\"Rho\"? A column to pass through unchanged is named with --keep\n"},
       {"--separator ','",
        {"--separator", ","},
        "Rho;e1\n1;2\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;e1\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;e1\"; a column to "
+       "pass through unchanged is named with --keep\n"},
       {"sep=,",
        {},
        "sep=,\nRho;e1\n1;2\n",
-       "firtree-calc: standard input: line 2, field 1: unknown column name \"Rho;e1\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 2, field 1: unknown column \"Rho;e1\"; a column to "
+       "pass through unchanged is named with --keep\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1339,12 +1339,12 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
       {"header with ESC",
        {"--csv", "-"},
        "e1,B\x1b[31mX\n1,2\n",
-       "line 1, field 2: unknown column name \"B\\x1b[31mX\""},
+       "line 1, field 2: unknown column \"B\\x1b[31mX\""},
       {"UTF-16 header", {"--csv", "-"}, utf16Header, "UTF-16 text, not UTF-8"},
       {"NUL in a row's cell",
        {"--csv", "-"},
        std::string("Rho,Speed\n\0,1\n", 14),
-       "unknown column name \"Speed\""},
+       "unknown column \"Speed\""},
       {"conversion of one design",
        {"B2=0\x1b]0;x\x07"},
        "",
@@ -1385,9 +1385,9 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
   // A long text is quoted by its first and last bytes.
   const RunResult longName = Run({"--csv", "-"}, std::string(100000, 'x') + "\n1\n");
   EXPECT_EQ(longName.status, 2);
-  EXPECT_EQ(longName.err, "firtree-calc: standard input: line 1, field 1: unknown column name \"" +
+  EXPECT_EQ(longName.err, "firtree-calc: standard input: line 1, field 1: unknown column \"" +
                               std::string(240, 'x') + "\xe2\x80\xa6[99700 bytes cut]\xe2\x80\xa6" +
-                              std::string(60, 'x') + "\" (input names are listed by --help)\n");
+                              std::string(60, 'x') + "\"" + std::string("; a column to pass through unchanged is named with --keep") + "\n");
   // Letters of any language pass, and the CSV error cell keeps the text.
   const RunResult cyrillic = Run({"Rho=плотность"});
   EXPECT_EQ(cyrillic.err,
