@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 #include "analysis/study_types.h"
 
@@ -72,9 +72,8 @@ void ColumnSource::Split(RowChunk& chunk, std::size_t /*columns*/) const {
     for (const auto& [input, texts] : columns_.texts) chunk.AddCellView(texts[row]);
     if (!columns_.numbers.empty()) {
       const std::size_t input = NotFiniteInput(row);
-      chunk.AddCellView(input == kNoColumn
-                            ? std::string_view()
-                            : NotFiniteText(InputValue(columns_, input, row)));
+      chunk.AddCellView(input == kNoColumn ? std::string_view()
+                                           : NotFiniteText(InputValue(columns_, input, row)));
     }
     chunk.EndRow();
   }

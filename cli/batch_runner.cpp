@@ -187,8 +187,7 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
     case analysis::HeaderProblem::kUnknownName: {
       const std::string_view nearest = analysis::NearestInputName(names[check.column]);
       return place + "unknown column \"" + name + "\"; " +
-             (nearest.empty() ? "a"
-                              : "did you mean \"" + std::string(nearest) + "\"? A") +
+             (nearest.empty() ? "a" : "did you mean \"" + std::string(nearest) + "\"? A") +
              " column to pass through unchanged is named with --keep";
     }
     case analysis::HeaderProblem::kRepeatedName:
@@ -248,9 +247,8 @@ std::optional<char> SeparatorOfQuotedHeader(std::string_view line,
   if (line.size() >= kFirstLineBytes || cellsWith(',')) return std::nullopt;
   for (const char separator : kHeaderSeparators) {
     const std::optional<std::vector<std::string>> cells = cellsWith(separator);
-    if (cells && std::all_of(cells->begin(), cells->end(), [&keep](std::string_view cell) {
-          return IsColumnName(cell, keep);
-        })) {
+    if (cells && std::all_of(cells->begin(), cells->end(),
+                             [&keep](std::string_view cell) { return IsColumnName(cell, keep); })) {
       return separator;
     }
   }

@@ -207,7 +207,8 @@ std::string CheckDecimalMark(const std::string& text) {
 
 std::string CheckKeptName(const std::string& name) {
   if (FindInputField(name) == nullptr) return {};
-  return "\"" + name + "\" is an input name: its column is read as an input (a kept column is "
+  return "\"" + name +
+         "\" is an input name: its column is read as an input (a kept column is "
          "one that is no input)";
 }
 

@@ -226,7 +226,7 @@ void Ucs4ToUtf8(const char* cell, std::size_t width, const CellAt& place, std::s
       text += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c <= 0x10FFFF) {
       RaiseUnencodable(place, py::reinterpret_steal<py::object>(PyUnicode_FromKindAndData(
-                           PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
+                                  PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
     } else {
       std::array<char, 16> code{};
       std::snprintf(code.data(), code.size(), "U+%lX", static_cast<unsigned long>(c));
@@ -515,7 +515,8 @@ PYBIND11_MODULE(_core, m) {
         "(name, quantity, value, message) of each root condition it breaks.");
   m.def("calculate_many", &CalculateMany, py::arg("rows"), py::arg("numbers"), py::arg("texts"),
         py::arg("mark"), py::arg("jobs"), py::arg("checks"), py::arg("labels") = py::none(),
-        "Many designs (labels: what names the rows in messages, None for positions): the nine result columns, the rows' messages (\"\" where calculated), their "
+        "Many designs (labels: what names the rows in messages, None for positions): the nine "
+        "result columns, the rows' messages (\"\" where calculated), their "
         "failures as dicts (None where calculated) and, with checks, the names of the root "
         "conditions each row breaks (None without).");
   m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"));
