@@ -2,8 +2,9 @@
 
 Every mistake a caller can make with names, types, lengths or values becomes
 a TypeError or ValueError that names the input (and the row) here, so the
-compiled part only ever sees finite float64 columns and sequences (or numpy
-arrays) of str.
+compiled part only ever sees float64 columns (NaN for a missing value, which
+fails its row there, as an infinity does) and sequences (or numpy arrays) of
+str, None, NaN or pandas' NA (a missing value, read as an empty cell).
 
 numpy is imported where a column is checked, not before: one design needs
 none of it.
