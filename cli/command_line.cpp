@@ -70,7 +70,8 @@ assignments come in any order.
 
 Batch (--csv FILE, or --csv - for standard input): RFC 4180 CSV whose header
 names input columns, in any order and any subset (the inputs without a column
-take their default values). Cells are input texts as
+take their default values); a column that is no input (a design's name) is
+passed through unchanged where --keep NAME names it. Cells are input texts as
 typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
 (doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
 blank lines are skipped (write "" for an empty cell in a one-column file).
@@ -82,7 +83,7 @@ Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
 {"inputs", "error": {"class", "message", and "input" or "step", "quantity"}},
-with "checks" last where the design breaks a root condition (below).
+with --keep a "keep" object of the kept texts after "inputs", with "checks" last where the design breaks a root condition (below).
 
 Root conditions: the formulas describe a fir-tree root only where its sizes
 and areas are positive, its counts whole, a tooth thinner at its tip than at
