@@ -247,16 +247,19 @@ TEST_F(BatchJobsTest, KeptColumnsComeBackUnchangedInEveryRow) {
   }
 }
 
-// A spreadsheet in a "," locale saves a header of ";" between the names:
-// a kept name is one of them.
+// A spreadsheet in a "," locale saves a header of ";" between the names,
+// quoted or not: a kept name is one of them.
 TEST_F(BatchJobsTest, AKeptNameIsPartOfAHeaderWithAnotherSeparator) {
-  const RunResult run = Run({"--decimal-mark", ",", "--csv", "-", "--keep", "Design"},
-                            "Rho;Design;B2\n7850;\"Stage 1; left\";0,15\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  const auto records = ReadCsv(run.out, ';');
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1][1], "Stage 1; left");
-  EXPECT_EQ(records[1][3], "61515612,5870101");
+  for (const char* header : {"Rho;Design;B2", "\"Rho\";\"Design\";\"B2\""}) {
+    SCOPED_TRACE(header);
+    const RunResult run = Run({"--decimal-mark", ",", "--csv", "-", "--keep", "Design"},
+                              std::string(header) + "\n7850;\"Stage 1; left\";0,15\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = ReadCsv(run.out, ';');
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1][1], "Stage 1; left");
+    EXPECT_EQ(records[1][3], "61515612,5870101");
+  }
 }
 
 TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
