@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 #include "analysis/study_types.h"
 
@@ -16,15 +17,48 @@ struct ColumnRange : RowChunk::Part {
   std::size_t end = 0;
 };
 
+// The number of input in row, which has a number column.
+double InputValue(const DesignColumns& columns, std::size_t input, std::size_t row) {
+  for (const auto& [column, values] : columns.numbers) {
+    if (column == input) return values[row];
+  }
+  return 0;
+}
+
 }  // namespace
 
 ColumnMap MapOfColumns(const DesignColumns& columns) {
   ColumnMap map;
-  map.columns = columns.texts.size();
+  map.columns = columns.texts.size() + (columns.numbers.empty() ? 0 : 1);
   for (std::size_t c = 0; c < columns.texts.size(); ++c) {
     map.columnOf.at(columns.texts[c].first) = c;
   }
+  for (const auto& [input, values] : columns.numbers) {
+    map.columnOf.at(input) = columns.texts.size();
+  }
   return map;
+}
+
+std::string_view NotFiniteText(double value) {
+  if (std::isnan(value)) return "";
+  return value > 0 ? "inf" : "-inf";
+}
+
+ColumnSource::ColumnSource(const DesignColumns& columns)
+    : columns_(columns), defaults_(DefaultRootInputs()) {
+  numbers_.reserve(columns.numbers.size());
+  for (const auto& [input, values] : columns.numbers) {
+    numbers_.push_back({input, kInputFields[input].member, values});
+    numberInputs_ |= std::uint32_t{1} << input;
+  }
+}
+
+std::size_t ColumnSource::NotFiniteInput(std::size_t row) const {
+  std::size_t first = kNoColumn;
+  for (const auto& [input, values] : columns_.numbers) {
+    if (!std::isfinite(values[row]) && (first == kNoColumn || input < first)) first = input;
+  }
+  return first;
 }
 
 bool ColumnSource::Fill(RowChunk& chunk) {
@@ -40,41 +74,30 @@ void ColumnSource::Split(RowChunk& chunk, std::size_t /*columns*/) const {
   const std::size_t end = static_cast<const ColumnRange&>(*chunk.part).end;
   for (std::size_t row = chunk.FirstRow(); row < end; ++row) {
     for (const auto& [input, texts] : columns_.texts) chunk.AddCellView(texts[row]);
+    if (!columns_.numbers.empty()) {
+      const std::size_t input = NotFiniteInput(row);
+      chunk.AddCellView(input == kNoColumn ? std::string_view()
+                                           : NotFiniteText(InputValue(columns_, input, row)));
+    }
     chunk.EndRow();
-  }
-}
-
-ColumnSource::ColumnSource(const DesignColumns& columns)
-    : columns_(columns), defaults_(DefaultRootInputs()) {
-  numbers_.reserve(columns.numbers.size());
-  for (const auto& [input, values] : columns.numbers) {
-    numbers_.push_back({kInputFields[input].member, values});
   }
 }
 
 std::uint32_t ColumnSource::BaseOf(const RowChunk& chunk, std::size_t row, RootInputs& base) const {
   base = defaults_;
   const std::size_t at = chunk.FirstRow() + row;
-  // Each value is checked as it is read (the input's place in the design
-  // taken once for the run).
-  for (const auto& [member, values] : numbers_) {
-    const double value = values[at];
-    if (!std::isfinite(value)) throw NotFiniteNumber();
-    base.*member = value;
-  }
-  return 0;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> FirstNotFinite(const DesignColumns& columns) {
-  for (std::size_t c = 0; c < columns.numbers.size(); ++c) {
-    const double* values = columns.numbers[c].second;
-    const double* found = std::find_if(values, values + columns.rows,
-                                       [](double value) { return !std::isfinite(value); });
-    if (found != values + columns.rows) {
-      return std::pair{c, static_cast<std::size_t>(found - values)};
+  std::size_t notFinite = kNoColumn;
+  // The input's place in the design is taken once for the run.
+  for (const NumberColumn& column : numbers_) {
+    const double value = column.values[at];
+    if (!std::isfinite(value) && (notFinite == kNoColumn || column.input < notFinite)) {
+      notFinite = column.input;
     }
+    base.*column.member = value;
   }
-  return std::nullopt;
+  // Every number input has its value in base, but the first that is not
+  // finite: it reads its text.
+  return notFinite == kNoColumn ? numberInputs_ : numberInputs_ & ~(std::uint32_t{1} << notFinite);
 }
 
 void ColumnSink::AppendRow(const DesignRow& row, std::string& /*out*/) const {

@@ -1,9 +1,10 @@
 // Many designs given as columns, as the Python module holds them: a source
 // and a sink of the batch engine (analysis/row_engine.h).
 //
-//   ColumnSource  number columns (one finite double a row) and text columns
-//                 (one text a row, read with the mark), each keyed by its
-//                 input; the inputs without a column take their default values
+//   ColumnSource  number columns (one double a row) and text columns (one
+//                 text a row, read with the mark), each keyed by its input;
+//                 the inputs without a column take their default values; a
+//                 row with a number that is NaN or an infinity fails alone
 //   ColumnSink    the nine stresses into result columns, written by the
 //                 workers themselves, and the failed rows' outcomes and the
 //                 rows' broken root conditions, kept in row order on the
@@ -16,9 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,19 +32,17 @@ struct DesignColumns {
   std::vector<std::pair<std::size_t, const std::string_view*>> texts;
 };
 
-// The map of the text columns of columns, in their order.
+// The map of the text columns of columns, in their order, and of one column
+// more after them where there are number columns: the text of the row's
+// first number that is not finite (NotFiniteText), which each number input
+// maps to. Only the input of that number reads it (RowSource::BaseOf).
 ColumnMap MapOfColumns(const DesignColumns& columns);
 
-// A number column holds NaN or an infinity, which no design can have: the
-// run stops at the first chunk that holds one (FirstNotFinite tells where).
-class NotFiniteNumber : public std::runtime_error {
- public:
-  NotFiniteNumber() : std::runtime_error("a number column holds NaN or an infinity") {}
-};
-
-// The first number column (in columns' order) that holds NaN or an
-// infinity, and its first such row: (column, row), or none.
-std::optional<std::pair<std::size_t, std::size_t>> FirstNotFinite(const DesignColumns& columns);
+// The text a number that is NaN or an infinity stands for in its row: NaN is
+// a missing value, read as an empty cell; an infinity as the text "inf" or
+// "-inf". Either fails its row as that cell's text fails (kConvertError, the
+// input named), the first such input in read order.
+std::string_view NotFiniteText(double value);
 
 class ColumnSource : public RowSource {
  public:
@@ -58,12 +55,25 @@ class ColumnSource : public RowSource {
   void Split(RowChunk& chunk, std::size_t columns) const override;
   bool HasBases() const override { return true; }
   std::uint32_t BaseOf(const RowChunk& chunk, std::size_t row, RootInputs& base) const override;
+  std::uint32_t AllBasedInputs() const override {
+    return columns_.texts.empty() ? numberInputs_ : 0;
+  }
 
  private:
   const DesignColumns& columns_;
+  // The input of the row's first number (in read order) that is not finite,
+  // or kNoColumn.
+  std::size_t NotFiniteInput(std::size_t row) const;
+
   RootInputs defaults_;
   // The number columns, each with the place of its input in a design.
-  std::vector<std::pair<double RootInputs::*, const double*>> numbers_;
+  struct NumberColumn {
+    std::size_t input;
+    double RootInputs::*member;
+    const double* values;
+  };
+  std::vector<NumberColumn> numbers_;
+  std::uint32_t numberInputs_ = 0;  // bit i for each number column of kInputFields[i]
   std::size_t next_ = 0;
 };
 

@@ -62,7 +62,7 @@ class RowWork {
         checksWanted_(sink.ChecksWanted()),
         judge_(checksWanted_ || run.judge),
         messagesWanted_(sink.MessagesWanted()),
-        basesOnly_(based_ && columns_ == 0 && !judge_) {}
+        basesOnly_(based_ && !judge_ ? source.AllBasedInputs() : 0) {}
 
   void operator()(RowChunk& chunk, const CalculationMode& mode) const {
     Start(chunk);
@@ -101,15 +101,21 @@ class RowWork {
                       const CalculationMode& mode) const {
     RowChunk::Lanes& lanes = chunk.lanes_;
     std::array<RootInputs, kLanes>& bases = lanes.bases;
-    if (basesOnly_) {
-      // Rows of no text: each design is its base, calculated as it stands.
-      for (std::size_t k = 0; k < count; ++k) source_.BaseOf(chunk, first + k, bases[k]);
-      const std::span<DesignOutcome> outcomes = std::span(lanes.outcomes).first(count);
-      CalculateAll(std::span<const RootInputs>(bases).first(count), outcomes, mode);
-      for (std::size_t k = 0; k < count && messagesWanted_; ++k) {
-        if (!outcomes[k].Succeeded()) lanes.messages[k] = FailureMessage(outcomes[k]);
+    if (basesOnly_ != 0) {
+      // Rows of no text: each design is its base, calculated as it stands,
+      // unless a row's base lacks an input (then its text is read below).
+      bool whole = true;
+      for (std::size_t k = 0; k < count; ++k) {
+        whole &= source_.BaseOf(chunk, first + k, bases[k]) == basesOnly_;
       }
-      return;
+      if (whole) [[likely]] {
+        const std::span<DesignOutcome> outcomes = std::span(lanes.outcomes).first(count);
+        CalculateAll(std::span<const RootInputs>(bases).first(count), outcomes, mode);
+        for (std::size_t k = 0; k < count && messagesWanted_; ++k) {
+          if (!outcomes[k].Succeeded()) lanes.messages[k] = FailureMessage(outcomes[k]);
+        }
+        return;
+      }
     }
     std::array<std::span<const std::string_view>, kLanes> rows;
     std::array<std::uint32_t, kLanes> given{};
@@ -156,7 +162,8 @@ class RowWork {
   TextRowCalculator calculate_;
   std::size_t columns_;
   bool checksWanted_, judge_, messagesWanted_;
-  bool basesOnly_;  // no text to read and nothing to judge
+  std::uint32_t
+      basesOnly_;  // the inputs every base gives where no row has a text to read (0: none)
 };
 
 void RunRows(RowSource& source, const RowSink& sink, const RowRun& run) {

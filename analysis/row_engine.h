@@ -211,6 +211,10 @@ class RowSource {
                                RootInputs& /*base*/) const {
     return 0;
   }
+  // Nonzero where every row is its base alone, all of these inputs given by
+  // BaseOf (no text to read): a row whose BaseOf leaves one out (a number
+  // that is no value) reads the texts Split gives it.
+  virtual std::uint32_t AllBasedInputs() const { return 0; }
   // Sees each chunk in input order, once it is drained. May throw (a problem
   // a worker found in the chunk): the run stops there.
   virtual void Drained(const RowChunk& /*chunk*/) {}

@@ -22,18 +22,71 @@ DesignOutcome CalculateAndJudge(const RootInputs& inputs, std::vector<BrokenCond
 
 }  // namespace
 
-HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map) {
+HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map,
+                       std::span<const std::string> keep) {
   map = ColumnMap();
   map.columns = names.size();
   for (std::size_t column = 0; column < names.size(); ++column) {
     if (names[column].empty()) return {HeaderProblem::kEmptyName, column, 0};
     const InputField* field = FindInputField(names[column]);
-    if (field == nullptr) return {HeaderProblem::kUnknownName, column, 0};
+    if (field == nullptr) {
+      if (std::find(keep.begin(), keep.end(), names[column]) == keep.end()) {
+        return {HeaderProblem::kUnknownName, column, 0};
+      }
+      for (const std::size_t earlier : map.kept) {
+        if (names[earlier] == names[column]) return {HeaderProblem::kRepeatedName, column, earlier};
+      }
+      map.kept.push_back(column);
+      continue;
+    }
     std::size_t& slot = map.columnOf[IndexOf(*field)];
     if (slot != kNoColumn) return {HeaderProblem::kRepeatedName, column, slot};
     slot = column;
   }
   return {};
+}
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The optimal string alignment distance of two texts in lower case: the
+// insertions, deletions, substitutions and swaps of neighbours that turn one
+// into the other. Names are short: one row of the table per byte of a.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const bool same = Lower(a[i - 1]) == Lower(b[j - 1]);
+      current[j] =
+          std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+          Lower(a[i - 2]) == Lower(b[j - 1])) {
+        current[j] = std::min(current[j], before[j - 2] + 1);
+      }
+    }
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+}  // namespace
+
+std::string_view NearestInputName(std::string_view name) {
+  std::string_view nearest;
+  std::size_t least = 3;
+  for (const InputField& field : kInputFields) {
+    const std::size_t distance = EditDistance(name, field.name);
+    if (distance == 0) return field.name;  // the name in another case
+    if (distance < least && distance < field.name.size()) {
+      least = distance;
+      nearest = field.name;
+    }
+  }
+  return nearest;
 }
 
 TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)

@@ -38,6 +38,9 @@ struct ColumnMap {
   // The values of the inputs without a column where they are not the
   // defaults (a design file's, under a batch).
   std::optional<RootInputs> base;
+  // The columns that are no input, passed through as they are (--keep), in
+  // column order.
+  std::vector<std::size_t> kept;
 
   ColumnMap() { columnOf.fill(kNoColumn); }
 };
@@ -51,9 +54,18 @@ struct HeaderCheck {
 };
 
 // Maps column names (RootInputs member names, case-sensitive, in any order and
-// any subset) to the inputs. The first problem, in column order, is returned
-// and map is then not to be used.
-HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map);
+// any subset) to the inputs; a name in keep (no input name) is a kept column.
+// The first problem, in column order, is returned and map is then not to be
+// used.
+HeaderCheck MapColumns(std::span<const std::string_view> names, ColumnMap& map,
+                       std::span<const std::string> keep = {});
+
+// The input name nearest to a name that is none, to suggest in its place: the
+// one that differs only in case, else the first (in read order) of the least
+// Damerau-Levenshtein distance (of the names in lower case) when that is at
+// most 2 and less than the input name's length (so that "ID" does not become
+// "B2"); "" when none is near.
+std::string_view NearestInputName(std::string_view name);
 
 // Calculates rows of one map and mark: a row converts only its own texts, the
 // inputs without a column take their default values. Shared by threads (it

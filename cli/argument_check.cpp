@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "analysis/text_rows.h"
 #include "formats/visible_text.h"
 
 namespace firtree::cli {
@@ -67,6 +68,13 @@ CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names) {
     }
     return option + " takes " + choices + ", got \"" + formats::VisibleText(text) + "\"";
   });
+}
+
+std::string UnknownInputName(std::string_view name) {
+  const std::string_view nearest = analysis::NearestInputName(name);
+  return "unknown input name \"" + formats::VisibleText(name) + "\"" +
+         (nearest.empty() ? "" : "; did you mean \"" + std::string(nearest) + "\"?") +
+         " (input names are listed by --help)";
 }
 
 }  // namespace firtree::cli

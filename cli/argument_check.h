@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -37,6 +38,11 @@ CLI::Validator CountCheck(std::string option, unsigned long long min, unsigned l
 // Why separator cannot part the cells of a CSV of numbers: it can be part of
 // a number text (a digit, a sign, E or e); "" when it can.
 std::string NumberSeparatorProblem(char separator);
+
+// The problem of a NAME that is no input name, with the nearest input name
+// where one is near: "unknown input name \"b2\"; did you mean \"B2\"? (input
+// names are listed by --help)".
+std::string UnknownInputName(std::string_view name);
 
 // One of names: "--format takes text, csv or json, got \"xml\"".
 CLI::Validator ChoiceCheck(std::string option, std::vector<std::string> names);

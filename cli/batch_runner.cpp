@@ -191,8 +191,12 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
     case analysis::HeaderProblem::kEmptyName:
       return place + "empty column name" +
              (check.column + 1 == names.size() ? " (the header ends with a separator)" : "");
-    case analysis::HeaderProblem::kUnknownName:
-      return place + "unknown column name \"" + name + "\" (input names are listed by --help)";
+    case analysis::HeaderProblem::kUnknownName: {
+      const std::string_view nearest = analysis::NearestInputName(names[check.column]);
+      return place + "unknown column \"" + name + "\"; " +
+             (nearest.empty() ? "a" : "did you mean \"" + std::string(nearest) + "\"? A") +
+             " column to pass through unchanged is named with --keep";
+    }
     case analysis::HeaderProblem::kRepeatedName:
       return place + "repeated column name \"" + name + "\" (first in field " +
              std::to_string(check.firstColumn + 1) + ")";
@@ -204,19 +208,24 @@ std::string HeaderProblemText(const analysis::HeaderCheck& check,
 // header, in the order they are tried.
 constexpr char kHeaderSeparators[] = {';', '\t'};
 
-bool IsInputName(std::string_view cell) { return FindInputField(TrimBlanks(cell)) != nullptr; }
+// An input name, or the name of a column passed through (--keep).
+bool IsColumnName(std::string_view cell, const std::vector<std::string>& keep) {
+  const std::string_view name = TrimBlanks(cell);
+  return FindInputField(name) != nullptr || std::find(keep.begin(), keep.end(), name) != keep.end();
+}
 
 // A header that a spreadsheet wrote with ';' or a tab between the input
 // names reads, with ',', as one cell that holds them all: the pieces of the
-// cell between separator when every one is an input name, or none (the
+// cell between separator when every one is a column name, or none (the
 // pieces up to the first that is not).
-std::vector<std::string_view> InputNamesBetween(std::string_view cell, char separator) {
+std::vector<std::string_view> InputNamesBetween(std::string_view cell, char separator,
+                                                const std::vector<std::string>& keep) {
   std::vector<std::string_view> pieces;
   if (cell.find(separator) == std::string_view::npos) return pieces;
   for (std::size_t begin = 0; begin <= cell.size();) {
     const std::size_t end = std::min(cell.find(separator, begin), cell.size());
     pieces.push_back(cell.substr(begin, end - begin));
-    if (!IsInputName(pieces.back())) return {};
+    if (!IsColumnName(pieces.back(), keep)) return {};
     begin = end + 1;
   }
   return pieces;
@@ -228,8 +237,9 @@ constexpr std::size_t kFirstLineBytes = 4096;
 
 // A spreadsheet that quotes its header cells ("Nz";"n";"B2") writes a header
 // that does not read with ',' at all: the separator with which its first line
-// reads as input names alone, or none.
-std::optional<char> SeparatorOfQuotedHeader(std::string_view line) {
+// reads as column names alone, or none.
+std::optional<char> SeparatorOfQuotedHeader(std::string_view line,
+                                            const std::vector<std::string>& keep) {
   const auto cellsWith = [line](char separator) -> std::optional<std::vector<std::string>> {
     std::istringstream in{std::string(line)};
     formats::CsvReader reader(in, separator);
@@ -244,7 +254,10 @@ std::optional<char> SeparatorOfQuotedHeader(std::string_view line) {
   if (line.size() >= kFirstLineBytes || cellsWith(',')) return std::nullopt;
   for (const char separator : kHeaderSeparators) {
     const std::optional<std::vector<std::string>> cells = cellsWith(separator);
-    if (cells && std::all_of(cells->begin(), cells->end(), IsInputName)) return separator;
+    if (cells && std::all_of(cells->begin(), cells->end(),
+                             [&keep](std::string_view cell) { return IsColumnName(cell, keep); })) {
+      return separator;
+    }
   }
   return std::nullopt;
 }
@@ -287,7 +300,7 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
   }
   if (!options.separator) {
     if (const std::optional<char> separator =
-            SeparatorOfQuotedHeader(reader.FirstLine(kFirstLineBytes))) {
+            SeparatorOfQuotedHeader(reader.FirstLine(kFirstLineBytes), options.keep)) {
       options.separator = separator;
       reader.SetSeparator(*separator);
       noteSeparator(*separator);
@@ -297,7 +310,7 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
   if (!reader.Next(cells)) return "no header line";
   for (const char separator : kHeaderSeparators) {
     if (options.separator || cells.size() != 1) break;
-    std::vector<std::string_view> pieces = InputNamesBetween(cells[0], separator);
+    std::vector<std::string_view> pieces = InputNamesBetween(cells[0], separator, options.keep);
     if (pieces.empty()) continue;
     options.separator = separator;
     reader.SetSeparator(separator);
@@ -307,9 +320,15 @@ std::string ReadHeader(formats::CsvReader& reader, const std::string& source,
   names.assign(cells.begin(), cells.end());
   std::vector<std::string_view> trimmed;
   for (const std::string& name : names) trimmed.push_back(TrimBlanks(name));
-  const analysis::HeaderCheck check = analysis::MapColumns(trimmed, map);
+  const analysis::HeaderCheck check = analysis::MapColumns(trimmed, map, options.keep);
   if (check.problem != analysis::HeaderProblem::kNone) {
     return HeaderProblemText(check, trimmed, reader.RecordLine());
+  }
+  for (const std::string& kept : options.keep) {
+    if (std::find(trimmed.begin(), trimmed.end(), kept) == trimmed.end()) {
+      return "line " + std::to_string(reader.RecordLine()) + ": --keep names \"" +
+             formats::VisibleText(kept) + "\", which is no column of the header";
+    }
   }
   for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::string(trimmed[i]);
   return {};

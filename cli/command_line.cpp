@@ -75,7 +75,8 @@ assignments come in any order.
 
 Batch (--csv FILE, or --csv - for standard input): RFC 4180 CSV whose header
 names input columns, in any order and any subset (the inputs without a column
-take their default values). Cells are input texts as
+take their default values); a column that is no input (a design's name) is
+passed through unchanged where --keep NAME names it. Cells are input texts as
 typed; quote a cell ("...") to give it commas, blanks, line breaks or quotes
 (doubled: ""). Lines end with LF or CRLF; a UTF-8 byte order mark is skipped;
 blank lines are skipped (write "" for an empty cell in a one-column file).
@@ -87,7 +88,7 @@ Output, one row per input row in input order: csv gives the input cells, the
 nine results and an error column (the message of a design that failed, its
 results empty); json gives JSON Lines {"inputs", "results", "values"} or
 {"inputs", "error": {"class", "message", and "input" or "step", "quantity"}},
-with "checks" last where the design breaks a root condition (below).
+with --keep a "keep" object of the kept texts after "inputs", with "checks" last where the design breaks a root condition (below).
 
 Root conditions: the formulas describe a fir-tree root only where its sizes
 and areas are positive, its counts whole, a tooth thinner at its tip than at
@@ -176,7 +177,8 @@ designs are no root).
 constexpr const char* kUsage =
     "Usage: firtree-calc [--decimal-mark C] [--format text|csv|json] [--exact] "
     "[--allow GROUP=PASCALS ...] [--report FILE.html] [NAME=TEXT ...]\n"
-    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--jobs N] "
+    "  or:  firtree-calc --csv FILE|- [--separator C] [--max-record-bytes N] [--keep NAME ...] "
+    "[--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...]\n"
     "  or:  firtree-calc --sweep NAME=FROM:TO:COUNT [--plot FILE.svg] [--separator C] [--jobs N] "
     "[--decimal-mark C] [--format csv|json] [--exact] [--checks] [--allow GROUP=PASCALS ...] "
@@ -224,6 +226,13 @@ std::string CheckDecimalMark(const std::string& text) {
   return problem.empty() ? std::string() : "the decimal mark " + std::string(problem);
 }
 
+std::string CheckKeptName(const std::string& name) {
+  if (FindInputField(name) == nullptr) return {};
+  return "\"" + name +
+         "\" is an input name: its column is read as an input (a kept column is "
+         "one that is no input)";
+}
+
 std::string CheckAssignment(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) {
@@ -233,8 +242,7 @@ std::string CheckAssignment(const std::string& text) {
   }
   const std::string name = text.substr(0, equals);
   if (FindInputField(name) == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(name) +
-           "\" (input names are listed by --help)";
+    return UnknownInputName(name);
   }
   return {};
 }
@@ -250,6 +258,7 @@ struct Arguments {
   std::optional<std::string> reportPath;
   std::optional<std::string> plotPath;
   std::vector<std::string> allowTexts;
+  std::vector<std::string> keepNames;
   unsigned jobs = 0;
   std::optional<std::string> separatorText;
   std::size_t maxRecordBytes = formats::CsvReader::kDefaultMaxRecordBytes;
@@ -328,6 +337,13 @@ CLI::Option* AddOutputAndBatchOptions(CLI::App& app, Arguments& arguments) {
                      std::to_string(formats::CsvReader::kDefaultMaxRecordBytes) + ", 8 MiB)")
       ->type_name("N")
       ->check(CountCheck("--max-record-bytes", kLeastRecordBytes, kMostRecordBytes))
+      ->needs(csvOption);
+  app.add_option("--keep", arguments.keepNames,
+                 "With --csv: a column that is no input, passed through to the output "
+                 "unchanged (json rows: \"keep\"); repeatable")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->check(HouseCheck("--keep", CheckKeptName))
       ->needs(csvOption);
   app.add_flag("--checks", arguments.checks,
                "With --csv or --sweep: add a last csv column, checks, the names of the root "
@@ -680,6 +696,7 @@ std::string Validate(const Arguments& arguments, CommonRun& run) {
   options.jobs = arguments.jobs;
   options.maxRecordBytes = arguments.maxRecordBytes;
   if (arguments.unitsText) options.units = analysis::ParseOutputUnits(*arguments.unitsText);
+  options.keep = arguments.keepNames;
   StudyCommand* study = arguments.ChosenStudy();
   if (std::string problem = ReadStudyOptions(arguments, study, run); !problem.empty())
     return problem;

@@ -82,14 +82,29 @@ JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOp
     formats::AppendJsonString(unitsMember_, OutputUnitText(options, Quantity::kStress));
     unitsMember_ += '}';
   }
-  // {"inputs":{"Rho":" before the first text, ","n":" before the next.
+  // {"inputs":{"Rho":" before the first text, ","n":" before the next; a
+  // column that is no input name is one passed through (--keep):
+  // "},"keep":{"Design":" before the first, ","Stage":" before the next.
   std::string_view before = "{\"inputs\":{";
-  for (std::string_view name : names) {
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    if (FindInputField(names[column]) == nullptr) continue;
     std::string text(before);
-    formats::AppendJsonString(text, name);
+    formats::AppendJsonString(text, names[column]);
     text += ":\"";
     inputsRoom_ += text.size();
+    inputColumns_.push_back(column);
     inputPieces_.emplace_back(text);
+    before = "\",";
+  }
+  before = inputColumns_.empty() ? "{\"inputs\":{},\"keep\":{" : "\"},\"keep\":{";
+  for (std::size_t column = 0; column < names.size(); ++column) {
+    if (FindInputField(names[column]) != nullptr) continue;
+    std::string text(before);
+    formats::AppendJsonString(text, names[column]);
+    text += ":\"";
+    inputsRoom_ += text.size();
+    keptColumns_.push_back(column);
+    keptPieces_.emplace_back(text);
     before = "\",";
   }
   inputsRoom_ += kPieceCopy + 3;  // the last copy's overrun, and "\"}" or "{\"inputs\":{}"
@@ -157,9 +172,13 @@ char* JsonRowSink::WriteRow(const analysis::DesignRow& row, char* p) const {
 
 char* JsonRowSink::WriteInputs(std::span<const std::string_view> cells, char* p) const {
   if (cells.empty()) return PutText(p, "{\"inputs\":{}");
-  for (std::size_t column = 0; column < cells.size(); ++column) {
-    p = Put(p, inputPieces_[column]);
-    p = formats::WriteJsonStringContent(p, cells[column]);
+  for (std::size_t i = 0; i < inputColumns_.size(); ++i) {
+    p = Put(p, inputPieces_[i]);
+    p = formats::WriteJsonStringContent(p, cells[inputColumns_[i]]);
+  }
+  for (std::size_t i = 0; i < keptColumns_.size(); ++i) {
+    p = Put(p, keptPieces_[i]);
+    p = formats::WriteJsonStringContent(p, cells[keptColumns_[i]]);
   }
   std::memcpy(p, "\"}", 2);
   return p + 2;

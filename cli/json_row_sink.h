@@ -1,5 +1,6 @@
 // Batch output as JSON Lines, one object per design: the input texts as
-// given, then either
+// given, the texts of the columns passed through (--keep: the names that are
+// no input) as "keep": {name: text, ...} where there are any, then either
 //   "results": {name: text, ...}, "values": {name: number, ...}
 // (texts as ResultText writes them; numbers read back as the same double),
 // with --allow also "allowable": {name: {"allowable", "reserve_factor", "over"}}
@@ -78,8 +79,14 @@ class JsonRowSink : public analysis::RowSink {
   char* WriteResults(const RootStresses& stresses, char* p) const;
   void AppendAllowables(const RootStresses& stresses, bool root, std::string& out) const;
 
-  // {"inputs":{"Rho":" before the first input text, ","n":" before the others.
+  // {"inputs":{"Rho":" before the first input text, ","n":" before the others,
+  // and the columns they come from.
   std::vector<Piece> inputPieces_;
+  std::vector<std::size_t> inputColumns_;
+  // "},"keep":{"Design":" before the first kept text, ","Stage":" before the
+  // others (--keep), and their columns.
+  std::vector<Piece> keptPieces_;
+  std::vector<std::size_t> keptColumns_;
   // ,"results":{"SectionTension":" and ","SectionBending":" ... before the
   // result texts; "},"values":{"SectionTension": and ,"SectionBending": ...
   // before the numbers.

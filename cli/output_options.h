@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/allowables.h"
 #include "analysis/units.h"
@@ -31,6 +33,9 @@ struct OutputOptions {
   analysis::OutputUnits units;
   // --design, --save-design and the title block's options.
   DesignRecord design;
+  // --keep: the columns of CSV input that are no input, passed through to the
+  // output unchanged.
+  std::vector<std::string> keep;
 };
 
 // The power of ten a value of quantity is written with: its chosen unit's,

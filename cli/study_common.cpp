@@ -34,8 +34,7 @@ std::string SplitInputArgument(std::string_view argument, std::string_view form,
   const std::string_view name = argument.substr(0, equals);
   *field = FindInputField(name);
   if (*field == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(name) +
-           "\" (input names are listed by --help)";
+    return UnknownInputName(name);
   }
   *rest = argument.substr(equals + 1);
   return {};

@@ -44,8 +44,7 @@ std::string CheckSweepSyntax(std::string_view argument) {
            "\"";
   }
   if (FindInputField(parts->name) == nullptr) {
-    return "unknown input name \"" + formats::VisibleText(parts->name) +
-           "\" (input names are listed by --help)";
+    return UnknownInputName(parts->name);
   }
   return {};
 }

@@ -474,8 +474,8 @@ CsvReader::BlockStop CsvReader::ScanBlock(BlockScan& scan, std::size_t bytes) co
         if (const std::size_t feeds = CountLineFeeds(data + i, end - i); feeds != 0) {
           scan.lines += static_cast<long>(feeds);
           scan.recordStart =
-              static_cast<std::size_t>(
-                  static_cast<const char*>(memrchr(data + i, '\n', end - i)) - data) +
+              static_cast<std::size_t>(static_cast<const char*>(memrchr(data + i, '\n', end - i)) -
+                                       data) +
               1;
           scan.recordLines = scan.lines;
         }

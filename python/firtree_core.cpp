@@ -141,21 +141,45 @@ struct TextColumn {
   std::string_view* cells = nullptr;  // the views, in memory
 };
 
+// A cell of a column: its input, its row (a position) and the labels the
+// rows are named by in messages (a frame's index), or None for positions.
+struct CellAt {
+  std::size_t input;
+  std::size_t row;
+  py::handle labels;
+};
+
 // Where a cell is, as a message about it begins: "input 'B2', row 3".
-std::string CellPlace(std::size_t input, std::size_t row) {
-  return "input '" + std::string(kInputFields[input].name) + "', row " + std::to_string(row);
+std::string CellPlace(const CellAt& at) {
+  return "input '" + std::string(kInputFields[at.input].name) + "', " +
+         py::module_::import("firtree._columns")
+             .attr("row_text")(at.row, at.labels)
+             .cast<std::string>();
 }
 
-[[noreturn]] void RaiseUnencodable(std::size_t input, std::size_t row, py::handle text) {
+[[noreturn]] void RaiseUnencodable(const CellAt& at, py::handle text) {
   // The words are those of a single design's text.
   const py::object problem =
-      py::module_::import("firtree._columns").attr("unencodable")(CellPlace(input, row), text);
+      py::module_::import("firtree._columns").attr("unencodable")(CellPlace(at), text);
   throw py::value_error(problem.cast<std::string>());
 }
 
-std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
+// A missing value in a column of texts (None, NaN or pandas' NA), which is
+// read as an empty cell: its row fails as firtree-calc fails an empty cell.
+bool IsMissing(PyObject* cell) {
+  if (cell == Py_None) return true;
+  if (PyFloat_Check(cell) != 0) return std::isnan(PyFloat_AS_DOUBLE(cell));
+  // pandas' NA comes only from pandas, which is then imported.
+  const py::dict modules = py::module_::import("sys").attr("modules");
+  if (!modules.contains("pandas")) return false;
+  const py::object pandas = modules["pandas"];
+  return py::hasattr(pandas, "NA") && pandas.attr("NA").ptr() == cell;
+}
+
+std::string_view Utf8Of(PyObject* text, const CellAt& at) {
   if (!PyUnicode_Check(text)) {
-    throw py::type_error(CellPlace(input, row) + ": expected str, got " + Py_TYPE(text)->tp_name +
+    if (IsMissing(text)) return {};
+    throw py::type_error(CellPlace(at) + ": expected str, got " + Py_TYPE(text)->tp_name +
                          " (a column holds texts or numbers, not both)");
   }
   Py_ssize_t size = 0;
@@ -163,7 +187,7 @@ std::string_view Utf8Of(PyObject* text, std::size_t input, std::size_t row) {
   if (data == nullptr) {
     if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) throw py::error_already_set();
     PyErr_Clear();
-    RaiseUnencodable(input, row, text);
+    RaiseUnencodable(at, text);
   }
   return {data, static_cast<std::size_t>(size)};
 }
@@ -177,8 +201,7 @@ std::string ColumnProblem(std::size_t input, std::size_t rows, std::string_view 
 constexpr std::size_t kTextSliceRows = 1 << 16;
 
 // A numpy str cell (UCS-4 in the machine's order, NUL-padded) as UTF-8, in text.
-void Ucs4ToUtf8(const char* cell, std::size_t width, std::size_t input, std::size_t row,
-                std::string& text) {
+void Ucs4ToUtf8(const char* cell, std::size_t width, const CellAt& place, std::string& text) {
   text.clear();
   std::size_t length = width;
   auto at = [&](std::size_t i) {
@@ -204,13 +227,12 @@ void Ucs4ToUtf8(const char* cell, std::size_t width, std::size_t input, std::siz
       text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       text += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c <= 0x10FFFF) {
-      RaiseUnencodable(input, row,
-                       py::reinterpret_steal<py::object>(PyUnicode_FromKindAndData(
-                           PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
+      RaiseUnencodable(place, py::reinterpret_steal<py::object>(PyUnicode_FromKindAndData(
+                                  PyUnicode_4BYTE_KIND, cell, static_cast<Py_ssize_t>(length))));
     } else {
       std::array<char, 16> code{};
       std::snprintf(code.data(), code.size(), "U+%lX", static_cast<unsigned long>(c));
-      throw py::value_error(CellPlace(input, row) + ": the text holds " + code.data() +
+      throw py::value_error(CellPlace(place) + ": the text holds " + code.data() +
                             ", which is no character (the last is U+10FFFF)");
     }
   }
@@ -243,19 +265,19 @@ class TextCells {
 
   // The cell's text, kept in bytes. A list is read again for every cell:
   // a signal handler may have changed it between slices.
-  std::string_view Keep(std::size_t row, std::size_t input, TextBytes& bytes) {
-    if (kind_ == 0)
-      return bytes.Keep(Utf8Of(PySequence_Fast_ITEMS(sequence_.ptr())[row], input, row));
+  std::string_view Keep(const CellAt& at, TextBytes& bytes) {
+    const std::size_t row = at.row;
+    if (kind_ == 0) return bytes.Keep(Utf8Of(PySequence_Fast_ITEMS(sequence_.ptr())[row], at));
     const char* cell =
         static_cast<const char*>(array_.data()) + static_cast<py::ssize_t>(row) * array_.strides(0);
     if (kind_ == 'U') {
-      Ucs4ToUtf8(cell, static_cast<std::size_t>(array_.itemsize()) / 4, input, row, scratch_);
+      Ucs4ToUtf8(cell, static_cast<std::size_t>(array_.itemsize()) / 4, at, scratch_);
       return bytes.Keep(scratch_);
     }
     PyObject* object = nullptr;
     std::memcpy(&object, cell, sizeof object);
     // An array made in C may hold no object yet.
-    return bytes.Keep(Utf8Of(object != nullptr ? object : Py_None, input, row));
+    return bytes.Keep(Utf8Of(object != nullptr ? object : Py_None, at));
   }
 
  private:
@@ -268,8 +290,8 @@ class TextCells {
 // The columns as the engine takes them; the texts are kept in textColumns
 // and bytes.
 analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers,
-                                  const TextColumns& texts, std::vector<TextColumn>& textColumns,
-                                  TextBytes& bytes) {
+                                  const TextColumns& texts, py::handle labels,
+                                  std::vector<TextColumn>& textColumns, TextBytes& bytes) {
   analysis::DesignColumns columns;
   columns.rows = rows;
   for (const auto& [input, array] : numbers) {
@@ -290,7 +312,7 @@ analysis::DesignColumns ColumnsOf(std::size_t rows, const NumberColumns& numbers
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
       if (cells.Size() != rows) throw py::value_error(ColumnProblem(input, rows, "texts"));
       for (std::size_t row = begin; row < std::min(rows, begin + kTextSliceRows); ++row) {
-        std::construct_at(column.cells + row, cells.Keep(row, input, bytes));
+        std::construct_at(column.cells + row, cells.Keep(CellAt{input, row, labels}, bytes));
       }
     }
   }
@@ -328,10 +350,15 @@ class RowFailures {
   }
 
  private:
-  // The text of the failed input in its row: only a text column's can fail.
+  // The text of the failed input in its row: a text column's, or what a
+  // number that is not finite stands for.
   std::string_view TextOf(const analysis::ColumnSink::Failed& failed) const {
-    for (const auto& [input, cells] : columns_.texts) {
-      if (input == static_cast<std::size_t>(failed.outcome.failedInput)) return cells[failed.row];
+    const auto input = static_cast<std::size_t>(failed.outcome.failedInput);
+    for (const auto& [column, cells] : columns_.texts) {
+      if (column == input) return cells[failed.row];
+    }
+    for (const auto& [column, values] : columns_.numbers) {
+      if (column == input) return analysis::NotFiniteText(values[failed.row]);
     }
     return {};
   }
@@ -365,29 +392,19 @@ void SetCell(py::array& column, std::size_t row, py::handle value) {
   cells[row] = value.ptr();
 }
 
-// The ValueError of the first number that is NaN or an infinity, in the
-// order of the number columns.
-[[noreturn]] void RaiseNotFinite(const analysis::DesignColumns& columns) {
-  const auto [column, row] = analysis::FirstNotFinite(columns).value();
-  const auto& [input, values] = columns.numbers[column];
-  const py::object problem =
-      py::module_::import("firtree._columns")
-          .attr("not_finite")(std::string(kInputFields[input].name), row, values[row]);
-  throw py::value_error(problem.cast<std::string>());
-}
-
 // Many designs: the nine result columns (NaN where a design failed), the
 // messages of the rows ("" where a design was calculated), their failures as
 // dicts (None where calculated) and, with checks, the names of the root
 // conditions each row breaks. Texts are read and the designs calculated on
 // the engine's workers, without the interpreter.
 py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const TextColumns& texts,
-                        py::handle mark, py::handle jobs, bool checks) {
+                        py::handle mark, py::handle jobs, bool checks, py::handle labels) {
   const char decimalMark = MarkArgument(mark);
   const unsigned threads = JobsArgument(jobs);
   std::vector<TextColumn> textColumns;
   TextBytes bytes;
-  const analysis::DesignColumns columns = ColumnsOf(rows, numbers, texts, textColumns, bytes);
+  const analysis::DesignColumns columns =
+      ColumnsOf(rows, numbers, texts, labels, textColumns, bytes);
   std::vector<py::array_t<double>> results;
   analysis::StressColumns stresses{};
   for (std::size_t r = 0; r < kResultFields.size(); ++r) {
@@ -396,15 +413,11 @@ py::tuple CalculateMany(std::size_t rows, const NumberColumns& numbers, const Te
   analysis::ColumnSource source(columns);
   analysis::ColumnSink sink(stresses, checks);
   const analysis::ColumnMap map = analysis::MapOfColumns(columns);
-  try {
-    RunWatchingSignals([&] {
-      analysis::RunRows(source, sink,
-                        {map, decimalMark, threads, false, false,
-                         [&sink](const analysis::RowChunk& chunk) { sink.Drained(chunk); }});
-    });
-  } catch (const analysis::NotFiniteNumber&) {
-    RaiseNotFinite(columns);
-  }
+  RunWatchingSignals([&] {
+    analysis::RunRows(source, sink,
+                      {map, decimalMark, threads, false, false,
+                       [&sink](const analysis::RowChunk& chunk) { sink.Drained(chunk); }});
+  });
   const py::str none("");
   py::array messages = ObjectColumn(rows, none);
   py::array failures = ObjectColumn(rows, py::none());
@@ -508,8 +521,9 @@ PYBIND11_MODULE(_core, m) {
         "One design: (index, float) and (index, text) pairs; the nine stresses and the "
         "(name, quantity, value, message) of each root condition it breaks.");
   m.def("calculate_many", &CalculateMany, py::arg("rows"), py::arg("numbers"), py::arg("texts"),
-        py::arg("mark"), py::arg("jobs"), py::arg("checks"),
-        "Many designs: the nine result columns, the rows' messages (\"\" where calculated), their "
+        py::arg("mark"), py::arg("jobs"), py::arg("checks"), py::arg("labels") = py::none(),
+        "Many designs (labels: what names the rows in messages, None for positions): the nine "
+        "result columns, the rows' messages (\"\" where calculated), their "
         "failures as dicts (None where calculated) and, with checks, the names of the root "
         "conditions each row breaks (None without).");
   m.def("parse_input_value", &ParseValue, py::arg("text"), py::arg("mark"),

@@ -23,7 +23,7 @@ from __future__ import annotations
 
 import math
 import numbers
-from collections.abc import Mapping
+from collections.abc import Iterable, Mapping, Set
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
@@ -101,6 +101,8 @@ RESULTS: Mapping[str, Result] = MappingProxyType(
     {name: Result(name, "Pa", caption) for name, caption, _alias in _core.RESULT_FIELDS})
 
 _RESULT_NAMES = tuple(RESULTS)
+# The columns calculate_frame adds to a frame.
+_OUTPUT_NAMES = frozenset((*_RESULT_NAMES, "error", "failure", "checks"))
 
 
 def calculate(inputs: Mapping[str, str | float] | None = None, /, *, mark: str = ".",
@@ -199,19 +201,33 @@ def calculate_many(columns: Mapping[str, Any], /, *, mark: str = ".",
         whose texts do not convert. With ``units``, also ``"units"``: the
         unit the arrays are in, ``{"stress": "MPa"}``.
 
-    A failing design never raises: its row carries the message. Mistakes in
-    the arguments raise TypeError or ValueError naming the input and row:
-    unknown names, columns of unequal length, a set or mapping as a column,
-    cells that are neither numbers nor texts, NaN or infinities, masked
+    A failing design never raises: its row carries the message. A missing
+    value (None, NaN or ``pandas.NA``) fails its row as firtree-calc fails an
+    empty cell: EConvertError, "'' is not a valid floating point value", the
+    input named; an infinity fails it as the text "inf" (or "-inf") does.
+    Mistakes in the arguments raise TypeError or ValueError naming the input
+    and row (its position): unknown names, columns of unequal length, a set
+    or mapping as a column, cells that are neither numbers nor texts, masked
     entries of a masked array, texts with a lone surrogate; MemoryError names
     a column too long for memory.
     """
+    return _calculate_many(columns, mark, jobs, checks, progress=progress,
+                           input_units=input_units, units=units)
+
+
+def _calculate_many(columns: Any, mark: str, jobs: int | None, checks: bool, labels: Any = None,
+                    kept: Set[Any] = frozenset(), progress: bool | Mapping[str, Any] = False,
+                    input_units: Mapping[str, str] | None = None,
+                    units: _output_units.Units = None) -> dict[str, Any]:
+    """calculate_many with the rows named by labels in messages (None:
+    positions) and the columns in kept left out."""
     chosen = _output_units.chosen(units)
-    rows, numbers, texts = _columns.columns_of(columns, _units.units_of(input_units), mark)
+    rows, numbers, texts = _columns.columns_of(columns, _units.units_of(input_units), mark,
+                                               labels, kept)
     try:
         with _progress.shown(progress, rows):
             results, errors, failures, broken = _core.calculate_many(rows, numbers, texts, mark,
-                                                                     jobs, bool(checks))
+                                                                     jobs, bool(checks), labels)
     except MemoryError:
         raise _columns.out_of_memory("the designs and their results", rows) from None
     unit, power = chosen.get("stress", ("Pa", 0))
@@ -230,10 +246,22 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
                     checks: bool = False,
                     progress: bool | Mapping[str, Any] = False,
                     input_units: Mapping[str, str] | None = None,
-                    units: _output_units.Units = None) -> pandas.DataFrame:
-    """calculate_many for pandas: a DataFrame of the input columns, the nine
-    results, ``error`` and ``failure`` (and ``checks`` with ``checks=True``), with the index
-    of ``columns`` when it is a DataFrame.
+                    units: _output_units.Units = None,
+                    keep: bool | Iterable[Any] = True) -> pandas.DataFrame:
+    """calculate_many for pandas: a DataFrame of the columns given, each in its
+    place, then the nine results, ``error`` and ``failure`` (and ``checks``
+    with ``checks=True``), with the index of ``columns`` when it is a
+    DataFrame.
+
+    The columns that are no input (a design's name, a part number, a note)
+    come back unchanged, as pandas operations keep the columns they do not
+    use: ``keep=True`` (the default) keeps every one of them; ``keep=[...]``
+    names the ones to keep, and any other column that is no input is an
+    error; ``keep=False`` (or ``[]``) keeps none, so that every column must be
+    an input. A name in ``keep`` that is an input or no column of the frame,
+    and a kept column named like a result column, are ValueErrors.
+
+    Rows are named in messages by their index labels ("input 'B2', row 'b'").
 
     With ``units`` the result columns are in the stresses' unit, their names
     unchanged, and ``frame.attrs["units"]`` names it: ``{"stress": "MPa"}``.
@@ -244,13 +272,44 @@ def calculate_frame(columns: Any, /, *, mark: str = ".", jobs: int | None = None
     import pandas
 
     frame = columns if isinstance(columns, pandas.DataFrame) else pandas.DataFrame(columns)
-    results = calculate_many(frame, mark=mark, jobs=jobs, checks=checks, progress=progress,
-                             input_units=input_units, units=units)
+    kept = _kept_columns(frame, keep)
+    results = _calculate_many(frame, mark, jobs, checks, frame.index, kept, progress=progress,
+                              input_units=input_units, units=units)
     named = results.pop("units", None)
     out = pandas.concat([frame, pandas.DataFrame(results, index=frame.index)], axis=1)
     if named is not None:
         out.attrs["units"] = named
     return out
+
+
+def _kept_columns(frame: pandas.DataFrame, keep: bool | Iterable[Any]) -> frozenset[Any]:
+    """The columns of frame that calculate_frame passes through (keep)."""
+    others = [name for name in frame.columns if name not in _columns.INPUT_NAMES]
+    if keep is True:
+        kept = frozenset(others)
+    elif keep is False:
+        kept = frozenset()
+    elif isinstance(keep, (str, bytes)) or not isinstance(keep, Iterable):
+        raise TypeError(f"keep: expected True, False or a list of column names, "
+                        f"got {type(keep).__name__}")
+    else:
+        kept = frozenset(keep)
+        for name in kept:
+            if name in _columns.INPUT_NAMES:
+                raise ValueError(f"keep: {name!r} is an input name: its column is read as an "
+                                 f"input (a kept column is one that is no input)")
+            if name not in frame.columns:
+                raise ValueError(f"keep: {name!r} is no column of the frame")
+    for name in others:
+        if name not in kept:
+            raise ValueError(f"unknown input {name!r}; the inputs are "
+                             f"{', '.join(_columns.INPUT_NAMES)} (a column to pass through "
+                             f"unchanged is named in keep=[...])")
+    clashes = [name for name in frame.columns if name in kept and name in _OUTPUT_NAMES]
+    if clashes:
+        raise ValueError(f"the column {clashes[0]!r} has the name of a result column; rename or "
+                         f"drop it (frame.drop(columns=[...])) before calculating")
+    return kept
 
 
 def parse_input_value(text: str, mark: str = ".", input: str | None = None) -> float:

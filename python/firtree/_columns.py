@@ -2,8 +2,9 @@
 
 Every mistake a caller can make with names, types, lengths or values becomes
 a TypeError or ValueError that names the input (and the row) here, so the
-compiled part only ever sees finite float64 columns and sequences (or numpy
-arrays) of str.
+compiled part only ever sees float64 columns (NaN for a missing value, which
+fails its row there, as an infinity does) and sequences (or numpy arrays) of
+str, None, NaN or pandas' NA (a missing value, read as an empty cell).
 
 numpy is imported where a column is checked, not before: one design needs
 none of it.
@@ -35,8 +36,26 @@ def input_index(name: Any) -> int:
     return index
 
 
-def _where(name: str, row: int | None) -> str:
-    return f"input {name!r}" if row is None else f"input {name!r}, row {row}"
+def row_text(row: int, labels: Any = None) -> str:
+    """A row as messages name it: "row 3" by its position, or by its label in
+    labels (a frame's index) where they are given: "row 'b'", "row 12"."""
+    if labels is None:
+        return f"row {row}"
+    label = labels[row]
+    return f"row {int(label)}" if isinstance(label, numbers.Integral) else f"row {label!r}"
+
+
+def _where(name: str, row: int | None, labels: Any = None) -> str:
+    return f"input {name!r}" if row is None else f"input {name!r}, {row_text(row, labels)}"
+
+
+def is_missing(value: Any) -> bool:
+    """None, NaN or pandas' NA: a cell with no value, whose row fails as an
+    empty cell fails (its input's text is '')."""
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return True
+    pandas = sys.modules.get("pandas")
+    return pandas is not None and value is pandas.NA
 
 
 def unencodable(where: str, value: str) -> str:
@@ -76,16 +95,21 @@ def is_bool(value: Any) -> bool:
     return numpy is not None and isinstance(value, numpy.bool_)
 
 
-def number(name: str, value: Any, row: int | None = None) -> float:
-    """A number given for an input, as the double it is: finite, not a bool."""
+def number(name: str, value: Any, row: int | None = None, labels: Any = None) -> float:
+    """A number given for an input, as the double it is: not a bool; finite
+    for one design (row None), where a column's row may hold NaN (a missing
+    value, the row fails) or an infinity (the row fails as the text "inf" does)."""
+    if row is not None and is_missing(value):
+        return math.nan
     if is_bool(value) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{_where(name, row)}: expected a str or a real number, "
+        raise TypeError(f"{_where(name, row, labels)}: expected a str or a real number, "
                         f"got {type(value).__name__}")
     try:
         result = float(value)
     except OverflowError:
-        raise OverflowError(f"{_where(name, row)}: {value} is beyond the double range") from None
-    if not math.isfinite(result):
+        raise OverflowError(f"{_where(name, row, labels)}: {value} is beyond the double "
+                            f"range") from None
+    if row is None and not math.isfinite(result):
         raise ValueError(f"{_where(name, row)}: {result} is no value a design can have "
                          f"(give a finite number)")
     return result
@@ -107,12 +131,6 @@ def split_values(values: Mapping[str, Any], units: Mapping[str, str] | None = No
     return numbers_, texts
 
 
-def not_finite(name: str, row: int, value: float) -> str:
-    """The problem of a number in a column that is NaN or an infinity (the
-    compiled part finds it while it calculates)."""
-    return f"{_where(name, row)}: {value} is no value a design can have (give a finite number)"
-
-
 def _unordered(name: str, cells: Any) -> TypeError | None:
     """A mapping or a set given as a column: it has no rows 0, 1, 2, ..."""
     if isinstance(cells, Mapping):
@@ -124,10 +142,12 @@ def _unordered(name: str, cells: Any) -> TypeError | None:
     return None
 
 
-def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, ...]:
-    """A column of one input: a float64 array of numbers (whether they are
-    finite is checked by the compiled part, as it reads them), or a sequence
-    of str (a numpy array of objects as it is)."""
+def column(name: str, cells: Any,
+           labels: Any = None) -> npt.NDArray[Any] | list[str] | tuple[str, ...]:
+    """A column of one input: a float64 array of numbers (NaN for a missing
+    value: None, NaN or pandas' NA), or a sequence of str (a numpy array of
+    objects as it is; a missing value in it is read as an empty cell).
+    labels name the rows in messages (a frame's index), None for positions."""
     import numpy as np
 
     # The mask of every row of a masked array (False where a row is not
@@ -140,11 +160,17 @@ def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, .
     if problem is not None:
         raise problem
     if not isinstance(cells, np.ndarray) and hasattr(cells, "to_numpy"):
-        cells = cells.to_numpy()  # a pandas Series or Index
+        dtype = getattr(cells, "dtype", None)
+        if getattr(dtype, "kind", "") in "iuf" and not isinstance(dtype, np.dtype):
+            # pandas' nullable numbers (Int64, Float64): NA becomes NaN
+            cells = cells.to_numpy(dtype=np.float64, na_value=np.nan)
+        else:
+            cells = cells.to_numpy()  # a pandas Series or Index
     if isinstance(cells, np.ma.MaskedArray):
         masked = mask_of(cells)
         if masked.ndim == 1 and masked.any():
-            raise ValueError(f"{_where(name, int(np.argmax(masked)))}: the value is masked; "
+            raise ValueError(f"{_where(name, int(np.argmax(masked)), labels)}: the value is "
+                             f"masked; "
                              f"a design has no missing inputs (drop the masked rows, or fill "
                              f"them with .filled(value))")
         cells = cells.data
@@ -160,8 +186,11 @@ def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, .
         if kind != "O":
             raise TypeError(f"input {name!r}: expected numbers or str, got an array of {cells.dtype}")
         if len(cells) and isinstance(cells[0], str):
-            return cells  # each cell is checked to be a str
+            return cells  # each cell is checked to be a str, or missing
+        as_given = cells
         cells = cells.tolist()
+    else:
+        as_given = None
     if len(cells) == 0:
         return np.empty(0, dtype=np.float64)
     first = cells[0]
@@ -170,12 +199,17 @@ def column(name: str, cells: Any) -> npt.NDArray[Any] | list[str] | tuple[str, .
     array = np.asarray(cells) if isinstance(first, numbers.Real) and not isinstance(first, bool) else None
     if array is not None and array.ndim == 1 and array.dtype.kind in "iuf":
         return np.ascontiguousarray(array, dtype=np.float64)
+    # Missing values first: the column is what its first other cell is.
+    given = next((row for row, cell in enumerate(cells) if not is_missing(cell)), None)
+    if given is not None and isinstance(cells[given], str):
+        return as_given if as_given is not None else list(cells)  # missing cells read as ''
     # Mixed or unusable cells: name the first one that is no number.
     for row, cell in enumerate(cells):
         if isinstance(cell, str):
-            raise TypeError(f"{_where(name, row)}: a column holds numbers or texts, not both "
-                            f"(row 0 is a number, this row a str)")
-    return np.array([number(name, cell, row) for row, cell in enumerate(cells)], dtype=np.float64)
+            raise TypeError(f"{_where(name, row, labels)}: a column holds numbers or texts, not "
+                            f"both ({row_text(given or 0, labels)} is a number, this row a str)")
+    return np.array([number(name, cell, row, labels) for row, cell in enumerate(cells)],
+                    dtype=np.float64)
 
 
 def out_of_memory(what: str, rows: int) -> MemoryError:
@@ -183,17 +217,20 @@ def out_of_memory(what: str, rows: int) -> MemoryError:
     return MemoryError(f"{what}: {rows:,} rows do not fit in memory")
 
 
-def columns_of(columns: Any, units: Mapping[str, str] | None = None,
-               mark: str = ".") -> tuple[int, list[tuple[int, Any]], list[tuple[int, Any]]]:
+def columns_of(columns: Any, units: Mapping[str, str] | None = None, mark: str = ".",
+               labels: Any = None, kept: Set[Any] = frozenset()
+               ) -> tuple[int, list[tuple[int, Any]], list[tuple[int, Any]]]:
     """The columns of many designs, by read-order index: (rows, numbers, texts);
-    columns in a unit (units, pint quantities) in the inputs' own units."""
+    columns in a unit (units, pint quantities) in the inputs' own units;
+    labels name the rows in messages (None: positions), the columns named in
+    kept are no inputs and are left out."""
     if not hasattr(columns, "keys") or not hasattr(columns, "__getitem__"):
         raise TypeError(f"expected a mapping of input names to columns (a dict or a pandas "
                         f"DataFrame), got {type(columns).__name__}")
     import numpy as np
 
-    names = list(columns.keys())
-    if not names:
+    names = [name for name in columns.keys() if name not in kept]
+    if not names and not kept:
         raise ValueError("no input columns given: name at least one input")
     numbers_: list[tuple[int, Any]] = []
     texts: list[tuple[int, Any]] = []
@@ -202,7 +239,8 @@ def columns_of(columns: Any, units: Mapping[str, str] | None = None,
         index = input_index(name)
         given = columns[name]
         try:
-            cells = _units.column_in_si(name, given, units or {}, mark, column)
+            cells = _units.column_in_si(name, given, units or {}, mark,
+                                        lambda n, g: column(n, g, labels))
         except MemoryError:
             raise out_of_memory(f"input {name!r}", len(given)) from None
         lengths[name] = len(cells)
@@ -211,4 +249,5 @@ def columns_of(columns: Any, units: Mapping[str, str] | None = None,
     if len(set(lengths.values())) > 1:
         listed = ", ".join(f"{name} has {length}" for name, length in lengths.items())
         raise ValueError(f"the columns differ in length: {listed}")
-    return lengths[names[0]], numbers_, texts
+    rows = lengths[names[0]] if names else len(columns)
+    return rows, numbers_, texts

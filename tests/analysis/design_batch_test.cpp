@@ -181,6 +181,64 @@ TEST(MapColumns, NamesTheFirstProblemColumn) {
   }
 }
 
+// A kept name is a column passed through: it maps to no input and counts
+// among the columns; a kept name given twice in the header is repeated.
+TEST(MapColumns, KeptNamesAreColumnsOfNoInput) {
+  const std::vector<std::string> keep{"Design", "Stage"};
+  const struct {
+    std::vector<std::string_view> names;
+    HeaderProblem problem;
+    std::size_t column, firstColumn;
+    std::vector<std::size_t> kept;
+    std::size_t rho;  // Rho's column
+  } cases[] = {
+      {{"Rho", "Design", "e1"}, HeaderProblem::kNone, 0, 0, {1}, 0},
+      {{"Stage", "Rho", "Design"}, HeaderProblem::kNone, 0, 0, {0, 2}, 1},
+      {{"Design"}, HeaderProblem::kNone, 0, 0, {0}, kNoColumn},
+      {{"Rho", "design"}, HeaderProblem::kUnknownName, 1, 0, {}, 0},
+      {{"Design", "Rho", "Design"}, HeaderProblem::kRepeatedName, 2, 0, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.names.back()) + " of " + std::to_string(c.names.size()));
+    ColumnMap map;
+    const HeaderCheck check = MapColumns(c.names, map, keep);
+    EXPECT_EQ(check.problem, c.problem);
+    EXPECT_EQ(check.column, c.column);
+    EXPECT_EQ(check.firstColumn, c.firstColumn);
+    if (c.problem != HeaderProblem::kNone) continue;
+    EXPECT_EQ(map.kept, c.kept);
+    EXPECT_EQ(map.columns, c.names.size());
+    EXPECT_EQ(map.columnOf[IndexOf(*FindInputField("Rho"))], c.rho);
+  }
+}
+
+TEST(NearestInputName, SuggestsAnInputOnlyWhenOneIsNear) {
+  const struct {
+    std::string_view name, nearest;
+  } cases[] = {
+      {"b2", "B2"},        // another case first
+      {"RHO", "Rho"},      //
+      {"alpha", "Alpha"},  //
+      {"LL", "Ll"},        // "L" and "L1" are one edit away, "Ll" none
+      {"Rh", "Rho"},       // one deleted
+      {"Rhoo", "Rho"},     // one added
+      {"oRh", "Rho"},      // two edits
+      {"Apha", "Alpha"},   // one deleted
+      {"Aplha", "Alpha"},  // neighbours swapped: one edit
+      {"e3", "e1"},        // the first of equals in read order
+      {"Gapp", "Gap"},     //
+      {"Design", ""},      // nothing near
+      {"ID", ""},          // two edits, but as long as "B2" itself
+      {"x", ""},           // one edit from "a", but as long as it
+      {"Speed", ""},       //
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NearestInputName(c.name), c.nearest);
+  }
+}
+
 }  // namespace
 // Rows calculated side by side give what each gives alone: every pair of rows
 // that calculate, fail in a step or fail to convert, in both orders, and a

@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -252,6 +254,64 @@ TEST(ColumnRows, WriteStressesAndKeepFailuresAndChecksInRowOrder) {
     EXPECT_EQ(broken, sink.BrokenRows().size());
     EXPECT_GT(broken, 0u);
   }
+}
+
+// A number that is NaN or an infinity fails its row alone, as the text it
+// stands for does (NotFiniteText): the first such input in read order is
+// named, though a text column read later fails too; the other rows calculate.
+TEST(ColumnRows, ANumberThatIsNotFiniteFailsItsRowAlone) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr std::size_t kRows = 2 * ColumnSource::kChunkRows + 3;  // a row past two chunks
+  std::vector<double> rho(kRows, 7850), e1(kRows, 0.01);
+  std::vector<std::string_view> gap(kRows, "0.0005");
+  const struct {
+    std::size_t row;
+    double rho, e1;
+    std::string_view gap;
+    const char* input;  // the input named
+    std::string_view text;
+  } cases[] = {
+      {1, kNan, 0.01, "0.0005", "Rho", ""}, {2, 7850, kInf, "0.0005", "e1", "inf"},
+      {3, 7850, -kInf, "x", "e1", "-inf"},   // e1 is read before Gap
+      {4, kNan, kInf, "0.0005", "Rho", ""},  // Rho before e1, though given after it
+      {5, 7850, 0.01, "x", "Gap", "x"},     {kRows - 1, 7850, kNan, "0.0005", "e1", ""},
+  };
+  for (const auto& c : cases) {
+    rho[c.row] = c.rho;
+    e1[c.row] = c.e1;
+    gap[c.row] = c.gap;
+  }
+  DesignColumns columns;
+  columns.rows = kRows;
+  columns.numbers.emplace_back(IndexOf(*FindInputField("e1")), e1.data());
+  columns.numbers.emplace_back(IndexOf(*FindInputField("Rho")), rho.data());
+  columns.texts.emplace_back(IndexOf(*FindInputField("Gap")), gap.data());
+  std::vector<std::vector<double>> values(kResultFields.size(), std::vector<double>(kRows));
+  StressColumns stresses;
+  for (std::size_t r = 0; r < kResultFields.size(); ++r) stresses[r] = values[r].data();
+  ColumnSource source(columns);
+  ColumnSink sink(stresses, false);
+  RunRows(source, sink,
+          {MapOfColumns(columns), '.', 3, false, false,
+           [&sink](const RowChunk& chunk) { sink.Drained(chunk); }});
+  ASSERT_EQ(sink.Failures().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].row);
+    const ColumnSink::Failed& failed = sink.Failures()[i];
+    EXPECT_EQ(failed.row, cases[i].row);
+    EXPECT_EQ(failed.outcome.failure, FailureKind::kConvertError);
+    const std::size_t input = static_cast<std::size_t>(failed.outcome.failedInput);
+    EXPECT_EQ(kInputFields[input].name, cases[i].input);
+    if (cases[i].text != "x") {
+      const double value =
+          input == IndexOf(*FindInputField("Rho")) ? rho[failed.row] : e1[failed.row];
+      EXPECT_EQ(NotFiniteText(value), cases[i].text);
+    }
+  }
+  EXPECT_EQ(values[0][0],
+            CalculateDesign(DefaultRootInputs(), CalculationMode()).stresses.SectionTension);
+  EXPECT_EQ(values[0][kRows - 2], values[0][0]);
 }
 
 }  // namespace

@@ -170,6 +170,98 @@ TEST_F(BatchJobsTest, TheCsvTestFilesGiveTheSameBytesWithAnyJobs) {
 
 // A succeeded row of a batch is, byte for byte, the line the one-design JSON
 // output writes for the same inputs.
+// A sheet of designs as a spreadsheet saves it: a column naming each design
+// between the inputs, its cells quoted where they hold the separator, a
+// quote or a line break. --keep passes it through unchanged, in its place,
+// and the results are those of the sheet without it.
+TEST_F(BatchJobsTest, KeptColumnsComeBackUnchangedInEveryRow) {
+  constexpr int kRows = 5000;  // blocks of several chunks
+  std::vector<std::string> designs;
+  std::string sheet = "Rho,Design,B2,Stage\n", inputsOnly = "Rho,B2\n";
+  for (int i = 0; i < kRows; ++i) {
+    const std::string rho = std::to_string(7000 + i % 1700);
+    const std::string b2 = i % 17 == 3 ? "x" : "0.1" + std::to_string(i % 10);
+    switch (i % 4) {
+      case 0: designs.push_back("Stage " + std::to_string(i) + ", left"); break;
+      case 1: designs.push_back("say \"" + std::to_string(i) + "\""); break;
+      case 2: designs.push_back("two\nlines " + std::to_string(i)); break;
+      default: designs.push_back(i % 8 == 3 ? "" : "P-" + std::to_string(i)); break;
+    }
+    std::string quoted = "\"";
+    for (const char c : designs.back())
+      quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += "\"";
+    sheet += rho + "," + (i % 4 == 3 ? designs.back() : quoted) + "," + b2 + "," +
+             std::to_string(i % 3) + "\n";
+    inputsOnly += rho + "," + b2 + "\n";
+  }
+  for (const std::string format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::string> args{"--decimal-mark", ".", "--csv", "-", "--format", format};
+    const RunResult bare = Run(args, inputsOnly);
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    std::vector<std::string> keeping = args;
+    keeping.insert(keeping.end(), {"--keep", "Design", "--keep", "Stage"});
+    RunResult reference;
+    for (const char* jobs : {"1", "8"}) {
+      std::vector<std::string> withJobs = keeping;
+      withJobs.insert(withJobs.end(), {"--jobs", jobs});
+      const RunResult run = Run(withJobs, sheet);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      if (reference.status == -1) reference = run;
+      EXPECT_TRUE(run.out == reference.out) << "--jobs " << jobs << ": output differs";
+    }
+    if (format == "csv") {
+      const auto records = ReadCsv(reference.out);
+      const auto bareRecords = ReadCsv(bare.out);
+      ASSERT_EQ(records.size(), kRows + 1u);
+      EXPECT_EQ(records[0][1], "Design");
+      EXPECT_EQ(records[0][3], "Stage");
+      for (int i = 0; i < kRows; ++i) {
+        const std::vector<std::string>& record = records[i + 1];
+        ASSERT_EQ(record[1], designs[i]) << "row " << i;
+        EXPECT_EQ(record[3], std::to_string(i % 3));
+        // The other cells are the sheet's without the kept columns.
+        std::vector<std::string> others = record;
+        others.erase(others.begin() + 3);
+        others.erase(others.begin() + 1);
+        EXPECT_EQ(others, bareRecords[i + 1]) << "row " << i;
+      }
+    } else {
+      std::istringstream lines(reference.out), bareLines(bare.out);
+      std::string line, bareLine;
+      for (int i = 0; i < kRows; ++i) {
+        ASSERT_TRUE(std::getline(lines, line) && std::getline(bareLines, bareLine));
+        nlohmann::json row = nlohmann::json::parse(line);
+        ASSERT_EQ(row["keep"],
+                  (nlohmann::json{{"Design", designs[i]}, {"Stage", std::to_string(i % 3)}}))
+            << line;
+        // "keep" comes right after "inputs", which hold the inputs alone.
+        EXPECT_EQ(line.find(",\"keep\":"), line.find("},") + 1);
+        row.erase("keep");
+        EXPECT_EQ(row, nlohmann::json::parse(bareLine)) << line;
+      }
+      EXPECT_FALSE(std::getline(lines, line));
+    }
+  }
+}
+
+// A spreadsheet in a "," locale saves a header of ";" between the names,
+// quoted or not: a kept name is one of them.
+TEST_F(BatchJobsTest, AKeptNameIsPartOfAHeaderWithAnotherSeparator) {
+  for (const char* header : {"Rho;Design;B2", "\"Rho\";\"Design\";\"B2\""}) {
+    SCOPED_TRACE(header);
+    const RunResult run = Run({"--decimal-mark", ",", "--csv", "-", "--keep", "Design"},
+                              std::string(header) + "\n7850;\"Stage 1; left\";0,15\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = ReadCsv(run.out, ';');
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1][1], "Stage 1; left");
+    EXPECT_EQ(records[1][3], "61515612,5870101");
+  }
+}
+
 TEST_F(BatchJobsTest, BatchJsonRowsAreTheOneDesignJson) {
   const RunResult batch = Run({"--decimal-mark", ".", "--csv", "-", "--format", "json", "--allow",
                                "section=9e7", "--allow", "pair-bending=1e300"},

@@ -350,8 +350,10 @@ struct UsageCase {
 // internal names.
 TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
   const UsageCase cases[] = {
-      {{"Foo=1"}, "unknown input name \"Foo\" (input names are listed by --help)"},
-      {{"rho=1"}, "unknown input name \"rho\" (input names are listed by --help)"},
+      {{"Foo=1"},
+       "unknown input name \"Foo\"; did you mean \"Rho\"? (input names are listed by --help)"},
+      {{"rho=1"},
+       "unknown input name \"rho\"; did you mean \"Rho\"? (input names are listed by --help)"},
       {{"Rho=1", "n=2", "Rho=3"}, "input \"Rho\" is given more than once"},
       {{"Rho"},
        "\"Rho\" is neither an option nor an input NAME=TEXT (the options and input names are "
@@ -443,6 +445,57 @@ TEST_F(FirtreeCalcTest, UsageErrorsExitTwoNamingTheProblem) {
         std::vector<std::string>{"--report", Path("/root.htm")}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_EQ(Run(args).status, 0);
+  }
+}
+
+// A name that is no input is named with the nearest input, where one is
+// near, in an assignment, a study's argument and a batch's header; a column
+// that is no input is kept only where --keep names it.
+TEST_F(FirtreeCalcTest, UnknownNamesSuggestTheNearestInputAndKeepIsChecked) {
+  const std::string kKeep = "column to pass through unchanged is named with --keep";
+  const struct {
+    std::vector<std::string> args;
+    std::string input, message;
+  } cases[] = {
+      {{"b2=0.15"},
+       "",
+       R"(unknown input name "b2"; did you mean "B2"? (input names are listed by --help))"},
+      {{"Aplha=1"},
+       "",
+       R"(unknown input name "Aplha"; did you mean "Alpha"? (input names are listed by --help))"},
+      {{"Design=1"}, "", R"(unknown input name "Design" (input names are listed by --help))"},
+      {{"--sweep", "b2=0.1:0.2:3"},
+       "",
+       R"(--sweep: unknown input name "b2"; did you mean "B2"? (input names are listed by --help))"},
+      {{"--tolerance", "Gapp=1e-5"},
+       "",
+       R"(--tolerance: unknown input name "Gapp"; did you mean "Gap"? (input names are listed by --help))"},
+      {{"--csv", "-"},
+       "Rho,b2\n1,2\n",
+       R"(standard input: line 1, field 2: unknown column "b2"; did you mean "B2"? A )" + kKeep},
+      {{"--csv", "-"},
+       "Rho,Design\n1,2\n",
+       R"(standard input: line 1, field 2: unknown column "Design"; a )" + kKeep},
+      {{"--csv", "-", "--keep", "Design"},
+       "Rho,Design,Note\n1,2,3\n",
+       R"(standard input: line 1, field 3: unknown column "Note"; a )" + kKeep},
+      {{"--csv", "-", "--keep", "Design"},
+       "Design,Rho,Design\n1,2,3\n",
+       R"(standard input: line 1, field 3: repeated column name "Design" (first in field 1))"},
+      {{"--csv", "-", "--keep", "Stage"},
+       "Rho\n1\n",
+       R"(standard input: line 1: --keep names "Stage", which is no column of the header)"},
+      {{"--csv", "-", "--keep", "B2"},
+       "B2\n1\n",
+       R"(--keep: "B2" is an input name: its column is read as an input (a kept column is one that is no input))"},
+      {{"--keep", "Design", "B2=1"}, "", "--keep needs --csv (the options are listed by --help)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args, c.input);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "firtree-calc: " + c.message + "\n");
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -786,8 +839,8 @@ TEST_F(FirtreeCalcTest, MalformedBatchExitsTwoNamingLineAndPlace) {
        "the end of the input\n",
        written},
       {"unknown column", "Rho,Speed\n1,2\n",
-       "firtree-calc: standard input: line 1, field 2: unknown column name \"Speed\" (input "
-       "names are listed by --help)\n",
+       "firtree-calc: standard input: line 1, field 2: unknown column \"Speed\"; a column to pass "
+       "through unchanged is named with --keep\n",
        ""},
       {"repeated column", "e1,Rho,\"e1\"\n1,2,3\n",
        "firtree-calc: standard input: line 1, field 3: repeated column name \"e1\" (first in "
@@ -1034,23 +1087,23 @@ TEST_F(FirtreeCalcTest, OnlyAHeaderOfInputNamesSetsTheSeparator) {
       {"a piece is no name",
        {},
        "Rho;Speed\n1;2\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;Speed\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;Speed\"; a column to "
+       "pass through unchanged is named with --keep\n"},
       {"an empty piece",
        {},
        "Rho;\n1;\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;\" (input names "
-       "are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;\"; did you mean "
+       "\"Rho\"? A column to pass through unchanged is named with --keep\n"},
       {"--separator ','",
        {"--separator", ","},
        "Rho;e1\n1;2\n",
-       "firtree-calc: standard input: line 1, field 1: unknown column name \"Rho;e1\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 1, field 1: unknown column \"Rho;e1\"; a column to "
+       "pass through unchanged is named with --keep\n"},
       {"sep=,",
        {},
        "sep=,\nRho;e1\n1;2\n",
-       "firtree-calc: standard input: line 2, field 1: unknown column name \"Rho;e1\" (input "
-       "names are listed by --help)\n"},
+       "firtree-calc: standard input: line 2, field 1: unknown column \"Rho;e1\"; a column to "
+       "pass through unchanged is named with --keep\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1339,12 +1392,12 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
       {"header with ESC",
        {"--csv", "-"},
        "e1,B\x1b[31mX\n1,2\n",
-       "line 1, field 2: unknown column name \"B\\x1b[31mX\""},
+       "line 1, field 2: unknown column \"B\\x1b[31mX\""},
       {"UTF-16 header", {"--csv", "-"}, utf16Header, "UTF-16 text, not UTF-8"},
       {"NUL in a row's cell",
        {"--csv", "-"},
        std::string("Rho,Speed\n\0,1\n", 14),
-       "unknown column name \"Speed\""},
+       "unknown column \"Speed\""},
       {"conversion of one design",
        {"B2=0\x1b]0;x\x07"},
        "",
@@ -1385,9 +1438,11 @@ TEST_F(FirtreeCalcTest, MessagesQuoteInputWithoutControlCharacters) {
   // A long text is quoted by its first and last bytes.
   const RunResult longName = Run({"--csv", "-"}, std::string(100000, 'x') + "\n1\n");
   EXPECT_EQ(longName.status, 2);
-  EXPECT_EQ(longName.err, "firtree-calc: standard input: line 1, field 1: unknown column name \"" +
-                              std::string(240, 'x') + "\xe2\x80\xa6[99700 bytes cut]\xe2\x80\xa6" +
-                              std::string(60, 'x') + "\" (input names are listed by --help)\n");
+  EXPECT_EQ(longName.err,
+            "firtree-calc: standard input: line 1, field 1: unknown column \"" +
+                std::string(240, 'x') + "\xe2\x80\xa6[99700 bytes cut]\xe2\x80\xa6" +
+                std::string(60, 'x') + "\"" +
+                std::string("; a column to pass through unchanged is named with --keep") + "\n");
   // Letters of any language pass, and the CSV error cell keeps the text.
   const RunResult cyrillic = Run({"Rho=плотность"});
   EXPECT_EQ(cyrillic.err,

@@ -302,9 +302,10 @@ TEST(CsvReaderTest, ReadsLongPlainInputInBlocksAsTheWholeInput) {
   }
   const std::string tooLong = text + std::string(1000, 'z') + "\n1,2,3\n";
   const std::string badQuote = text + "1,2," + std::string(40, 'w') + "\"3\n4,5,6\n";
-  for (const std::string* input : std::initializer_list<const std::string*>{&text, &tooLong, &badQuote}) {
-    for (const std::size_t limit : {CsvReader::kDefaultMaxRecordBytes, std::size_t{3200},
-                                    std::size_t{900}}) {
+  for (const std::string* input :
+       std::initializer_list<const std::string*>{&text, &tooLong, &badQuote}) {
+    for (const std::size_t limit :
+         {CsvReader::kDefaultMaxRecordBytes, std::size_t{3200}, std::size_t{900}}) {
       const Reading whole = ReadWhole(*input, ',', limit);
       for (const std::size_t bytes : {0, 100, 1000, 4096, 20000, 131072}) {
         SCOPED_TRACE("input of " + std::to_string(input->size()) + " bytes, limit " +
