@@ -293,20 +293,22 @@ std::string CheckSeparator(const std::string& text) {
   return NumberSeparatorProblem(text[0]);
 }
 
-// Whether the given file exists and is no folder, in the words of the other
-// messages.
-std::string CheckInputFile(const std::string& path) {
-  if (path == "-") return {};
+// Whether the file an option names exists and is no folder, in the words of
+// the other messages.
+std::string CheckFileOf(std::string_view option, const std::string& path) {
   struct stat status {};
+  const std::string named = std::string(option) + " " + formats::VisibleText(path) + ": ";
   if (stat(path.c_str(), &status) != 0) {
     const int error = errno;
-    return "--csv " + formats::VisibleText(path) + ": " +
-           (error == ENOENT || error == ENOTDIR ? std::string("no such file")
-                                                : std::string(std::strerror(error)));
+    return named + (error == ENOENT || error == ENOTDIR ? std::string("no such file")
+                                                        : std::string(std::strerror(error)));
   }
-  if (S_ISDIR(status.st_mode))
-    return "--csv " + formats::VisibleText(path) + ": a folder, not a file";
+  if (S_ISDIR(status.st_mode)) return named + "a folder, not a file";
   return {};
+}
+
+std::string CheckInputFile(const std::string& path) {
+  return path == "-" ? std::string() : CheckFileOf("--csv", path);
 }
 
 // The options of the output and of --csv; returns the --csv option.
@@ -382,18 +384,7 @@ constexpr std::array<TitleOption, 5> kTitleOptions{{
     {"--author", &formats::DesignHeader::author},
 }};
 
-std::string CheckDesignFile(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    const int error = errno;
-    return "--design " + formats::VisibleText(path) + ": " +
-           (error == ENOENT || error == ENOTDIR ? std::string("no such file")
-                                                : std::string(std::strerror(error)));
-  }
-  if (S_ISDIR(status.st_mode))
-    return "--design " + formats::VisibleText(path) + ": a folder, not a file";
-  return {};
-}
+std::string CheckDesignFile(const std::string& path) { return CheckFileOf("--design", path); }
 
 // --design, --save-design and the title block.
 void AddDesignOptions(CLI::App& app, Arguments& arguments, CLI::Option* csvOption) {

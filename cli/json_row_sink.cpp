@@ -85,28 +85,23 @@ JsonRowSink::JsonRowSink(std::span<const std::string_view> names, const OutputOp
   // {"inputs":{"Rho":" before the first text, ","n":" before the next; a
   // column that is no input name is one passed through (--keep):
   // "},"keep":{"Design":" before the first, ","Stage":" before the next.
-  std::string_view before = "{\"inputs\":{";
-  for (std::size_t column = 0; column < names.size(); ++column) {
-    if (FindInputField(names[column]) == nullptr) continue;
-    std::string text(before);
-    formats::AppendJsonString(text, names[column]);
-    text += ":\"";
-    inputsRoom_ += text.size();
-    inputColumns_.push_back(column);
-    inputPieces_.emplace_back(text);
-    before = "\",";
-  }
-  before = inputColumns_.empty() ? "{\"inputs\":{},\"keep\":{" : "\"},\"keep\":{";
-  for (std::size_t column = 0; column < names.size(); ++column) {
-    if (FindInputField(names[column]) != nullptr) continue;
-    std::string text(before);
-    formats::AppendJsonString(text, names[column]);
-    text += ":\"";
-    inputsRoom_ += text.size();
-    keptColumns_.push_back(column);
-    keptPieces_.emplace_back(text);
-    before = "\",";
-  }
+  // The pieces of the input columns (inputs true) or the kept ones.
+  const auto addPieces = [&](std::string_view before, bool inputs, std::vector<std::size_t>& of,
+                             std::vector<Piece>& pieces) {
+    for (std::size_t column = 0; column < names.size(); ++column) {
+      if ((FindInputField(names[column]) != nullptr) != inputs) continue;
+      std::string text(before);
+      formats::AppendJsonString(text, names[column]);
+      text += ":\"";
+      inputsRoom_ += text.size();
+      of.push_back(column);
+      pieces.emplace_back(text);
+      before = "\",";
+    }
+  };
+  addPieces("{\"inputs\":{", true, inputColumns_, inputPieces_);
+  addPieces(inputColumns_.empty() ? "{\"inputs\":{},\"keep\":{" : "\"},\"keep\":{", false,
+            keptColumns_, keptPieces_);
   inputsRoom_ += kPieceCopy + 3;  // the last copy's overrun, and "\"}" or "{\"inputs\":{}"
 
   // ,"results":{"SectionTension":" and ","SectionBending":" ... before the
