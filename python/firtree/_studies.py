@@ -47,24 +47,32 @@ def allowables_of(allowables: Any) -> list[tuple[Any, Any]]:
     return [(name, _units.allowable_in_pa(name, value)) for name, value in allowables.items()]
 
 
+def _by_input(what: str, plural: str, example: str,
+              given: Any) -> list[tuple[int, float | None, str | None]]:
+    """A mapping of input names to a number or a text each: (index, number,
+    None) or (index, None, text); what names one in messages."""
+    if not isinstance(given, Mapping):
+        raise TypeError(f"{plural}, not {type(given).__name__}")
+    entries: list[tuple[int, float | None, str | None]] = []
+    for name, value in given.items():
+        index = _columns.input_index(name)
+        if isinstance(value, str):
+            entries.append((index, None, _columns.text(f"{what} of {name!r}", value)))
+            continue
+        if isinstance(value, bool) or not isinstance(value, numbers.Real):
+            raise TypeError(f"{what} of {name!r}: expected a number or a str such as "
+                            f"{example!r}, got {type(value).__name__}")
+        entries.append((index, float(value), None))
+    return entries
+
+
 def tolerances_of(tolerances: Any) -> list[tuple[int, float | None, str | None]]:
     """Half-widths by input name: a number in the input's unit, or a text
     (``"20%"`` for a percentage of the input's value); their values are
     checked by the study."""
-    if not isinstance(tolerances, Mapping):
-        raise TypeError(f"tolerances must be a mapping of input names to half-widths, "
-                        f"not {type(tolerances).__name__}")
-    given: list[tuple[int, float | None, str | None]] = []
-    for name, width in tolerances.items():
-        index = _columns.input_index(name)
-        if isinstance(width, str):
-            given.append((index, None, _columns.text(f"tolerance of {name!r}", width)))
-            continue
-        if isinstance(width, bool) or not isinstance(width, numbers.Real):
-            raise TypeError(f"tolerance of {name!r}: expected a number or a str such as '20%', "
-                            f"got {type(width).__name__}")
-        given.append((index, float(width), None))
-    return given
+    return _by_input("tolerance",
+                     "tolerances must be a mapping of input names to half-widths", "20%",
+                     tolerances)
 
 
 def grid_of(grid: Any) -> list[tuple[int, float | None, str | None]]:
@@ -73,17 +81,5 @@ def grid_of(grid: Any) -> list[tuple[int, float | None, str | None]]:
     by the studies."""
     if grid is None:
         return []
-    if not isinstance(grid, Mapping):
-        raise TypeError(f"grid must be a mapping of input names to resolutions, "
-                        f"not {type(grid).__name__}")
-    given: list[tuple[int, float | None, str | None]] = []
-    for name, step in grid.items():
-        index = _columns.input_index(name)
-        if isinstance(step, str):
-            given.append((index, None, _columns.text(f"grid of {name!r}", step)))
-            continue
-        if isinstance(step, bool) or not isinstance(step, numbers.Real):
-            raise TypeError(f"grid of {name!r}: expected a number or a str such as '0.5mm', "
-                            f"got {type(step).__name__}")
-        given.append((index, float(step), None))
-    return given
+    return _by_input("grid", "grid must be a mapping of input names to resolutions", "0.5mm",
+                     grid)
