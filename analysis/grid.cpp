@@ -29,7 +29,9 @@ std::int64_t ClampMultiple(const GridStep& grid, long double k) {
 // k x digits as a decimal integer text, with its sign.
 std::string MultipleDigits(const GridStep& grid, std::int64_t k) {
   const std::uint64_t magnitude = static_cast<std::uint64_t>(k < 0 ? -k : k) * grid.digits;
-  return (k < 0 ? "-" : "") + std::to_string(magnitude);
+  std::string text = k < 0 ? "-" : "";
+  text += std::to_string(magnitude);
+  return text;
 }
 
 std::string InputName(std::size_t input) { return std::string(kInputFields.at(input).name); }

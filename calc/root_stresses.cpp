@@ -68,7 +68,7 @@ FIRTREE_LANE_OPERATOR(*)
 FIRTREE_LANE_OPERATOR(/)
 #undef FIRTREE_LANE_OPERATOR
 
-inline XLanes ArcTangent(const XLanes& y, const XLanes& x) {
+[[maybe_unused]] inline XLanes ArcTangent(const XLanes& y, const XLanes& x) {
   return XLanes::Map([&](std::size_t k) { return ArcTangent(y.v[k], x.v[k]); });
 }
 

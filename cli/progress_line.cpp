@@ -78,7 +78,10 @@ void ProgressLine::Show(const analysis::Progress::Figures& figures) {
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   // Back to the start of the line, the text, and the rest of a longer line erased.
-  Write("\r" + ProgressText(figures, seconds) + "\x1b[K");
+  std::string line = "\r";
+  line += ProgressText(figures, seconds);
+  line += "\x1b[K";
+  Write(line);
   drawn_ = true;
 }
 

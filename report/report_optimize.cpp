@@ -112,7 +112,11 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
                                   : Quantity::kCount;
     const Unit* unit = units.Chosen(quantity);
     const int p = units.PowerOfTen(quantity);
-    const std::string named = unit != nullptr ? " " + formats::EscapeMarkup(unit->text) : "";
+    std::string named;
+    if (unit != nullptr) {
+      named = " ";
+      named += formats::EscapeMarkup(unit->text);
+    }
     out << ", " << Text(result.figures.objective, mark, p) << named << " against "
         << Text(result.startFigures.objective, mark, p) << named << " at the starting design";
   }
