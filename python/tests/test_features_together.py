@@ -104,6 +104,20 @@ def test_optimize_and_solve_with_grid_and_units_equal_firtree_calc_whole(firtree
     assert got["range"][1] / got["grid"] == 1000.0
 
 
+@pytest.mark.parametrize("units", ["mm,kN,MPa", None])
+def test_a_loaded_design_optimized_on_a_grid_equals_firtree_calc_with_design(
+        design_path, firtree_calc, units):
+    unit_options = ["--units", units] if units else []
+    done = cli(firtree_calc, "--design", str(design_path), "--optimize", "root-force",
+               "--grid=B2=0.5mm", "--grid=a=0.01mm", *unit_options, "--format", "json")
+    design = firtree.load_design(design_path)
+    got = firtree.optimize("root-force", inputs=design.inputs, vary=design.vary,
+                           allowables=design.allowables, mark=design.mark, grid=OPTIMIZE_GRID,
+                           units=units)
+    assert plain(got) == json.loads(done.stdout)
+    assert got["found"]
+
+
 @pytest.mark.parametrize("units", ["mm,MPa", "cm,MN,kPa", None])
 def test_optimum_on_a_grid_in_units_saved_and_loaded_gives_the_same_stresses(tmp_path, units):
     result = firtree.optimize("root-force", vary={"B2": (0.1, 0.2), "a": (0.03, 0.05)},
