@@ -712,9 +712,14 @@ Output DesignOutput(const OptimizeSettings& settings, const RootInputs& inputs,
                     const OutputUnits& units) {
   Output out = Output::Object();
   Output& texts = out.Add("inputs", Output::Object());
+  // A text in a unit other than the calculation's carries it ("28.63mm"), so
+  // that the texts given back as inputs are the same design.
   for (const InputField& field : kInputFields) {
-    texts.Add(field.name, GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark,
-                                            units.PowerOfTen(field.quantity)));
+    const int powerOfTen = units.PowerOfTen(field.quantity);
+    std::string text =
+        GridOrDisplayText(grid, IndexOf(field), inputs.*field.member, mark, powerOfTen);
+    if (powerOfTen != 0) text += units.UnitText(field.quantity);
+    texts.Add(field.name, text);
   }
   const Quantity objective = ObjectiveQuantity(settings);
   const bool calculated = figures.outcome.Succeeded();
@@ -775,7 +780,9 @@ Output OptimizeOutput(const OptimizeSettings& settings, const OptimizeResult& re
   }
   if (!settings.grid.empty()) {
     Output& grid = out.Add("grid", Output::Object());
-    for (const GridStep& one : settings.grid) grid.Add(kInputFields[one.input].name, one.step);
+    for (const GridStep& one : settings.grid) {
+      grid.Add(kInputFields[one.input].name, Output(one.step, kInputFields[one.input].quantity));
+    }
   }
   Output& active = out.Add("active_allowables", Output::List());
   for (std::size_t s = 0; s < kStressCount; ++s) {

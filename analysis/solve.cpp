@@ -357,7 +357,7 @@ Output SolveOutput(const SolveSettings& settings, const SolveResult& result, cha
     one.Add("from_limit", LimitOutput(interval.from, mark, quantity));
     one.Add("to_limit", LimitOutput(interval.to, mark, quantity));
   }
-  if (!settings.grid.empty()) study.Add("grid", settings.grid.front().step);
+  if (!settings.grid.empty()) study.Add("grid", Output(settings.grid.front().step, quantity));
   study.Add("designs", result.designs);
   return study;
 }

@@ -150,7 +150,7 @@ void WriteSolveCsv(const SolveRun& run, const OutputOptions& options, std::ostre
   writer.Cell("to_limit");
   // The grid's column, only where there is a grid: its step.
   const bool gridded = !run.settings.grid.empty();
-  if (gridded) writer.Cell("grid");
+  if (gridded) writer.Cell(ColumnName("grid", quantity, options));
   writer.EndRecord();
   for (const analysis::SolveInterval& interval : run.result.intervals) {
     writer.Cell(run.field->name);

@@ -87,7 +87,9 @@ def test_studies_convert_what_each_number_measures() -> None:
     assert opt_units["optimum"]["root_force"] == opt["optimum"]["root_force"] / 1e3
     # The display texts move the mark: the same digits.
     si_text = opt["optimum"]["inputs"]["a"]
-    mm_text = opt_units["optimum"]["inputs"]["a"]
+    # The text in mm carries its unit: given back, it is the same design.
+    assert opt_units["optimum"]["inputs"]["a"].endswith("mm")
+    mm_text = opt_units["optimum"]["inputs"]["a"][:-2]
     assert firtree.parse_input_value(mm_text) * 1e-3 == pytest.approx(
         firtree.parse_input_value(si_text), rel=1e-15)
     assert mm_text.replace(".", "").lstrip("0") == si_text.replace(".", "").lstrip("0")

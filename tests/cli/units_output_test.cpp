@@ -382,8 +382,11 @@ TEST_F(UnitsOutputTest, OptimizeWritesItsAnswerInTheChosenUnits) {
   const nlohmann::json y = nlohmann::json::parse(unitJson.out);
   EXPECT_EQ(y["units"], nlohmann::json({{"length", "mm"}, {"force", "kN"}, {"stress", "MPa"}}));
   EXPECT_EQ(y["vary"][1]["optimum"].get<double>(), x["vary"][1]["optimum"].get<double>() * 1e3);
-  ExpectMoved(x["optimum"]["inputs"]["a"].get<std::string>(),
-              y["optimum"]["inputs"]["a"].get<std::string>(), -3, "a");
+  // The text in mm carries its unit, so that it reads back as the same design.
+  const std::string aText = y["optimum"]["inputs"]["a"].get<std::string>();
+  ASSERT_TRUE(aText.ends_with("mm")) << aText;
+  ExpectMoved(x["optimum"]["inputs"]["a"].get<std::string>(), aText.substr(0, aText.size() - 2), -3,
+              "a");
 }
 
 TEST_F(UnitsOutputTest, ReportShowsStressesInTheUnitAndExactValuesInPascals) {
