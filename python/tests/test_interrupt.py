@@ -9,7 +9,7 @@ What the call had done is told by its progress updates, written by a function
 of C (print into a StringIO) that, unlike a function of Python, cannot raise
 the pending KeyboardInterrupt before it has written: the last update of a call
 that came to its end would show all of its work done. The time from the signal
-to the KeyboardInterrupt is printed, not bounded: bench/python_interrupt.py
+to the KeyboardInterrupt is printed, not bounded: bench/python_interrupt_held.py
 measures it."""
 
 from __future__ import annotations
