@@ -1,11 +1,16 @@
 """Ctrl-C during a long call: a real SIGINT sent to a Python process that runs
-it raises KeyboardInterrupt within 0.2 s, leaves no thread behind, and the
-interpreter calculates on as before.
+it raises KeyboardInterrupt before the call has done its work, leaves no
+thread behind, and the interpreter calculates on as before.
 
 The signal meets the call while it runs on any machine: the call is held at
 one of its stop checks (firtree._core._stop_hook), its chunks in flight, until
-the signal has come; the call then goes on, and the time from the signal to
-the KeyboardInterrupt is that of its own checks and of giving up its work."""
+the signal has come; the call then goes on, to be stopped at its next check.
+What the call had done is told by its progress updates, written by a function
+of C (print into a StringIO) that, unlike a function of Python, cannot raise
+the pending KeyboardInterrupt before it has written: the last update of a call
+that came to its end would show all of its work done. The time from the signal
+to the KeyboardInterrupt is printed, not bounded: bench/python_interrupt_held.py
+measures it."""
 
 from __future__ import annotations
 
@@ -22,9 +27,10 @@ import pytest
 # check number HOLD_AT and waits there (without the interpreter) until the
 # signal has come; then it goes on, to be stopped at its next check.
 CHILD = r"""
-import json, os, signal, sys, threading, time
+import functools, io, json, os, signal, sys, threading, time
 import numpy as np
 import firtree
+import firtree._progress
 
 HOLD_AT = 16
 call = sys.argv[1]
@@ -53,6 +59,9 @@ wakeup, woken = os.pipe()
 os.set_blocking(woken, False)
 signal.set_wakeup_fd(woken, warn_on_full_buffer=False)
 firtree._core._stop_hook = (HOLD_AT, int(sys.argv[2]), wakeup, 60.0)
+# The call's progress updates (designs, done, total), one line each.
+updates = io.StringIO()
+firtree._progress._shown.update = functools.partial(print, file=updates)
 threads = len(os.listdir("/proc/self/task"))
 try:
     run()
@@ -60,8 +69,10 @@ try:
 except KeyboardInterrupt:
     at = time.monotonic()
     firtree._core._stop_hook = None
+    firtree._progress._shown.update = None
     print(json.dumps({
         "at": at,
+        "updates": [[int(n) for n in line.split()] for line in updates.getvalue().splitlines()],
         "threads_before": threads,
         "threads_after": len(os.listdir("/proc/self/task")),
         "python_threads": threading.active_count(),
@@ -74,9 +85,15 @@ CALLS = ["calculate_many", "calculate_many, one job", "calculate_many of texts",
          "tolerance, one job", "optimize", "optimize, one job"]
 
 
+# The designs each batch is given (as in CHILD): its progress has no total.
+# A study's progress tells its own.
+ASKED = {"calculate_many": 30_000_000, "calculate_many, one job": 30_000_000,
+         "calculate_many of texts": 2_000_000}
+
+
 def interrupted_run(call: str) -> tuple[float, dict]:
     """Runs the call in a child, sends SIGINT once the call is held running;
-    the latency from the signal to KeyboardInterrupt, and the child's report."""
+    the time from the signal to KeyboardInterrupt, and the child's report."""
     announced, announce = os.pipe()
     child = subprocess.Popen([sys.executable, "-c", CHILD, call, str(announce)], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=os.environ, pass_fds=[announce])
@@ -99,26 +116,14 @@ def interrupted_run(call: str) -> tuple[float, dict]:
     return report["at"] - sent, report
 
 
-# A machine busy with other work can keep the child off the processor for
-# longer than the bound, whatever the call does; the bound holds for the call
-# when one of three tries meets it. Every try must stop cleanly.
-TRIES = 3
-
-# Under the address sanitizer every access is checked and a chunk takes
-# several times as long: there the call must still stop cleanly, but the
-# bound is the unsanitized build's to meet.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
-
-
 @pytest.mark.parametrize("call", CALLS)
-def test_sigint_stops_the_call_within_0_2_s(call):
-    latencies = []
-    for _ in range(TRIES):
-        latency, _report = interrupted_run(call)
-        latencies.append(latency)
-        if latency < 0.2:
-            break
-    print(f"{call}: KeyboardInterrupt " +
-          ", ".join(f"{latency * 1000:.0f} ms" for latency in latencies) + " after SIGINT")
-    if not SANITIZED:
-        assert min(latencies) < 0.2, latencies
+def test_sigint_stops_the_call_before_its_work_is_done(call):
+    latency, report = interrupted_run(call)
+    print(f"{call}: KeyboardInterrupt {latency * 1000:.0f} ms after SIGINT")
+    designs, done, total = report["updates"][-1] if report["updates"] else (0, 0, 0)
+    print(f"{call}: last progress update {designs} designs, {done} of {total} done")
+    if call in ASKED:
+        assert total == 0
+        assert designs < ASKED[call], report["updates"]
+    else:
+        assert 0 < total and done < total, report["updates"]

@@ -1,9 +1,12 @@
 // firtree-calc run with pipes that the test holds: what it writes while its
 // input is still open, and how it ends on SIGINT and SIGTERM. The test meets
-// the running program by what comes out of its pipe (or, for a study that
-// writes only at its end, by its signal handlers being in place), never by
-// time; the 30-second limit on each wait only keeps a broken build from
-// hanging the test.
+// the running program by what comes out of its pipe, by its signal handlers
+// being in place while it waits for input that never comes, or, for a study
+// that writes only at its end, by its progress line held in the middle of the
+// work: standard error is a pipe that the test has filled, so the program's
+// first progress write waits until the test reads. Never by time; the
+// 30-second limit on each wait only keeps a broken build from hanging the
+// test.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -44,14 +48,26 @@ enum class Input {
   kTerminal,  // a pseudo-terminal without echo, in its line mode
 };
 
+// Where firtree-calc's standard error goes.
+enum class Errors {
+  kFile,  // the file "err" in the test's folder
+  // A pipe the test has filled, so that the first write waits until the test
+  // reads; with the progress line shown at once (FIRTREE_PROGRESS_AFTER_MS=0).
+  kFullPipe,
+};
+
+// The bytes put into a pipe of errors before the program starts.
+constexpr char kFiller = 'x';
+
 // firtree-calc started with its standard input and output held here.
 class LiveRun {
  public:
   LiveRun(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
-          Input kind = Input::kPipe)
+          Input kind = Input::kPipe, Errors errors = Errors::kFile)
       : kind_(kind) {
-    int in[2], out[2];
+    int in[2], out[2], err[2] = {-1, -1};
     if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (errors == Errors::kFullPipe && !FullPipe(err)) return;
     if (kind == Input::kPipe) {
       if (pipe2(in, O_CLOEXEC) != 0) return;
     } else {
@@ -67,8 +83,12 @@ class LiveRun {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errors == Errors::kFullPipe) {
+      posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 2, (dir + "/err").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     // The signals as a shell leaves them to a program it starts.
     posix_spawnattr_t attributes;
@@ -85,6 +105,7 @@ class LiveRun {
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> entries{"LC_ALL=C"};
+    if (errors == Errors::kFullPipe) entries.emplace_back("FIRTREE_PROGRESS_AFTER_MS=0");
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(name)) entries.push_back(std::string(name) + "=" + value);
     }
@@ -98,16 +119,20 @@ class LiveRun {
     posix_spawnattr_destroy(&attributes);
     ::close(in[0]);
     ::close(out[1]);
+    if (err[1] >= 0) ::close(err[1]);
     input_ = in[1];
     output_ = out[0];
+    errors_ = err[0];
   }
   ~LiveRun() {
     if (pid_ > 0 && status_ == kRunning) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (drain_.joinable()) drain_.join();
     if (input_ >= 0) ::close(input_);
     if (output_ >= 0) ::close(output_);
+    if (errors_ >= 0) ::close(errors_);
   }
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -162,6 +187,7 @@ class LiveRun {
   // Reads the rest of its output and waits for it to end; returns its exit
   // status, or 128 + the signal that ended it.
   int Finish() {
+    ReadErrors();
     bool ended = false;
     ReadUntil([&ended](const std::string&) { return ended; });
     // The output has ended: the program closed it, on its way out (unless
@@ -171,6 +197,7 @@ class LiveRun {
     ::waitpid(pid_, &wait, 0);
     status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
     CloseInput();
+    if (drain_.joinable()) drain_.join();
     return status_;
   }
   // Waits until the program has its handlers of SIGINT and SIGTERM in place
@@ -192,6 +219,42 @@ class LiveRun {
     ADD_FAILURE() << "the handlers were not installed within the guard's time";
     return false;
   }
+  // Waits until the program's main thread waits to write to its full pipe
+  // of errors (/proc's syscall of it: write, 1, on file descriptor 2), or
+  // has ended.
+  bool WaitForAHeldWriteOfErrors() const {
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+      if (!call && std::filesystem::exists("/proc/" + std::to_string(pid_) + "/status")) {
+        ADD_FAILURE() << "this system shows no /proc/PID/syscall";
+        return false;
+      }
+      std::string number, fd;
+      if (!(call >> number)) return true;  // ended
+      if (number == "1" && call >> fd && fd == "0x2") return true;
+      sched_yield();
+    }
+    ADD_FAILURE() << "no write to standard error was held within the guard's time";
+    return false;
+  }
+  // Reads the pipe of errors from here on, on a thread of its own, to its end.
+  void ReadErrors() {
+    if (errors_ < 0 || drain_.joinable()) return;
+    drain_ = std::jthread([this] {
+      char bytes[65536];
+      for (ssize_t got; (got = ::read(errors_, bytes, sizeof bytes)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return;
+        errors_read_.append(bytes, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  // What the program wrote to its pipe of errors, once Finish has returned.
+  std::string ErrorText() const {
+    const std::size_t filler = errors_read_.find_first_not_of(kFiller);
+    return filler == std::string::npos ? "" : errors_read_.substr(filler);
+  }
   const std::string& Out() const { return out_; }
 
  private:
@@ -202,6 +265,23 @@ class LiveRun {
   int status_ = kRunning;
   bool stuck_ = false;  // a wait for its output passed the guard
   std::string out_;
+  int errors_ = -1;  // the pipe of errors, Errors::kFullPipe
+  std::string errors_read_;
+  std::jthread drain_;
+
+  // A pipe whose every byte is taken: a write to it waits for a read.
+  static bool FullPipe(int ends[2]) {
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    const std::string block(65536, kFiller);
+    while (::write(ends[1], block.data(), block.size()) > 0) {
+    }
+    while (::write(ends[1], block.data(), 1) == 1) {
+    }
+    // The flag is each open end's, which the program and the test share:
+    // from here on their writes and reads wait.
+    return errno == EAGAIN && ::fcntl(ends[1], F_SETFL, 0) == 0 &&
+           ::fcntl(ends[0], F_SETFL, 0) == 0;
+  }
 };
 
 class LiveRunTest : public FirtreeCalcTest {
@@ -284,6 +364,9 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
     Feed feed;
     std::size_t outputBytes;  // what comes out before the signal; 0: none is awaited
     bool rows;                // the output is CSV rows
+    // Met by its progress line, held at its first write (Errors::kFullPipe)
+    // inside the work, which then cannot come to its end.
+    bool heldAtProgress = false;
   };
   const Case cases[] = {
       {"a batch waiting for its pipe", {"--csv", "-"}, Feed::kOnce, 1, true},
@@ -301,17 +384,19 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
        true},
       {"a tolerance study with a chart",
        {"--tolerance", "e1=0.00002", "--tolerance", "B2=0.0005", "--samples", "1000000", "--plot",
-        "histogram.svg"},
+        "histogram.svg", "--progress"},
        Feed::kNone,
        0,
-       false},
+       false,
+       true},
       {"an optimisation with a report",
        {"--optimize", "root-force", "--vary", "B2=0.105:0.195", "--vary", "a=0.028:0.052", "--vary",
         "e1=0.007:0.013", "--vary", "d=0.007:0.013", "--allow", "section=89e6", "--starts", "1000",
-        "--report", "best.html"},
+        "--report", "best.html", "--progress"},
        Feed::kNone,
        0,
-       false},
+       false,
+       true},
   };
   const std::string once = "B2\n" + Rows(3);
   const std::string block = Rows(1000);
@@ -325,7 +410,8 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
         }
         std::vector<std::string> args{"--jobs", jobs};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        LiveRun run(exe_, args, dir_);
+        LiveRun run(exe_, args, dir_, Input::kPipe,
+                    c.heldAtProgress ? Errors::kFullPipe : Errors::kFile);
         ASSERT_TRUE(run.Started());
         std::atomic<bool> stop = false;
         std::jthread feeder;
@@ -339,7 +425,9 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
             }
           });
         }
-        if (c.outputBytes > 0) {
+        if (c.heldAtProgress) {
+          ASSERT_TRUE(run.WaitForAHeldWriteOfErrors());
+        } else if (c.outputBytes > 0) {
           ASSERT_TRUE(run.ReadBytes(c.outputBytes));
         } else {
           ASSERT_TRUE(run.WaitForHandlers());
@@ -361,7 +449,19 @@ TEST_F(LiveRunTest, ASignalEndsTheRunAtAWholeRowWithStatus130) {
             EXPECT_EQ(records[r].back(), "") << "record " << r << " failed";  // error column
           }
         }
-        EXPECT_EQ(ReadFile(Path("/err")), "");
+        if (c.heldAtProgress) {
+          // Stopped in the middle of its work: no result, and on standard
+          // error the progress line alone, erased.
+          EXPECT_EQ(out, "");
+          const std::string errors = run.ErrorText();
+          EXPECT_TRUE(errors.starts_with("\rfirtree-calc: ")) << errors;
+          EXPECT_TRUE(errors.ends_with("\r\x1b[K")) << errors;
+          EXPECT_EQ(errors.find('\n'), std::string::npos) << errors;
+          EXPECT_FALSE(std::filesystem::exists(Path("/histogram.svg")));
+          EXPECT_FALSE(std::filesystem::exists(Path("/best.html")));
+        } else {
+          EXPECT_EQ(ReadFile(Path("/err")), "");
+        }
         EXPECT_EQ(TemporaryFiles(), std::vector<std::string>());
         // A chart or a report is there whole, or not at all.
         for (const char* name : {"/chart.svg", "/histogram.svg", "/best.html"}) {
