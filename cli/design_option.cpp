@@ -16,13 +16,7 @@ namespace {
 using formats::DesignEntry;
 using formats::DesignEntryPlace;
 using formats::DesignFile;
-
-// An entry's text with the file's mark: a TOML number is written with '.'.
-std::string MarkedText(const DesignEntry& entry, char mark) {
-  std::string text = entry.text;
-  if (entry.number && mark != '.') std::replace(text.begin(), text.end(), '.', mark);
-  return text;
-}
+using formats::MarkedText;
 
 // The problem of one input's text, as firtree-calc names the text that
 // fails, or "".

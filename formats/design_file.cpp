@@ -221,6 +221,12 @@ DesignFile ReadDesignFile(const std::string& path) {
   return ParseDesignFile(text.str(), path);
 }
 
+std::string MarkedText(const DesignEntry& entry, char mark) {
+  std::string text = entry.text;
+  if (entry.number && mark != '.') std::replace(text.begin(), text.end(), '.', mark);
+  return text;
+}
+
 std::string DesignEntryPlace(const DesignFile& file, std::string_view table,
                              const DesignEntry& entry) {
   return Named(file.path) + ":" + std::to_string(entry.line) + ": [" + std::string(table) + "] " +

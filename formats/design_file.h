@@ -77,6 +77,10 @@ DesignFile ReadDesignFile(const std::string& path);
 // The same, of a text already read; path names it in messages.
 DesignFile ParseDesignFile(std::string_view text, const std::string& path);
 
+// An entry's text with the file's mark: a TOML number is written with '.',
+// which becomes mark.
+std::string MarkedText(const DesignEntry& entry, char mark);
+
 // "opt.toml:7: [inputs] B2": where an entry of table stands, for a message
 // about its value.
 std::string DesignEntryPlace(const DesignFile& file, std::string_view table,

@@ -27,13 +27,7 @@ using formats::DesignEntry;
 using formats::DesignEntryPlace;
 using formats::DesignFile;
 using formats::DesignFileError;
-
-// An entry's text with the file's mark: a TOML number is written with '.'.
-std::string MarkedText(const DesignEntry& entry, char mark) {
-  std::string text = entry.text;
-  if (entry.number && mark != '.') std::replace(text.begin(), text.end(), '.', mark);
-  return text;
-}
+using formats::MarkedText;
 
 [[noreturn]] void Fail(const DesignFile& file, std::string_view table, const DesignEntry& entry,
                        const std::string& problem) {
