@@ -68,10 +68,6 @@ FIRTREE_LANE_OPERATOR(*)
 FIRTREE_LANE_OPERATOR(/)
 #undef FIRTREE_LANE_OPERATOR
 
-[[maybe_unused]] inline XLanes ArcTangent(const XLanes& y, const XLanes& x) {
-  return XLanes::Map([&](std::size_t k) { return ArcTangent(y.v[k], x.v[k]); });
-}
-
 struct SineCosineLanes {
   XLanes sine, cosine;
 };
@@ -202,10 +198,6 @@ X TangentOfQuotient(X q, Checks& checks) {
 template <class Checks>
 XLanes TangentOfQuotient(const XLanes& q, Checks& checks) {
   return XLanes::Map([&](std::size_t k) { return TangentOfQuotient(q.v[k], checks); });
-}
-template <class Checks>
-XLanes TangentTheLongWay(const XLanes& q, Checks& checks) {
-  return XLanes::Map([&](std::size_t k) { return TangentTheLongWay(q.v[k], checks); });
 }
 
 // The 34 steps, over one design or several side by side (Designs). Checks

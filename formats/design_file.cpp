@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -25,6 +26,17 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kTables = {"design", "inputs", "allowables", "tolerances",
                                                      "vary"};
+
+// The keys of [design], in the order a saved file writes them, decimal_mark
+// (which a saved file always has) last.
+constexpr std::array<std::pair<std::string_view, std::string DesignHeader::*>, 6> kHeaderKeys = {{
+    {"title", &DesignHeader::title},
+    {"project", &DesignHeader::project},
+    {"part", &DesignHeader::part},
+    {"revision", &DesignHeader::revision},
+    {"author", &DesignHeader::author},
+    {"decimal_mark", &DesignHeader::decimalMark},
+}};
 
 // The file's name as messages give it: the path as named, without control
 // characters.
@@ -128,18 +140,10 @@ DesignEntry EntryOf(const std::string& path, std::string_view table, std::string
 }
 
 void ReadHeader(const std::string& path, const toml::table& table, DesignHeader& header) {
-  const std::array<std::pair<std::string_view, std::string*>, 6> keys = {{
-      {"title", &header.title},
-      {"project", &header.project},
-      {"part", &header.part},
-      {"revision", &header.revision},
-      {"author", &header.author},
-      {"decimal_mark", &header.decimalMark},
-  }};
   for (const auto& [key, node] : table) {
     std::string* target = nullptr;
-    for (const auto& [name, field] : keys) {
-      if (key.str() == name) target = field;
+    for (const auto& [name, member] : kHeaderKeys) {
+      if (key.str() == name) target = &(header.*member);
     }
     if (target == nullptr) {
       Fail(path, LineOf(node), "design", key.str(),
@@ -273,14 +277,9 @@ std::string DesignFileText(const DesignFile& design) {
   };
   out << "[design]\n";
   const DesignHeader& header = design.header;
-  for (const auto& [key, text] : std::array<std::pair<const char*, const std::string*>, 5>{{
-           {"title", &header.title},
-           {"project", &header.project},
-           {"part", &header.part},
-           {"revision", &header.revision},
-           {"author", &header.author},
-       }}) {
-    if (!text->empty()) out << key << " = " << Quoted(*text) << '\n';
+  for (const auto& [key, member] : std::span(kHeaderKeys).first<kHeaderKeys.size() - 1>()) {
+    const std::string& text = header.*member;
+    if (!text.empty()) out << key << " = " << Quoted(text) << '\n';
   }
   out << "decimal_mark = " << Quoted(header.decimalMark.empty() ? "." : header.decimalMark) << '\n';
   for (const auto& [name, entries] :

@@ -117,6 +117,23 @@ TEST(Units, SiUnitsReadAsThePlainNumber) {
   EXPECT_EQ(ReadAs(Quantity::kLength, "0,15 m", ','), 0.15);
 }
 
+// An input's unit as help and reports show it is its quantity's SI unit,
+// which reads as the plain number.
+TEST(Units, EachInputsUnitIsItsQuantitysSiUnit) {
+  for (const InputField& field : kInputFields) {
+    SCOPED_TRACE(std::string(field.name));
+    EXPECT_EQ(field.unit, QuantityOf(field.quantity).siUnit);
+  }
+  for (const QuantityField& quantity : kQuantities) {
+    SCOPED_TRACE(std::string(quantity.name));
+    EXPECT_EQ(&QuantityOf(quantity.quantity), &quantity);
+    if (quantity.siUnit.empty()) continue;
+    const Unit* unit = FindUnit(quantity.quantity, quantity.siUnit);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->powerOfTen, 0);
+  }
+}
+
 TEST(Units, AUnitOfAnotherQuantityNamesBoth) {
   struct Case {
     Quantity quantity;
