@@ -28,6 +28,7 @@ using detail::Box;
 using detail::FiguresInCurrentMode;
 using detail::Minimised;
 using detail::Nearer;
+using detail::Preferred;
 using detail::RunLocalSearch;
 using detail::RunOutcome;
 using detail::Usable;
@@ -101,10 +102,9 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
         if (x < range.from || x > range.to) continue;
         const DesignFigures nextFigures = FiguresInCurrentMode(next, settings);
         ++designs;
-        const bool better = !choice || Better(nextFigures, choice->second, settings.sense) ||
-                            (!nextFigures.feasible && !choice->second.feasible &&
-                             Nearer(nextFigures, choice->second));
-        if (better) choice = std::pair{next, nextFigures};
+        if (!choice || Preferred(nextFigures, choice->second, settings.sense)) {
+          choice = std::pair{next, nextFigures};
+        }
       }
     }
     if (!choice) break;
@@ -194,8 +194,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInput
   }
   std::optional<std::pair<RootInputs, DesignFigures>> choice;
   auto consider = [&](const RootInputs& design, const DesignFigures& figures) {
-    if (!choice || Better(figures, choice->second, settings.sense) ||
-        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
+    if (!choice || Preferred(figures, choice->second, settings.sense)) {
       choice = std::pair{design, figures};
     }
   };
@@ -234,8 +233,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInput
         x = GridValue(grid, k);
         const DesignFigures figures = FiguresInCurrentMode(next, settings);
         ++designs;
-        if (!step || Better(figures, step->second, settings.sense) ||
-            (!figures.feasible && !step->second.feasible && Nearer(figures, step->second))) {
+        if (!step || Preferred(figures, step->second, settings.sense)) {
           step = std::pair{next, figures};
         }
       }
