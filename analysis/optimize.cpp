@@ -23,7 +23,6 @@ namespace {
 // few are needed at most.
 constexpr int kMaxDisplaySteps = 64;
 
-using detail::Better;
 using detail::Box;
 using detail::FiguresInCurrentMode;
 using detail::Minimised;
