@@ -420,11 +420,6 @@ void ValidateOptimizeSettings(const OptimizeSettings& settings) {
     const VariableRange* range = RangeOf(settings, settings.grid[i].input);
     CheckGridEntry(settings.grid, i,
                    range ? std::optional<GridRange>({range->from, range->to}) : std::nullopt);
-    if (GridCeil(settings.grid[i], range->from) > GridFloor(settings.grid[i], range->to)) {
-      throw SettingsError(Setting::kGrid,
-                          "the range of " + InputName(range->input) + " holds no point of its grid",
-                          i);
-    }
   }
   CheckStudyAllowables(settings.allowable, true);
   CheckObjective(settings, varied);
