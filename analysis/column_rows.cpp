@@ -17,14 +17,6 @@ struct ColumnRange : RowChunk::Part {
   std::size_t end = 0;
 };
 
-// The number of input in row, which has a number column.
-double InputValue(const DesignColumns& columns, std::size_t input, std::size_t row) {
-  for (const auto& [column, values] : columns.numbers) {
-    if (column == input) return values[row];
-  }
-  return 0;
-}
-
 }  // namespace
 
 ColumnMap MapOfColumns(const DesignColumns& columns) {
@@ -53,12 +45,17 @@ ColumnSource::ColumnSource(const DesignColumns& columns)
   }
 }
 
-std::size_t ColumnSource::NotFiniteInput(std::size_t row) const {
+std::string_view ColumnSource::NotFiniteCell(std::size_t row) const {
   std::size_t first = kNoColumn;
-  for (const auto& [input, values] : columns_.numbers) {
-    if (!std::isfinite(values[row]) && (first == kNoColumn || input < first)) first = input;
+  double value = 0;
+  for (const NumberColumn& column : numbers_) {
+    const double x = column.values[row];
+    if (!std::isfinite(x) && (first == kNoColumn || column.input < first)) {
+      first = column.input;
+      value = x;
+    }
   }
-  return first;
+  return first == kNoColumn ? std::string_view() : NotFiniteText(value);
 }
 
 bool ColumnSource::Fill(RowChunk& chunk) {
@@ -74,11 +71,7 @@ void ColumnSource::Split(RowChunk& chunk, std::size_t /*columns*/) const {
   const std::size_t end = static_cast<const ColumnRange&>(*chunk.part).end;
   for (std::size_t row = chunk.FirstRow(); row < end; ++row) {
     for (const auto& [input, texts] : columns_.texts) chunk.AddCellView(texts[row]);
-    if (!columns_.numbers.empty()) {
-      const std::size_t input = NotFiniteInput(row);
-      chunk.AddCellView(input == kNoColumn ? std::string_view()
-                                           : NotFiniteText(InputValue(columns_, input, row)));
-    }
+    if (!numbers_.empty()) chunk.AddCellView(NotFiniteCell(row));
     chunk.EndRow();
   }
 }

@@ -61,9 +61,9 @@ class ColumnSource : public RowSource {
 
  private:
   const DesignColumns& columns_;
-  // The input of the row's first number (in read order) that is not finite,
-  // or kNoColumn.
-  std::size_t NotFiniteInput(std::size_t row) const;
+  // The text of the row's first number (in read order) that is not finite
+  // (NotFiniteText), "" where every number is finite.
+  std::string_view NotFiniteCell(std::size_t row) const;
 
   RootInputs defaults_;
   // The number columns, each with the place of its input in a design.

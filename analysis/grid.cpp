@@ -169,6 +169,10 @@ void CheckGridEntry(const std::vector<GridStep>& grid, std::size_t item,
                             ": its grid points would need more than 15 digits",
                         item);
   }
+  if (GridCeil(entry, range->from) > GridFloor(entry, range->to)) {
+    throw SettingsError(Setting::kGrid, "the range of " + name + " holds no point of its grid",
+                        item);
+  }
 }
 
 }  // namespace firtree::analysis

@@ -68,8 +68,8 @@ std::string GridOrDisplayText(const std::vector<GridStep>& grid, std::size_t inp
 // The checks of entry `item` of a study's grid, whose input the study moves
 // within range (nullopt where it does not move it): SettingsError (kGrid,
 // item) for an input given twice, one the study does not move, a count (its
-// whole numbers are its grid), or a step so fine that a grid point within
-// the range needs more than 15 digits.
+// whole numbers are its grid), a step so fine that a grid point within
+// the range needs more than 15 digits, or a range that holds no grid point.
 struct GridRange {
   double from = 0;
   double to = 0;

@@ -172,11 +172,7 @@ class LocalSearch {
   // Keeps the best design seen: one that holds every allowable with the best
   // objective, or while there is none, the one with the largest reserve factor.
   void Consider(const RootInputs& design, const DesignFigures& figures) {
-    const bool better =
-        seen_ ? (Better(figures, bestFigures_, settings_.sense) ||
-                 (!figures.feasible && !bestFigures_.feasible && Nearer(figures, bestFigures_)))
-              : true;
-    if (better) {
+    if (!seen_ || Preferred(figures, bestFigures_, settings_.sense)) {
       best_ = design;
       bestFigures_ = figures;
       seen_ = true;

@@ -47,6 +47,11 @@ inline bool Nearer(const DesignFigures& a, const DesignFigures& b) {
   return a.broken.size() < b.broken.size();
 }
 
+// `a` is to be kept over `b`: better, or while neither holds, nearer.
+inline bool Preferred(const DesignFigures& a, const DesignFigures& b, Sense sense) {
+  return Better(a, b, sense) || (!a.feasible && !b.feasible && Nearer(a, b));
+}
+
 // One combination of count values: the design with those counts, and the
 // continuous variables around it.
 struct Box {

@@ -23,11 +23,11 @@ namespace {
 // few are needed at most.
 constexpr int kMaxDisplaySteps = 64;
 
-using detail::Better;
 using detail::Box;
 using detail::FiguresInCurrentMode;
 using detail::Minimised;
 using detail::Nearer;
+using detail::Preferred;
 using detail::RunLocalSearch;
 using detail::RunOutcome;
 using detail::Usable;
@@ -101,10 +101,9 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToDisplayValues(
         if (x < range.from || x > range.to) continue;
         const DesignFigures nextFigures = FiguresInCurrentMode(next, settings);
         ++designs;
-        const bool better = !choice || Better(nextFigures, choice->second, settings.sense) ||
-                            (!nextFigures.feasible && !choice->second.feasible &&
-                             Nearer(nextFigures, choice->second));
-        if (better) choice = std::pair{next, nextFigures};
+        if (!choice || Preferred(nextFigures, choice->second, settings.sense)) {
+          choice = std::pair{next, nextFigures};
+        }
       }
     }
     if (!choice) break;
@@ -194,8 +193,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInput
   }
   std::optional<std::pair<RootInputs, DesignFigures>> choice;
   auto consider = [&](const RootInputs& design, const DesignFigures& figures) {
-    if (!choice || Better(figures, choice->second, settings.sense) ||
-        (!figures.feasible && !choice->second.feasible && Nearer(figures, choice->second))) {
+    if (!choice || Preferred(figures, choice->second, settings.sense)) {
       choice = std::pair{design, figures};
     }
   };
@@ -234,8 +232,7 @@ std::optional<std::pair<RootInputs, DesignFigures>> ToGridPoints(const RootInput
         x = GridValue(grid, k);
         const DesignFigures figures = FiguresInCurrentMode(next, settings);
         ++designs;
-        if (!step || Better(figures, step->second, settings.sense) ||
-            (!figures.feasible && !step->second.feasible && Nearer(figures, step->second))) {
+        if (!step || Preferred(figures, step->second, settings.sense)) {
           step = std::pair{next, figures};
         }
       }
@@ -423,11 +420,6 @@ void ValidateOptimizeSettings(const OptimizeSettings& settings) {
     const VariableRange* range = RangeOf(settings, settings.grid[i].input);
     CheckGridEntry(settings.grid, i,
                    range ? std::optional<GridRange>({range->from, range->to}) : std::nullopt);
-    if (GridCeil(settings.grid[i], range->from) > GridFloor(settings.grid[i], range->to)) {
-      throw SettingsError(Setting::kGrid,
-                          "the range of " + InputName(range->input) + " holds no point of its grid",
-                          i);
-    }
   }
   CheckStudyAllowables(settings.allowable, true);
   CheckObjective(settings, varied);

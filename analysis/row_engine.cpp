@@ -101,29 +101,25 @@ class RowWork {
                       const CalculationMode& mode) const {
     RowChunk::Lanes& lanes = chunk.lanes_;
     std::array<RootInputs, kLanes>& bases = lanes.bases;
-    if (basesOnly_ != 0) {
-      // Rows of no text: each design is its base, calculated as it stands,
-      // unless a row's base lacks an input (then its text is read below).
-      bool whole = true;
-      for (std::size_t k = 0; k < count; ++k) {
-        whole &= source_.BaseOf(chunk, first + k, bases[k]) == basesOnly_;
-      }
-      if (whole) [[likely]] {
-        const std::span<DesignOutcome> outcomes = std::span(lanes.outcomes).first(count);
-        CalculateAll(std::span<const RootInputs>(bases).first(count), outcomes, mode);
-        for (std::size_t k = 0; k < count && messagesWanted_; ++k) {
-          if (!outcomes[k].Succeeded()) lanes.messages[k] = FailureMessage(outcomes[k]);
-        }
-        return;
-      }
-    }
-    std::array<std::span<const std::string_view>, kLanes> rows;
     std::array<std::uint32_t, kLanes> given{};
-    for (std::size_t k = 0; k < count; ++k) {
-      rows[k] = chunk.Row(first + k);
-      if (based_) given[k] = source_.BaseOf(chunk, first + k, bases[k]);
+    if (based_) {
+      for (std::size_t k = 0; k < count; ++k) given[k] = source_.BaseOf(chunk, first + k, bases[k]);
     }
     const auto lanesOf = [count](auto& array) { return std::span(array).first(count); };
+    // Rows of no text: each design is its base, calculated as it stands,
+    // unless a row's base lacks an input (then its text is read below).
+    if (basesOnly_ != 0 &&
+        std::all_of(given.begin(), given.begin() + static_cast<std::ptrdiff_t>(count),
+                    [this](std::uint32_t inputs) { return inputs == basesOnly_; })) [[likely]] {
+      const std::span<DesignOutcome> outcomes = lanesOf(lanes.outcomes);
+      CalculateAll(std::span<const RootInputs>(lanesOf(bases)), outcomes, mode);
+      for (std::size_t k = 0; k < count && messagesWanted_; ++k) {
+        if (!outcomes[k].Succeeded()) lanes.messages[k] = FailureMessage(outcomes[k]);
+      }
+      return;
+    }
+    std::array<std::span<const std::string_view>, kLanes> rows;
+    for (std::size_t k = 0; k < count; ++k) rows[k] = chunk.Row(first + k);
     calculate_.Calculate(
         lanesOf(rows),
         based_ ? std::span<const RootInputs>(lanesOf(bases)) : std::span<const RootInputs>(),

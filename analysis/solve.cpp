@@ -223,12 +223,6 @@ void ValidateSolveSettings(const SolveSettings& settings) {
     const bool solved = settings.grid[i].input == settings.input;
     CheckGridEntry(settings.grid, i,
                    solved ? std::optional<GridRange>({settings.from, settings.to}) : std::nullopt);
-    if (GridCeil(settings.grid[i], settings.from) > GridFloor(settings.grid[i], settings.to)) {
-      throw SettingsError(Setting::kGrid,
-                          "the range of " + std::string(kInputFields[settings.input].name) +
-                              " holds no point of its grid",
-                          i);
-    }
   }
   ValidateJobs(settings.jobs);
 }

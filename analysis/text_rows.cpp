@@ -99,16 +99,13 @@ TextRowCalculator::TextRowCalculator(const ColumnMap& map, char mark)
 DesignOutcome TextRowCalculator::Convert(std::span<const std::string_view> row, std::uint32_t given,
                                          RootInputs& inputs, const CalculationMode& mode,
                                          std::string* message) const {
-  const DesignOutcome outcome =
-      given == 0 ? ReadDesignTexts(
-                       inputs, [&](std::size_t input) { return ColumnText(row, input); }, mark_,
-                       mode, UnitReading::kAccepted)
-                 : ReadDesignTexts(
-                       inputs,
-                       [&](std::size_t input) {
-                         return (given >> input & 1U) != 0 ? nullptr : ColumnText(row, input);
-                       },
-                       mark_, mode, UnitReading::kAccepted);
+  // An input whose value the base gives has no text to read.
+  const DesignOutcome outcome = ReadDesignTexts(
+      inputs,
+      [&](std::size_t input) {
+        return (given >> input & 1U) != 0 ? nullptr : ColumnText(row, input);
+      },
+      mark_, mode, UnitReading::kAccepted);
   if (!outcome.Succeeded() && message != nullptr) {
     *message =
         FailureMessage(outcome, row[columnOf_[static_cast<std::size_t>(outcome.failedInput)]],
