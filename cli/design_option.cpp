@@ -18,28 +18,6 @@ using formats::DesignEntryPlace;
 using formats::DesignFile;
 using formats::MarkedText;
 
-// The problem of one input's text, as firtree-calc names the text that
-// fails, or "".
-std::string InputTextProblem(const InputField& field, std::string_view text, char mark) {
-  RootInputs scratch{};
-  const std::size_t input = IndexOf(field);
-  const DesignOutcome read = ReadDesignTexts(
-      scratch, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark, CalculationMode(),
-      UnitReading::kAccepted);
-  if (read.Succeeded()) return {};
-  return formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
-}
-
-// The value of a text that reads (InputTextProblem says so).
-double ReadValue(const InputField& field, std::string_view text, char mark) {
-  RootInputs values{};
-  const std::size_t input = IndexOf(field);
-  ReadDesignTexts(
-      values, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark, CalculationMode(),
-      UnitReading::kAccepted);
-  return values.*field.member;
-}
-
 // The input a NAME=... argument names, or nullptr.
 const InputField* NamedInput(std::string_view argument) {
   return FindInputField(argument.substr(0, argument.find('=')));
@@ -69,7 +47,8 @@ std::string InputArguments(const DesignFile& file, const GivenArguments& given, 
       return AtEntry(file, "inputs", entry, "unknown input (input names are listed by --help)");
     }
     const std::string text = MarkedText(entry, mark);
-    if (std::string problem = InputTextProblem(*field, text, mark); !problem.empty()) {
+    double value = 0;
+    if (std::string problem = ReadInputText(*field, text, mark, value); !problem.empty()) {
       return AtEntry(file, "inputs", entry, problem);
     }
     // The command line's wins, and a sweep or solve sets its own input.
@@ -77,7 +56,7 @@ std::string InputArguments(const DesignFile& file, const GivenArguments& given, 
     record.fromFile.push_back(field);
     if (given.batch) {
       if (!record.batchBase) record.batchBase = DefaultRootInputs();
-      (*record.batchBase).*field->member = ReadValue(*field, text, mark);
+      (*record.batchBase).*field->member = value;
     } else {
       arguments.push_back(entry.key + "=" + text);
     }

@@ -79,14 +79,10 @@ std::string ReserveFactorOf(const analysis::DesignFigures& figures,
       mark);
 }
 
-std::string StressTableText(double pascals, const OutputOptions& options) {
-  return Significant(analysis::ValueInUnit(pascals, TableStressPower(options)), 6, options.mark);
-}
-
 std::string StressTableText(const analysis::DesignFigures& figures, std::size_t s,
                             const OutputOptions& options) {
   if (!figures.outcome.Succeeded()) return "fails";
-  return StressTableText(analysis::StressOf(figures.outcome.stresses, s), options);
+  return TableStressText(analysis::StressOf(figures.outcome.stresses, s), options);
 }
 
 // What the objective measures.
@@ -205,7 +201,7 @@ void WriteStressComparison(const OptimizeStudy& study, const OutputOptions& opti
   for (std::size_t s = 0; s < analysis::kStressCount; ++s) {
     const std::optional<double>& allowable = settings.allowable[s];
     rows.push_back({std::string(kResultFields[s].name),
-                    allowable ? StressTableText(*allowable, options) : "",
+                    allowable ? TableStressText(*allowable, options) : "",
                     StressTableText(result.startFigures, s, options),
                     ReserveFactorOf(result.startFigures, allowable, s, mark),
                     StressTableText(result.figures, s, options),

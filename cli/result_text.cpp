@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "formats/plain_text.h"
+
 namespace firtree::cli {
 
 static_assert(kResultTextCapacity == formats::kExactTextCapacity,
@@ -43,6 +45,11 @@ int TableStressPower(const OutputOptions& options) {
 std::string_view TableStressUnit(const OutputOptions& options) {
   return options.units.Chosen(Quantity::kStress) ? options.units.UnitText(Quantity::kStress)
                                                  : "MPa";
+}
+
+std::string TableStressText(double pascals, const OutputOptions& options) {
+  return formats::Significant(analysis::ValueInUnit(pascals, TableStressPower(options)), 6,
+                              options.mark);
 }
 
 std::string DisplayText(double value, Quantity quantity, const OutputOptions& options) {

@@ -42,6 +42,8 @@ std::string ColumnName(std::string_view name, Quantity quantity, const OutputOpt
 // chooses the stresses' unit.
 int TableStressPower(const OutputOptions& options);
 std::string_view TableStressUnit(const OutputOptions& options);
+// A stress of those tables, to 6 significant digits in that unit.
+std::string TableStressText(double pascals, const OutputOptions& options);
 
 // A value of quantity as a display text in the unit --units chooses for it
 // (the mark moved), whatever --exact says: the studies' texts for people.

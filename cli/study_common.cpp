@@ -54,6 +54,20 @@ std::string CheckRangeArgument(std::string_view argument) {
   return {};
 }
 
+std::string ReadInputText(const InputField& field, std::string_view text, char mark,
+                          double& value) {
+  RootInputs values{};
+  const std::size_t input = IndexOf(field);
+  const DesignOutcome read = ReadDesignTexts(
+      values, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark, CalculationMode(),
+      UnitReading::kAccepted);
+  if (!read.Succeeded()) {
+    return formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
+  }
+  value = values.*field.member;
+  return {};
+}
+
 std::string ReadRangeArgument(std::string_view option, std::string_view argument, char mark,
                               RangeArgument& range) {
   std::string_view rest;
@@ -71,18 +85,12 @@ std::string ReadRangeArgument(std::string_view option, std::string_view argument
   std::string* texts[2] = {&range.fromText, &range.toText};
   double* bounds[2] = {&range.from, &range.to};
   for (int k = 0; k < 2; ++k) {
-    RootInputs scratch{};
-    const std::size_t input = IndexOf(*range.field);
     const std::string_view text = *texts[k];
-    const DesignOutcome read = ReadDesignTexts(
-        scratch, [&](std::size_t i) { return i == input ? &text : nullptr; }, mark,
-        CalculationMode(), UnitReading::kAccepted);
-    if (!read.Succeeded()) {
+    if (std::string problem = ReadInputText(*range.field, text, mark, *bounds[k]);
+        !problem.empty()) {
       return std::string(option) + " " + formats::VisibleText(argument) + ": " +
-             (k == 0 ? "FROM" : "TO") + ": " +
-             formats::VisibleText(FailureMessage(read, text, UnitReading::kAccepted, mark));
+             (k == 0 ? "FROM" : "TO") + ": " + problem;
     }
-    *bounds[k] = scratch.*range.field->member;
     // An end given in a unit is shown in the input's own, as every value of
     // the study is ("to 0.5 m", not "to 500mm m").
     if (SplitUnit(text).unit != nullptr) {

@@ -37,11 +37,6 @@ namespace {
 using analysis::kQuantileHeads;
 using analysis::kQuantileNames;
 
-// A stress of the table, in MPa unless --units chooses its unit.
-std::string TableStress(double pascals, const OutputOptions& options) {
-  return Significant(analysis::ValueInUnit(pascals, TableStressPower(options)), 6, options.mark);
-}
-
 // The corner's inputs for people: "e1=0.01002 Gap=0.0004".
 std::string CornerText(const analysis::ToleranceRun& run, Corner corner,
                        const OutputOptions& options, std::string_view separator) {
@@ -187,16 +182,16 @@ std::vector<std::string> ToleranceTableRow(const analysis::ToleranceRun& study, 
   const analysis::CornerResult& corners = result.corners;
   std::vector<std::string> row{std::string(kResultFields[s].name)};
   row.push_back(result.nominal.Succeeded()
-                    ? TableStress(analysis::StressOf(result.nominal.stresses, s), options)
+                    ? TableStressText(analysis::StressOf(result.nominal.stresses, s), options)
                     : "fails");
   if (corners.found[s] && corners.lowest[s].value == corners.highest[s].value) {
     // The same at every corner run.
-    const std::string v = TableStress(corners.lowest[s].value, options);
+    const std::string v = TableStressText(corners.lowest[s].value, options);
     row.insert(row.end(), {v, "all", v, "all"});
   } else if (corners.found[s]) {
-    row.insert(row.end(), {TableStress(corners.lowest[s].value, options),
+    row.insert(row.end(), {TableStressText(corners.lowest[s].value, options),
                            CornerSigns(study, corners.lowest[s].corner),
-                           TableStress(corners.highest[s].value, options),
+                           TableStressText(corners.highest[s].value, options),
                            CornerSigns(study, corners.highest[s].corner)});
   } else {
     row.insert(row.end(), {"fails", "", "fails", ""});
@@ -204,12 +199,12 @@ std::vector<std::string> ToleranceTableRow(const analysis::ToleranceRun& study, 
   const std::optional<analysis::MonteCarloResult>& mc = result.monteCarlo;
   if (!mc || !mc->stresses) return row;
   const StressDistribution& d = (*mc->stresses)[s];
-  row.push_back(TableStress(d.minimum, options));
-  for (const double q : d.quantiles) row.push_back(TableStress(q, options));
-  row.push_back(TableStress(d.maximum, options));
+  row.push_back(TableStressText(d.minimum, options));
+  for (const double q : d.quantiles) row.push_back(TableStressText(q, options));
+  row.push_back(TableStressText(d.maximum, options));
   if (!analysis::AnyAllowable(study.settings.allowable)) return row;
   if (d.exceedance) {
-    row.push_back(TableStress(*study.settings.allowable[s], options));
+    row.push_back(TableStressText(*study.settings.allowable[s], options));
     row.push_back(Percent(d.exceedance->probability, mark));
     row.push_back(Percent(d.exceedance->low, mark) + " to " + Percent(d.exceedance->high, mark));
   } else {
