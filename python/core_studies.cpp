@@ -92,10 +92,8 @@ std::vector<analysis::GridStep> GridArgument(const std::vector<GivenGrid>& given
   return grid;
 }
 
-// The units= of a study ("" for SI), raised as ValueError where it is no list
-// of units.
-analysis::OutputUnits UnitsArgument(const std::string& units) {
-  if (units.empty()) return {};
+// A list of units, raised as ValueError where it is none ("" too).
+analysis::OutputUnits ParsedUnits(const std::string& units) {
   try {
     return analysis::ParseOutputUnits(units);
   } catch (const analysis::OutputUnitsError& error) {
@@ -103,14 +101,14 @@ analysis::OutputUnits UnitsArgument(const std::string& units) {
   }
 }
 
+// The units= of a study ("" for SI).
+analysis::OutputUnits UnitsArgument(const std::string& units) {
+  return units.empty() ? analysis::OutputUnits{} : ParsedUnits(units);
+}
+
 // (key, unit, power of ten) of each quantity units chooses a unit for.
 std::vector<std::tuple<std::string, std::string, int>> OutputUnitsOf(const std::string& units) {
-  analysis::OutputUnits parsed;
-  try {
-    parsed = analysis::ParseOutputUnits(units);  // "" too: an empty list is an error here
-  } catch (const analysis::OutputUnitsError& error) {
-    throw py::value_error(std::string("units: ") + error.what());
-  }
+  const analysis::OutputUnits parsed = ParsedUnits(units);
   std::vector<std::tuple<std::string, std::string, int>> chosen;
   for (const QuantityField& field : kQuantities) {
     if (const Unit* unit = parsed.Chosen(field.quantity)) {

@@ -105,11 +105,7 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   const auto usable = [](const analysis::DesignFigures& f) { return f.root && f.finite; };
   if (usable(result.startFigures) && usable(result.figures)) {
     // In the unit units chooses for the objective's quantity, named after it.
-    const Quantity quantity = settings.objective == analysis::ObjectiveKind::kRootForce
-                                  ? Quantity::kForce
-                              : settings.objective == analysis::ObjectiveKind::kInput
-                                  ? kInputFields[settings.objectiveInput].quantity
-                                  : Quantity::kCount;
+    const Quantity quantity = ObjectiveQuantityOf(settings);
     const Unit* unit = units.Chosen(quantity);
     const int p = units.PowerOfTen(quantity);
     std::string named;

@@ -11,7 +11,7 @@ from __future__ import annotations
 from collections.abc import Sequence
 from typing import Any
 
-from . import _core
+from . import _core, _units
 
 #: Units given as a list text or a sequence of unit texts.
 Units = str | Sequence[str] | None
@@ -21,29 +21,28 @@ def text(units: Units) -> str:
     """The comma-separated list of ``units`` ("" for None), checked."""
     if units is None:
         return ""
-    if isinstance(units, str):
-        listed = units
-    elif isinstance(units, Sequence) and all(isinstance(u, str) for u in units):
-        listed = ",".join(units)
-    else:
-        raise TypeError(f"units must be a str or a sequence of str, not {type(units).__name__}")
+    listed = _listed(units)
     _core.output_units(listed)  # ValueError for a list that is no list of units
     return listed
 
 
+def _listed(units: str | Sequence[str]) -> str:
+    """``units`` (not None) as one comma-separated text, unchecked."""
+    if isinstance(units, str):
+        return units
+    if isinstance(units, Sequence) and all(isinstance(u, str) for u in units):
+        return ",".join(units)
+    raise TypeError(f"units must be a str or a sequence of str, not {type(units).__name__}")
+
+
 def chosen(units: Units) -> dict[str, tuple[str, int]]:
     """Quantity key ("length", "stress", ...) -> (unit text, power of ten) of
-    each unit chosen; empty for None."""
+    each unit chosen, checked; empty for None."""
     if units is None:
         return {}
-    listed = text(units)
-    return {key: (unit, power) for key, unit, power in _core.output_units(listed)}
+    return {key: (unit, power) for key, unit, power in _core.output_units(_listed(units))}
 
 
 def scale(value: Any, power: int) -> Any:
     """value (a float or a float array in SI units) in the unit of 10^power."""
-    if power == 0:
-        return value
-    if power > 0:
-        return value / 10.0 ** power
-    return value * 10.0 ** -power
+    return _units.scaled(value, -power)

@@ -19,7 +19,6 @@ from typing import Any
 
 from . import _core
 
-_QUANTITY_UNIT = {name: unit for name, unit, *_rest in _core.INPUT_FIELDS}
 _INDEX = {field[0]: index for index, field in enumerate(_core.INPUT_FIELDS)}
 # The input's own unit as pint reads it.
 _PINT_UNIT = {"kg/m3": "kg/m**3", "": "dimensionless"}
@@ -54,7 +53,7 @@ def _pint_quantity(value: Any) -> Any:
     return value if quantity_type is not None and isinstance(value, quantity_type) else None
 
 
-def _scaled(value: Any, power: int) -> Any:
+def scaled(value: Any, power: int) -> Any:
     """value * 10^power, one correctly rounded operation (a float or a numpy array)."""
     if power < 0:
         return value / float(10 ** -power)
@@ -69,31 +68,24 @@ def _pint_unit_text(quantity: Any) -> str:
     return format(quantity.units, "~").replace(" ", "").replace("**", "")
 
 
-def _no_unit_of(name: str, unit: str) -> ValueError:
-    """The error of a pint unit that is no unit of input name, in the words
-    of input_units' (those of firtree-calc)."""
-    try:
-        _core.input_unit_power(_INDEX[name], unit)
-    except ValueError as error:
-        return error
-    return ValueError(f"{name}: {unit!r} is no unit of this input")  # not reached
-
-
-def _pint_in_si(name: str, quantity: Any, si_unit: str, power_of: Any) -> Any:
-    """The magnitude of a pint quantity in si_unit: by our power of ten where
-    its unit is one of ours by name, else converted by pint."""
+def _pint_in_si(index: int, quantity: Any) -> Any:
+    """The magnitude of a pint quantity in its input's own unit: by our power
+    of ten where its unit is one of ours by name, else converted by pint; the
+    input's unit error (that of input_units, of firtree-calc) where it is no
+    unit of that input."""
     unit = _pint_unit_text(quantity)
     try:
-        power = power_of(unit)
-    except ValueError:
-        power = None
-    if power is not None:
-        return _scaled(quantity.magnitude, power)
+        power = _core.input_unit_power(index, unit)
+    except ValueError as error:
+        no_unit = error
+    else:
+        return scaled(quantity.magnitude, power)
+    si_unit = _core.INPUT_FIELDS[index][1]
     pint = sys.modules["pint"]
     try:
         return quantity.to(_PINT_UNIT.get(si_unit, si_unit)).magnitude
     except pint.errors.DimensionalityError:
-        raise _no_unit_of(name, unit) from None
+        raise no_unit from None
 
 
 def input_in_si(name: str, value: Any, units: Mapping[str, str], mark: str) -> Any:
@@ -106,8 +98,7 @@ def input_in_si(name: str, value: Any, units: Mapping[str, str], mark: str) -> A
         return value  # the name's own check reports it
     quantity = _pint_quantity(value)
     if quantity is not None:
-        return _pint_in_si(name, quantity, _QUANTITY_UNIT[name],
-                           lambda unit: _core.input_unit_power(index, unit))
+        return _pint_in_si(index, quantity)
     unit = units.get(name)
     if unit is None:
         return value
@@ -117,10 +108,10 @@ def input_in_si(name: str, value: Any, units: Mapping[str, str], mark: str) -> A
     if isinstance(value, bool):
         return value
     if isinstance(value, (int, float)):
-        return _scaled(float(value), power)
+        return scaled(float(value), power)
     numpy = sys.modules.get("numpy")
     if numpy is not None and isinstance(value, numpy.ndarray) and value.dtype.kind == "f":
-        return _scaled(value, power)
+        return scaled(value, power)
     return value
 
 
@@ -132,15 +123,14 @@ def column_in_si(name: str, given: Any, units: Mapping[str, str], mark: str,
     index = _INDEX[name]
     quantity = _pint_quantity(given)
     if quantity is not None:
-        return column(name, _pint_in_si(name, quantity, _QUANTITY_UNIT[name],
-                                        lambda unit: _core.input_unit_power(index, unit)))
+        return column(name, _pint_in_si(index, quantity))
     cells = column(name, given)
     unit = units.get(name)
     if unit is None:
         return cells
     power = _core.input_unit_power(index, unit)
     if getattr(cells, "dtype", None) is not None and cells.dtype.kind == "f":
-        return _scaled(cells, power)
+        return scaled(cells, power)
     return _core.texts_in_unit(cells, index, unit, mark)
 
 
@@ -156,19 +146,12 @@ def allowable_in_pa(name: Any, value: Any) -> Any:
     quantity = _pint_quantity(value)
     if quantity is None:
         return value
-
-    def power_of(unit: str) -> int:
-        if unit not in _STRESS_POWERS:
-            raise ValueError(unit)
-        return _STRESS_POWERS[unit]
-
     unit = _pint_unit_text(quantity)
+    power = _STRESS_POWERS.get(unit)
+    if power is not None:
+        return float(scaled(quantity.magnitude, power))
     pint = sys.modules["pint"]
     try:
-        power = power_of(unit)
-    except ValueError:
-        try:
-            return float(quantity.to(_STRESS_UNIT).magnitude)
-        except pint.errors.DimensionalityError:
-            raise ValueError(f'{name}: "{unit}" is no unit of {_STRESS_WORDS}') from None
-    return float(_scaled(quantity.magnitude, power))
+        return float(quantity.to(_STRESS_UNIT).magnitude)
+    except pint.errors.DimensionalityError:
+        raise ValueError(f'{name}: "{unit}" is no unit of {_STRESS_WORDS}') from None
