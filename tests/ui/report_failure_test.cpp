@@ -94,8 +94,7 @@ TEST(ReportFailure, TheBoxIsCentredOnTheMonitor) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   MessageBoxWatch watch;
-  ReportFailure(
-      EConvertError("'" + words + "' is not a valid floating point value"));
+  ReportFailure(EConvertError("'" + words + "' is not a valid floating point value"));
   ASSERT_TRUE(watch.Seen());
   ASSERT_LT(watch.Box().frame.width(), watch.Box().screenArea.width());
   const QPoint off = watch.Box().frame.center() - watch.Box().screenArea.center();
