@@ -23,11 +23,12 @@ import firtree
 # Property tests: fixed examples under CI (CI set to anything but "false"),
 # so that a run there is repeatable; new random ones in development, with the
 # failures found kept in a database outside the repository (CTest puts it in
-# the build tree) and tried first next time.
+# the build tree) and tried first next time. Neither puts a time limit on an
+# example: how long one takes depends on the machine and its load.
 os.environ.setdefault("HYPOTHESIS_STORAGE_DIRECTORY",
                       os.path.join(tempfile.gettempdir(), "firtree-hypothesis"))
-settings.register_profile("ci", derandomize=True, database=None, print_blob=True)
-settings.register_profile("dev", database=DirectoryBasedExampleDatabase(
+settings.register_profile("ci", derandomize=True, database=None, print_blob=True, deadline=None)
+settings.register_profile("dev", deadline=None, database=DirectoryBasedExampleDatabase(
     os.environ.get("FIRTREE_HYPOTHESIS_DB") or os.path.join(tempfile.gettempdir(), "firtree-hypothesis",
                                                             "examples")))
 settings.load_profile("ci" if os.environ.get("CI", "false").lower() not in ("", "false", "0") else "dev")

@@ -1,19 +1,16 @@
 // Waits, from inside the event loop, for the message box that the code under
-// test opens, records what it shows and closes it. It polls every 10 ms up to
-// a deadline instead of looking once: a box that opens later than expected is
-// still found, and a box that never opens fails the test instead of leaving it
-// waiting until CTest's timeout. A box that opens after the deadline is closed
-// all the same, so the code under test always returns.
+// test opens, records what it shows and closes it. It polls every 10 ms for as
+// long as the event loop runs instead of looking once: a box that opens later
+// than expected (a slow or busy machine) is still found and closed, so the code
+// under test always returns, and a box that never opens leaves Seen() false.
 #pragma once
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-#include <chrono>
 
 namespace firtree::ui {
 
@@ -30,17 +27,15 @@ struct SeenMessageBox {
 
 class MessageBoxWatch {
  public:
-  explicit MessageBoxWatch(std::chrono::milliseconds deadline = std::chrono::seconds(10))
-      : deadline_(deadline) {
-    elapsed_.start();
+  MessageBoxWatch() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
     timer_.start(10);
   }
   MessageBoxWatch(const MessageBoxWatch&) = delete;
   MessageBoxWatch& operator=(const MessageBoxWatch&) = delete;
 
-  // Whether a box was seen before the deadline.
-  bool Seen() const { return seen_ && !late_; }
+  // Whether a box was seen.
+  bool Seen() const { return seen_; }
   const SeenMessageBox& Box() const { return box_; }
 
  private:
@@ -49,14 +44,9 @@ class MessageBoxWatch {
     if (box != nullptr && box->isVisible()) {
       Record(*box);
       seen_ = true;
-      late_ = elapsed_.elapsed() > deadline_.count();
       timer_.stop();
       box->buttons().front()->click();
-      return;
     }
-    // Past the deadline: the test fails, but the watch goes on closing any
-    // box that still comes, so nothing waits for a user.
-    if (elapsed_.elapsed() > deadline_.count()) late_ = true;
   }
 
   void Record(const QMessageBox& box) {
@@ -73,11 +63,8 @@ class MessageBoxWatch {
     if (const QScreen* screen = box.screen()) box_.screenArea = screen->availableGeometry();
   }
 
-  std::chrono::milliseconds deadline_;
-  QElapsedTimer elapsed_;
   QTimer timer_;
   bool seen_ = false;
-  bool late_ = false;
   SeenMessageBox box_;
 };
 

@@ -82,17 +82,21 @@ TEST(ReportFailure, TheBoxShowsPlainText) {
 }
 
 // Centred on the monitor with the size it is shown at (its size before it is
-// shown is smaller, which would put it low).
+// shown is smaller, which would put it low). The long text is of words, so the
+// box wraps it and fits on the monitor: a box wider than the monitor is pushed
+// back onto it at a moment of the platform's choosing.
 TEST(ReportFailure, TheBoxIsCentredOnTheMonitor) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "xxxx ";
   QWidget window;
   window.setGeometry(40, 40, 300, 200);
   window.show();
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   MessageBoxWatch watch;
-  ReportFailure(
-      EConvertError("'" + std::string(300, 'x') + "' is not a valid floating point value"));
+  ReportFailure(EConvertError("'" + words + "' is not a valid floating point value"));
   ASSERT_TRUE(watch.Seen());
+  ASSERT_LT(watch.Box().frame.width(), watch.Box().screenArea.width());
   const QPoint off = watch.Box().frame.center() - watch.Box().screenArea.center();
   EXPECT_LE(std::abs(off.x()), 1) << off.x();
   EXPECT_LE(std::abs(off.y()), 1) << off.y();
