@@ -686,8 +686,6 @@ std::string_view PositionName(RangePosition position) {
   return "";
 }
 
-namespace {
-
 Quantity ObjectiveQuantity(const OptimizeSettings& settings) {
   switch (settings.objective) {
     case ObjectiveKind::kRootForce: return Quantity::kForce;
@@ -696,6 +694,8 @@ Quantity ObjectiveQuantity(const OptimizeSettings& settings) {
   }
   return Quantity::kCount;
 }
+
+namespace {
 
 // The texts of the inputs in units: with `grid`, a gridded input's to its
 // grid's digits.

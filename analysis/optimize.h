@@ -221,6 +221,10 @@ inline constexpr double kDisagreementTolerance = 1e-3;
 // The name of the settings' objective: "root-force", "reserve-factor" or the input's.
 std::string_view ObjectiveNameOf(const OptimizeSettings& settings);
 
+// What the objective measures: a root force, the varied input's quantity, or
+// a count (a reserve factor).
+Quantity ObjectiveQuantity(const OptimizeSettings& settings);
+
 // The warnings a user should read with the result, as sentences: starts that
 // ended elsewhere, no design that holds, a starting design that fails.
 // Where a varied input ends within its range: "from", "to" or "inside".

@@ -85,21 +85,11 @@ std::string StressTableText(const analysis::DesignFigures& figures, std::size_t 
   return TableStressText(analysis::StressOf(figures.outcome.stresses, s), options);
 }
 
-// What the objective measures.
-Quantity ObjectiveQuantity(const analysis::OptimizeSettings& settings) {
-  switch (settings.objective) {
-    case analysis::ObjectiveKind::kRootForce: return Quantity::kForce;
-    case analysis::ObjectiveKind::kInput: return kInputFields[settings.objectiveInput].quantity;
-    case analysis::ObjectiveKind::kReserveFactor: return Quantity::kCount;
-  }
-  return Quantity::kCount;
-}
-
 // The objective's unit after a figure: " N", " m", or "" (the reserve factor);
 // the unit --units chooses for its quantity where it chooses one.
 std::string ObjectiveUnit(const analysis::OptimizeSettings& settings,
                           const OutputOptions& options) {
-  if (const Unit* unit = options.units.Chosen(ObjectiveQuantity(settings))) {
+  if (const Unit* unit = options.units.Chosen(analysis::ObjectiveQuantity(settings))) {
     return " " + std::string(unit->text);
   }
   switch (settings.objective) {
@@ -142,7 +132,7 @@ void WriteOptimizeSummary(const OptimizeStudy& study, const OutputOptions& optio
   }
   if (!result.figures.root || !result.figures.finite) return;
   const std::string unit = ObjectiveUnit(settings, options);
-  const Quantity quantity = ObjectiveQuantity(settings);
+  const Quantity quantity = analysis::ObjectiveQuantity(settings);
   out << objective << ' ' << DisplayText(result.figures.objective, quantity, options) << unit
       << (result.found ? " at the optimum" : " at the design shown");
   if (result.startFigures.root && result.startFigures.finite) {
@@ -288,7 +278,7 @@ void WriteOptimizeCsv(const OptimizeStudy& study, const OutputOptions& options, 
   if (gridded) writer.Cell("grid");
   if (unitColumn) writer.Cell("unit");
   writer.EndRecord();
-  quantity = ObjectiveQuantity(settings);
+  quantity = analysis::ObjectiveQuantity(settings);
   record({std::string(analysis::ObjectiveNameOf(settings)), "objective", "", "", "",
           objective(result.startFigures), objective(result.figures), "", "",
           std::string(analysis::SenseName(settings.sense))},

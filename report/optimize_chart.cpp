@@ -114,15 +114,6 @@ void WriteEvaluationAxis(const LinearScale& x, double left, double y0, double wi
 
 }  // namespace
 
-Quantity ObjectiveQuantityOf(const analysis::OptimizeSettings& settings) {
-  switch (settings.objective) {
-    case analysis::ObjectiveKind::kRootForce: return Quantity::kForce;
-    case analysis::ObjectiveKind::kInput: return kInputFields[settings.objectiveInput].quantity;
-    case analysis::ObjectiveKind::kReserveFactor: return Quantity::kCount;
-  }
-  return Quantity::kCount;
-}
-
 void WriteOptimizeChart(const analysis::OptimizeSettings& settings,
                         const analysis::OptimizeResult& result, char mark, std::ostream& out,
                         const ChartUnits& units) {
@@ -137,7 +128,7 @@ void WriteOptimizeSvg(const analysis::OptimizeSettings& settings,
   // The objective in the unit the output chooses for its quantity: a root
   // force in N, an input in its own unit, unless one is chosen.
   const bool force = settings.objective == analysis::ObjectiveKind::kRootForce;
-  const Unit* unit = units.inputs.Chosen(ObjectiveQuantityOf(settings));
+  const Unit* unit = units.inputs.Chosen(analysis::ObjectiveQuantity(settings));
   const int power = unit != nullptr ? unit->powerOfTen : 0;
   const std::string unitTitle = unit != nullptr ? ", " + std::string(unit->text)
                                 : force         ? ", N"

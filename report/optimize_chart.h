@@ -11,10 +11,6 @@
 
 namespace firtree::report {
 
-// What the objective measures: a root force, the varied input's quantity, or
-// a count (a reserve factor).
-Quantity ObjectiveQuantityOf(const analysis::OptimizeSettings& settings);
-
 // The chart as a file of its own (with the XML declaration), or as an <svg>
 // element to place in a page.
 // units: the objective's (a root force in N, an input in its own unit unless

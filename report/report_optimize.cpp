@@ -105,7 +105,7 @@ void WriteOptimizeSection(const OptimizeReport& report, char mark, std::ostream&
   const auto usable = [](const analysis::DesignFigures& f) { return f.root && f.finite; };
   if (usable(result.startFigures) && usable(result.figures)) {
     // In the unit units chooses for the objective's quantity, named after it.
-    const Quantity quantity = ObjectiveQuantityOf(settings);
+    const Quantity quantity = analysis::ObjectiveQuantity(settings);
     const Unit* unit = units.Chosen(quantity);
     const int p = units.PowerOfTen(quantity);
     std::string named;
