@@ -55,6 +55,8 @@ std::string_view DropTrailingBlanks(std::string_view text) {
   return text;
 }
 
+}  // namespace
+
 std::string NoUnitOf(std::string_view name, Quantity quantity, std::string_view unit) {
   const QuantityField& field = QuantityOf(quantity);
   std::string message;
@@ -72,8 +74,6 @@ std::string NoUnitOf(std::string_view name, Quantity quantity, std::string_view 
   }
   return message;
 }
-
-}  // namespace
 
 const Unit* FindUnit(std::string_view text) {
   const auto it =

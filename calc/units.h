@@ -78,6 +78,10 @@ Extended ReadValueWithUnit(std::string_view text, Quantity quantity, char mark,
 //   Zl, count,  "92mm"     ->  'Zl: "mm" is no unit of a count, which takes none'
 std::string UnitProblem(std::string_view name, Quantity quantity, std::string_view text, char mark);
 
+// The message of a unit that quantity does not take, for the input or result
+// name: 'B2: "MPa" is no unit of a length (m, cm, mm)'.
+std::string NoUnitOf(std::string_view name, Quantity quantity, std::string_view unit);
+
 // ReadValueWithUnit that fails with EConvertError: UnitProblem's message where
 // there is one, else InvalidNumberMessage(text). For a single text (a study's
 // range, an allowable).

@@ -44,8 +44,7 @@ std::string ReadSeed(std::string_view text, std::uint64_t& seed);
 // One input's text as an argument gives it (a unit of its quantity allowed),
 // read with the decimal mark into value; returns the problem as firtree-calc
 // names the text that fails ("'x' is not a valid floating point value"), or "".
-std::string ReadInputText(const InputField& field, std::string_view text, char mark,
-                          double& value);
+std::string ReadInputText(const InputField& field, std::string_view text, char mark, double& value);
 
 // NAME=FROM:TO of --solve and --vary, read with the decimal mark.
 struct RangeArgument {

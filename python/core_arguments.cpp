@@ -161,11 +161,7 @@ int InputUnitPower(std::size_t input, py::handle unit) {
   }
   const std::string text = py::str(unit);
   if (const Unit* found = FindUnit(field.quantity, text)) return found->powerOfTen;
-  const QuantityField& quantity = QuantityOf(field.quantity);
-  RaiseValue(std::string(field.name) + ": \"" + text + "\" is no unit of " +
-             std::string(quantity.name) +
-             (quantity.unitList.empty() ? ", which takes none"
-                                        : " (" + std::string(quantity.unitList) + ")"));
+  RaiseValue(NoUnitOf(field.name, field.quantity, text));
 }
 
 py::list TextsInUnit(py::handle cells, std::size_t input, py::handle unit, char mark) {

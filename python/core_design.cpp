@@ -170,9 +170,7 @@ std::string ValueText(const std::string& name, double value, const std::string& 
   const Quantity quantity = field != nullptr ? field->quantity : Quantity::kStress;
   const Unit* found = unit.empty() ? nullptr : FindUnit(quantity, unit);
   if (!unit.empty() && found == nullptr) {
-    std::string problem = UnitProblem(name, quantity, "1 " + unit, mark);
-    if (problem.empty()) problem = name + ": \"" + unit + "\" is no unit";
-    throw py::value_error(formats::VisibleText(problem));
+    throw py::value_error(formats::VisibleText(NoUnitOf(name, quantity, unit)));
   }
   const int power = found != nullptr ? found->powerOfTen : 0;
   const CalculationMode mode;
